@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace halvane {
+
+// The one place that keeps secrets out of log lines and error texts: signatures and credentials
+// of presigned URLs, authorization headers, and values of secret-looking keys in JSON, INI or
+// query text ("password", "secret", "token", "key", "pass", ...). Safe to call on any text.
+QString redactSecrets(const QString &text);
+
+// A URL for display or logging: scheme, host and path only; the query (where presigned
+// signatures live) and the fragment (where share keys live) are replaced by "…".
+QString redactUrl(const QString &url);
+
+} // namespace halvane
