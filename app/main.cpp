@@ -1,11 +1,28 @@
+#include "app_context.h"
+#include "ui_startup.h"
+
+#include "core/app_version.h"
+#include "core/crash_reporter.h"
+#include "shell/ui/root_window.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Halvane"));
-    window.show();
+    QApplication::setOrganizationName(QStringLiteral("Halvane"));
+    QApplication::setApplicationName(halvane::productName());
+    QApplication::setApplicationVersion(halvane::appVersion());
+
+    halvane::AppContext context;
+    context.commandLineArguments = QApplication::arguments();
+    halvane::CrashReporter::configure(halvane::CrashReporter::defaultOptions());
+
+    try {
+        halvane::buildUiStartupSequence(context).run();
+    } catch (const std::exception &error) {
+        halvane::writeConsoleLine(QString::fromUtf8(error.what()));
+        return 1;
+    }
     return app.exec();
 }

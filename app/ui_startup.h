@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/startup_sequence.h"
+
+namespace halvane {
+
+struct AppContext;
+
+// The start-up of the UI instance, step by step in its documented order.
+StartupSequence buildUiStartupSequence(AppContext &context);
+
+} // namespace halvane

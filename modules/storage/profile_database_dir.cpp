@@ -1,0 +1,36 @@
+#include "storage/profile_database_dir.h"
+
+#include "storage/storage_error.h"
+
+#include <QDir>
+
+namespace halvane {
+
+QString ensureSupportDir(const QString &supportDir)
+{
+    if (supportDir.isEmpty())
+        throw StorageError(QStringLiteral("Unable to get application support directory"));
+    if (!QDir().mkpath(supportDir))
+        throw StorageError(QStringLiteral("Could not create the folder ") + supportDir);
+    return supportDir;
+}
+
+QString profileDatabaseDir(const QString &supportDir, const QString &storageId)
+{
+    ensureSupportDir(supportDir);
+    bool safe
+        = !storageId.isEmpty() && !storageId.contains(QLatin1Char('\\')) && !storageId.contains(QChar(0));
+    for (const QString &segment : storageId.split(QLatin1Char('/'))) {
+        if (segment == QLatin1String(".") || segment == QLatin1String(".."))
+            safe = false;
+    }
+    if (!safe)
+        throw StorageError(QStringLiteral("Not a usable profile storage id"));
+    // Joined as text: a base64 id may begin with "/" and must still land below the support folder.
+    const QString dir = QDir::cleanPath(supportDir + QLatin1Char('/') + storageId);
+    if (!QDir().mkpath(dir))
+        throw StorageError(QStringLiteral("Could not create the folder ") + dir);
+    return dir;
+}
+
+} // namespace halvane
