@@ -9,9 +9,13 @@
 
 namespace halvane {
 
+class AppLock;
 class AppSettings;
+class DesktopShell;
+class NotificationService;
 class PreferencesStore;
 class RootWindow;
+class SingleInstance;
 
 // What start-up builds and leaves behind for the rest of the run.
 struct AppContext
@@ -23,7 +27,17 @@ struct AppContext
     BootstrapConfig bootstrapConfig;
     bool isBackgroundInstance = false;
     bool notificationsAvailable = false;
+    // Set by main before start-up: the listening side of the one-instance socket.
+    SingleInstance *singleInstance = nullptr;
+    std::unique_ptr<NotificationService> notifications;
     std::unique_ptr<RootWindow> rootWindow;
+    std::unique_ptr<AppLock> appLock;
+    std::unique_ptr<DesktopShell> desktopShell;
+
+    AppContext();
+    ~AppContext();
+    AppContext(const AppContext &) = delete;
+    AppContext &operator=(const AppContext &) = delete;
 };
 
 } // namespace halvane

@@ -3,6 +3,8 @@
 
 #include "core/app_version.h"
 #include "core/crash_reporter.h"
+#include "core/single_instance.h"
+#include "core/startup_arguments.h"
 #include "shell/ui/root_window.h"
 
 #include <QApplication>
@@ -16,6 +18,14 @@ int main(int argc, char **argv)
 
     halvane::AppContext context;
     context.commandLineArguments = QApplication::arguments();
+
+    // One instance per user: a second start hands its arguments (a link, a path) to the first.
+    halvane::SingleInstance instance;
+    const auto role = instance.start(halvane::withAbsolutePaths(context.commandLineArguments.mid(1)));
+    if (role == halvane::SingleInstance::Role::forwarded)
+        return 0;
+    if (role == halvane::SingleInstance::Role::primary)
+        context.singleInstance = &instance;
     halvane::CrashReporter::configure(halvane::CrashReporter::defaultOptions());
 
     try {

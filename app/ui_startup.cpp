@@ -4,22 +4,34 @@
 
 #include "core/app_config.h"
 #include "core/app_directories.h"
+#include "core/app_lock.h"
 #include "core/app_settings.h"
 #include "core/app_version.h"
 #include "core/await_future.h"
+#include "core/crash_reporter.h"
 #include "core/http_client.h"
 #include "core/client_identity.h"
+#include "core/desktop_autostart.h"
+#include "core/desktop_url_scheme.h"
 #include "core/logger.h"
 #include "core/logging.h"
+#include "core/native_authenticator.h"
+#include "core/notification_service.h"
 #include "core/translation_loader.h"
 #include "core/preferences_store.h"
 #include "core/secure_settings_store.h"
 #include "core/text_helpers.h"
 #include "core/trusted_ca_context.h"
+#include "core/ui/desktop_shell.h"
 #include "core/ui/theme.h"
 #include "shell/ui/root_window.h"
 
+#include <QCoreApplication>
+
 namespace halvane {
+
+AppContext::AppContext() = default;
+AppContext::~AppContext() = default;
 
 namespace {
 
@@ -48,6 +60,8 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         [&context] {
             context.settings = new AppSettings();
             AppSettings::setInstance(context.settings);
+            context.settings->setStartAtLoginService(
+                std::make_shared<DesktopAutostart>(QCoreApplication::applicationFilePath()));
             context.settings->loadAppSettings(context.preferences);
         },
         [](const QString &error) { writeConsoleLine(QStringLiteral("Failed to init preferences. ") + error); }));
@@ -101,6 +115,10 @@ StartupSequence buildUiStartupSequence(AppContext &context)
             writeConsoleLine(text);
         }));
 
+    // Not awaited: the desktop entries are written on a worker.
+    sequence.append(step(QStringLiteral("url scheme"), false,
+                         [] { (void)registerUrlScheme(QCoreApplication::applicationFilePath()); }));
+
     sequence.append(step(QStringLiteral("app config"), false, [&context] {
         fillBootstrapConfig(context.bootstrapConfig);
         writeConsoleLine(QStringLiteral("App config initialized"));
@@ -114,10 +132,32 @@ StartupSequence buildUiStartupSequence(AppContext &context)
 
     sequence.append(step(QStringLiteral("app directories"), false, [] { prepareAppDirectories(); }));
 
+    sequence.append(step(
+        QStringLiteral("notifications"), true,
+        [&context] {
+            context.notifications = std::make_unique<NotificationService>();
+            if (!context.isBackgroundInstance)
+                context.notificationsAvailable = awaitFuture(context.notifications->initialize());
+        },
+        [](const QString &error) {
+            const QString text = QStringLiteral("Failed to initialize notifications. ") + error;
+            instanceLog().severe(text);
+            CrashReporter::reportMessage(text);
+        }));
+
+    sequence.append(step(QStringLiteral("app lock check"), false, [&context] {
+        context.appLock = std::make_unique<AppLock>(context.settings, platformNativeAuthenticator());
+        context.appLock->armPeriodicCheck();
+    }));
+
     sequence.append(step(QStringLiteral("root screen"), false, [&context] {
         applyTheme(context.settings->themeMode());
         context.rootWindow = std::make_unique<RootWindow>();
+        context.desktopShell = std::make_unique<DesktopShell>(context.rootWindow.get(), context.appLock.get(),
+                                                              DesktopShell::Hooks {}, appVersion());
+        QStringList arguments = context.commandLineArguments.mid(1);
         context.rootWindow->show();
+        context.desktopShell->initAppShell(arguments, context.singleInstance, context.notifications.get());
     }));
 
     return sequence;

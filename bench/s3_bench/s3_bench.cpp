@@ -22,8 +22,9 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: s3_bench --endpoint URL --access-key K --secret-key S [--region R] --bucket B "
-                         "(put FILE KEY | get KEY FILE | list PREFIX | delete KEY | sign N | parse)\n");
+    std::fprintf(stderr,
+        "usage: s3_bench --endpoint URL --access-key K --secret-key S [--region R] --bucket B "
+        "(put FILE KEY | get KEY FILE | list PREFIX | delete KEY | sign N | parse)\n");
     return 2;
 }
 
@@ -35,14 +36,21 @@ void printRate(double amount, const char *unit, qint64 nanoseconds)
 
 QByteArray listingPage(int keys)
 {
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"
-                     "<Name>bench</Name><Prefix>photos/</Prefix><KeyCount>1000</KeyCount><MaxKeys>1000</MaxKeys>"
-                     "<Delimiter>/</Delimiter><IsTruncated>true</IsTruncated><NextContinuationToken>1ueGcxLPRx1Tr/XYExHnhbYLgveDs2J/wm36Hy4vbOwM=</NextContinuationToken>";
+    QByteArray xml
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult "
+          "xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"
+          "<Name>bench</Name><Prefix>photos/</Prefix><KeyCount>1000</KeyCount><MaxKeys>1000</MaxKeys>"
+          "<Delimiter>/</Delimiter><IsTruncated>true</IsTruncated><NextContinuationToken>1ueGcxLPRx1Tr/"
+          "XYExHnhbYLgveDs2J/wm36Hy4vbOwM=</NextContinuationToken>";
     for (int i = 0; i < keys; ++i) {
-        xml += "<Contents><Key>photos/2024/IMG_" + QByteArray::number(100000 + i) + ".jpg</Key>"
-               "<LastModified>2024-03-01T12:34:56.000Z</LastModified><ETag>&quot;d41d8cd98f00b204e9800998ecf8427e&quot;</ETag>"
-               "<Size>" + QByteArray::number(1000000 + i) + "</Size><Owner><ID>owner</ID><DisplayName>me</DisplayName></Owner>"
-               "<StorageClass>STANDARD</StorageClass></Contents>";
+        xml += "<Contents><Key>photos/2024/IMG_" + QByteArray::number(100000 + i)
+            + ".jpg</Key>"
+              "<LastModified>2024-03-01T12:34:56.000Z</"
+              "LastModified><ETag>&quot;d41d8cd98f00b204e9800998ecf8427e&quot;</ETag>"
+              "<Size>"
+            + QByteArray::number(1000000 + i)
+            + "</Size><Owner><ID>owner</ID><DisplayName>me</DisplayName></Owner>"
+              "<StorageClass>STANDARD</StorageClass></Contents>";
     }
     xml += "<CommonPrefixes><Prefix>photos/2024/</Prefix></CommonPrefixes></ListBucketResult>";
     return xml;
@@ -85,8 +93,8 @@ int main(int argc, char **argv)
             for (int i = 0; i < rounds; ++i)
                 objects += parseListObjectsPage(page).objects.size();
             const qint64 ns = timer.nsecsElapsed();
-            std::printf("parsed %d pages of %lld keys, %.3f ms a page\n", rounds, static_cast<long long>(objects / rounds),
-                        double(ns) / rounds / 1e6);
+            std::printf("parsed %d pages of %lld keys, %.3f ms a page\n", rounds,
+                static_cast<long long>(objects / rounds), double(ns) / rounds / 1e6);
             printRate(rounds, "pages/s", ns);
             return 0;
         }
@@ -144,7 +152,8 @@ int main(int argc, char **argv)
             S3RequestTarget target;
             target.bucket = bucket;
             target.key = QStringLiteral("bench/object.bin");
-            target.query = { { QStringLiteral("partNumber"), QStringLiteral("1") }, { QStringLiteral("uploadId"), QStringLiteral("abc") } };
+            target.query = { { QStringLiteral("partNumber"), QStringLiteral("1") },
+                { QStringLiteral("uploadId"), QStringLiteral("abc") } };
             timer.start();
             for (int i = 0; i < n; ++i)
                 client.requester().signS3Request(target, {});

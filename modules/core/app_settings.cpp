@@ -1,5 +1,7 @@
 #include "core/app_settings.h"
 
+#include "core/app_lock_pin_hash.h"
+
 #include "core/logger.h"
 #include "core/preferences_store.h"
 #include "core/start_at_login_service.h"
@@ -449,13 +451,16 @@ QFuture<void> AppSettings::setAppLockPin(const std::optional<QString> &pin)
 {
     const SecureSettingsStore secure = m_secure;
     if (pin) {
-        return runOnWorker<void>([secure, pin] {
-            secure.writeSecureValue(appLockPinKey, *pin);
+        // Only a salted slow hash of the PIN is stored, so the preferences fallback never holds it.
+        auto stored = std::make_shared<QString>();
+        return runOnWorker<void>([secure, pin, stored] {
+            *stored = hashAppLockPin(*pin);
+            secure.writeSecureValue(appLockPinKey, *stored);
             secure.writeSecureValue(appLockEnabledKey, trueText);
-        }).then(this, [this, pin] {
+        }).then(this, [this, stored] {
             {
                 std::lock_guard lock(m_mutex);
-                m_values.appLockPin = pin;
+                m_values.appLockPin = *stored;
                 m_values.appLockEnabled = true;
                 m_values.lastUnlockCheckAt = QDateTime::currentDateTime();
                 m_values.leftForegroundAt.reset();

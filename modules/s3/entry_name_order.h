@@ -10,8 +10,7 @@ namespace halvane {
 int compareEntryNames(const QString &a, const QString &b);
 
 // Folder and file lists of a listing page are each sorted with it.
-template <typename Entry>
-bool compareEntriesByName(const Entry &a, const Entry &b)
+template <typename Entry> bool compareEntriesByName(const Entry &a, const Entry &b)
 {
     return compareEntryNames(a.name, b.name) < 0;
 }

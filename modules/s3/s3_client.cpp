@@ -3,10 +3,10 @@
 #include "core/client_identity.h"
 #include "core/logger.h"
 #include "core/redaction.h"
+#include "profiles/endpoint_parser.h"
 #include "s3/s3_errors.h"
 #include "s3/s3_logging.h"
 #include "s3/s3_xml.h"
-#include "profiles/endpoint_parser.h"
 
 namespace halvane {
 
@@ -37,7 +37,8 @@ S3Client::S3Client(S3ConnectionSettings settings)
 S3Client S3Client::fromProfile(const StorageProfile &profile, const QString &corsProxyPrefix)
 {
     if (!profile.host || !profile.useSSL || !profile.port)
-        throw StorageOperationError(QStringLiteral("The profile's endpoint has not been parsed into host, port and TLS flag"));
+        throw StorageOperationError(
+            QStringLiteral("The profile's endpoint has not been parsed into host, port and TLS flag"));
     if (*profile.port < 0 || *profile.port > 65535)
         throw S3InvalidPortError(QStringLiteral("Invalid port number [%1]").arg(*profile.port));
     S3ConnectionSettings settings;
@@ -56,18 +57,15 @@ S3Client S3Client::fromProfile(const StorageProfile &profile, const QString &cor
 }
 
 S3ListObjectsPage S3Client::listObjectsV2(const QString &bucket, const std::optional<QString> &prefix,
-                                          const std::optional<QString> &continuationToken,
-                                          const std::optional<QString> &delimiter,
-                                          const std::optional<CancelToken> &cancel,
-                                          const std::optional<QString> &shareId) const
+    const std::optional<QString> &continuationToken, const std::optional<QString> &delimiter,
+    const std::optional<CancelToken> &cancel, const std::optional<QString> &shareId) const
 {
     checkBucketName(bucket);
     checkPrefixLength(prefix.value_or(QString()));
     S3RequestTarget target;
     target.bucket = bucket;
-    target.query = { { QStringLiteral("prefix"), prefix },
-                     { QStringLiteral("delimiter"), delimiter },
-                     { QStringLiteral("list-type"), QStringLiteral("2") } };
+    target.query = { { QStringLiteral("prefix"), prefix }, { QStringLiteral("delimiter"), delimiter },
+        { QStringLiteral("list-type"), QStringLiteral("2") } };
     if (shareId)
         target.query.append({ QStringLiteral("shareId"), shareId });
     if (continuationToken)
@@ -79,8 +77,7 @@ S3ListObjectsPage S3Client::listObjectsV2(const QString &bucket, const std::opti
 }
 
 QList<S3ObjectInfo> S3Client::listAllObjects(const QString &bucket, const QString &prefix,
-                                             const std::optional<QString> &delimiter,
-                                             const std::optional<CancelToken> &cancel) const
+    const std::optional<QString> &delimiter, const std::optional<CancelToken> &cancel) const
 {
     QList<S3ObjectInfo> objects;
     std::optional<QString> token;
@@ -90,25 +87,25 @@ QList<S3ObjectInfo> S3Client::listAllObjects(const QString &bucket, const QStrin
         if (!page.isTruncated)
             break;
         // A truncated page without a token would ask for the same page forever.
-        if (!page.nextContinuationToken || page.nextContinuationToken->isEmpty() || page.nextContinuationToken == token)
-            throw StorageOperationError(QStringLiteral("The listing is truncated but gives no new continuation token"));
+        if (!page.nextContinuationToken || page.nextContinuationToken->isEmpty()
+            || page.nextContinuationToken == token)
+            throw StorageOperationError(
+                QStringLiteral("The listing is truncated but gives no new continuation token"));
         token = page.nextContinuationToken;
     }
     return objects;
 }
 
 S3ObjectVersionsPage S3Client::listObjectVersionsPage(const QString &bucket, const QString &prefix,
-                                                      const std::optional<QString> &keyMarker,
-                                                      const std::optional<QString> &versionIdMarker,
-                                                      const std::optional<CancelToken> &cancel) const
+    const std::optional<QString> &keyMarker, const std::optional<QString> &versionIdMarker,
+    const std::optional<CancelToken> &cancel) const
 {
     checkBucketName(bucket);
     checkPrefixLength(prefix);
     S3RequestTarget target;
     target.bucket = bucket;
-    target.query = { { QStringLiteral("prefix"), prefix },
-                     { QStringLiteral("delimiter"), QString() },
-                     { QStringLiteral("versions"), QString() } };
+    target.query = { { QStringLiteral("prefix"), prefix }, { QStringLiteral("delimiter"), QString() },
+        { QStringLiteral("versions"), QString() } };
     if (keyMarker)
         target.query.append({ QStringLiteral("key-marker"), keyMarker });
     if (versionIdMarker)
@@ -148,17 +145,18 @@ void S3Client::setBucketVersioning(const QString &bucket, bool enabled) const
     target.bucket = bucket;
     target.rawQuery = QStringLiteral("versioning");
     S3SendOptions options;
-    options.body = QStringLiteral("<VersioningConfiguration xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"
-                                  "<Status>%1</Status></VersioningConfiguration>")
-                       .arg(enabled ? QStringLiteral("Enabled") : QStringLiteral("Suspended"))
-                       .toUtf8();
+    options.body
+        = QStringLiteral("<VersioningConfiguration xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"
+                         "<Status>%1</Status></VersioningConfiguration>")
+              .arg(enabled ? QStringLiteral("Enabled") : QStringLiteral("Suspended"))
+              .toUtf8();
     target.headers.append({ "Content-MD5", s3ContentMd5(options.body) });
     const S3Response response = m_requester.sendS3Request(target, options);
     checkS3Response(response, 200);
 }
 
 S3ObjectStat S3Client::headObject(const QString &bucket, const QString &key, const HttpHeaders &extraHeaders,
-                                  const std::optional<QString> &versionId) const
+    const std::optional<QString> &versionId) const
 {
     checkBucketName(bucket);
     checkObjectName(key);
@@ -175,9 +173,8 @@ S3ObjectStat S3Client::headObject(const QString &bucket, const QString &key, con
 }
 
 S3Response S3Client::getObjectRange(const QString &bucket, const QString &key, std::optional<qint64> start,
-                                    qint64 length, const std::function<bool(const char *, qsizetype)> &sink,
-                                    const std::optional<CancelToken> &cancel,
-                                    const std::optional<QString> &versionId) const
+    qint64 length, const std::function<bool(const char *, qsizetype)> &sink,
+    const std::optional<CancelToken> &cancel, const std::optional<QString> &versionId) const
 {
     checkBucketName(bucket);
     checkObjectName(key);
@@ -189,8 +186,10 @@ S3Response S3Client::getObjectRange(const QString &bucket, const QString &key, s
     QList<int> accepted { 200 };
     if (start) {
         if (*start < 0 || length < 1)
-            throw StorageOperationError(QStringLiteral("Invalid range: start %1, length %2").arg(*start).arg(length));
-        target.headers.append({ "range", "bytes=" + QByteArray::number(*start) + '-' + QByteArray::number(*start + length - 1) });
+            throw StorageOperationError(
+                QStringLiteral("Invalid range: start %1, length %2").arg(*start).arg(length));
+        target.headers.append({ "range",
+            "bytes=" + QByteArray::number(*start) + '-' + QByteArray::number(*start + length - 1) });
         accepted.append(206);
     }
     S3SendOptions options = withCancel(cancel);
@@ -198,33 +197,41 @@ S3Response S3Client::getObjectRange(const QString &bucket, const QString &key, s
     return m_requester.sendStreamedS3Request(target, options, accepted, sink);
 }
 
-QByteArray S3Client::getObject(const QString &bucket, const QString &key, const std::optional<QString> &versionId) const
+QByteArray S3Client::getObject(
+    const QString &bucket, const QString &key, const std::optional<QString> &versionId) const
 {
     QByteArray data;
-    getObjectRange(bucket, key, std::nullopt, 0, [&](const char *bytes, qsizetype size) {
-        data.append(bytes, size);
-        return true;
-    }, std::nullopt, versionId);
+    getObjectRange(
+        bucket, key, std::nullopt, 0,
+        [&](const char *bytes, qsizetype size) {
+            data.append(bytes, size);
+            return true;
+        },
+        std::nullopt, versionId);
     return data;
 }
 
 qint64 S3Client::downloadObject(const QString &bucket, const QString &key, QIODevice &target,
-                                const std::optional<CancelToken> &cancel, const std::optional<QString> &versionId) const
+    const std::optional<CancelToken> &cancel, const std::optional<QString> &versionId) const
 {
     qint64 written = 0;
     bool writeFailed = false;
     try {
-        getObjectRange(bucket, key, std::nullopt, 0, [&](const char *bytes, qsizetype size) {
-            if (target.write(bytes, size) != size) {
-                writeFailed = true;
-                return false;
-            }
-            written += size;
-            return true;
-        }, cancel, versionId);
+        getObjectRange(
+            bucket, key, std::nullopt, 0,
+            [&](const char *bytes, qsizetype size) {
+                if (target.write(bytes, size) != size) {
+                    writeFailed = true;
+                    return false;
+                }
+                written += size;
+                return true;
+            },
+            cancel, versionId);
     } catch (const HttpError &) {
         if (writeFailed)
-            throw StorageOperationError(QStringLiteral("Writing the download failed: ") + target.errorString());
+            throw StorageOperationError(
+                QStringLiteral("Writing the download failed: ") + target.errorString());
         throw;
     }
     return written;
@@ -245,7 +252,7 @@ S3PutResult putResultFrom(const S3Response &response)
 } // namespace
 
 S3PutResult S3Client::putObject(const QString &bucket, const QString &key, const QByteArray &data,
-                                const HttpHeaders &headers, const std::optional<CancelToken> &cancel) const
+    const HttpHeaders &headers, const std::optional<CancelToken> &cancel) const
 {
     checkBucketName(bucket);
     checkObjectName(key);
@@ -264,7 +271,7 @@ S3PutResult S3Client::putObject(const QString &bucket, const QString &key, const
 }
 
 S3PutResult S3Client::putObject(const QString &bucket, const QString &key, QIODevice &source, qint64 size,
-                                const HttpHeaders &headers, const std::optional<CancelToken> &cancel) const
+    const HttpHeaders &headers, const std::optional<CancelToken> &cancel) const
 {
     checkBucketName(bucket);
     checkObjectName(key);
@@ -294,7 +301,7 @@ S3PutResult S3Client::putObject(const QString &bucket, const QString &key, QIODe
 }
 
 S3CopyResult S3Client::copyObject(const QString &bucket, const QString &destinationKey, const QString &source,
-                                  const std::optional<QString> &versionId, const HttpHeaders &extraHeaders) const
+    const std::optional<QString> &versionId, const HttpHeaders &extraHeaders) const
 {
     checkBucketName(bucket);
     checkObjectName(destinationKey);
@@ -316,13 +323,14 @@ S3CopyResult S3Client::copyObject(const QString &bucket, const QString &destinat
     const XmlElement root = parseXml(response.body);
     if (root.name == u"Error") {
         S3ErrorRecord record { root.childText(u"Code"), root.childText(u"Key"), root.childText(u"Message"),
-                               root.childText(u"VersionId") };
+            root.childText(u"VersionId") };
         throw S3ResponseError(record.message, record, response);
     }
     return parseCopyResult(response.body);
 }
 
-void S3Client::deleteObject(const QString &bucket, const QString &key, const std::optional<QString> &versionId) const
+void S3Client::deleteObject(
+    const QString &bucket, const QString &key, const std::optional<QString> &versionId) const
 {
     checkBucketName(bucket);
     checkObjectName(key);
@@ -336,8 +344,8 @@ void S3Client::deleteObject(const QString &bucket, const QString &key, const std
     checkS3Response(response);
 }
 
-S3DeleteObjectsResult S3Client::deleteObjectsBatch(const QString &bucket, const QList<ObjectVersionRef> &objects,
-                                                   bool quiet) const
+S3DeleteObjectsResult S3Client::deleteObjectsBatch(
+    const QString &bucket, const QList<ObjectVersionRef> &objects, bool quiet) const
 {
     checkBucketName(bucket);
     if (objects.size() > kMaxDeleteBatch)
@@ -362,12 +370,14 @@ S3DeleteObjectsResult S3Client::deleteObjectsBatch(const QString &bucket, const 
 void S3Client::failOnDeleteErrors(qsizetype failed, qsizetype total, const QString &noun) const
 {
     if (failed == 1)
-        throw StorageOperationError(QStringLiteral("Deleting %1 has failed. Check logs for more details.").arg(noun));
+        throw StorageOperationError(
+            QStringLiteral("Deleting %1 has failed. Check logs for more details.").arg(noun));
     if (failed > 1)
-        throw StorageOperationError(QStringLiteral("Deleting %1 out of %2 %3s has failed. Check logs for more details.")
-                                        .arg(failed)
-                                        .arg(total)
-                                        .arg(noun));
+        throw StorageOperationError(
+            QStringLiteral("Deleting %1 out of %2 %3s has failed. Check logs for more details.")
+                .arg(failed)
+                .arg(total)
+                .arg(noun));
 }
 
 void S3Client::deleteObjectVersions(const QString &bucket, const QList<ObjectVersionRef> &objects) const
@@ -445,7 +455,7 @@ QByteArray S3Client::getBucketCors(const QString &bucket) const
 }
 
 QByteArray S3Client::presignGetUrl(const QString &bucket, const QString &key, qint64 expirySeconds,
-                                   const QString &hostOverride, const std::optional<QString> &versionId) const
+    const QString &hostOverride, const std::optional<QString> &versionId) const
 {
     if (expirySeconds > kMaxPresignedGetSeconds)
         throw S3InvalidExpiryError(QStringLiteral("Expiry time can't be longer than maximum of 604800s"));
@@ -455,7 +465,8 @@ QByteArray S3Client::presignGetUrl(const QString &bucket, const QString &key, qi
     return m_requester.presignS3Url("GET", bucket, key, expirySeconds, hostOverride, query);
 }
 
-QByteArray S3Client::presignPutUrl(const QString &bucket, const QString &key, const HttpHeaders &headers) const
+QByteArray S3Client::presignPutUrl(
+    const QString &bucket, const QString &key, const HttpHeaders &headers) const
 {
     return m_requester.presignS3Url("PUT", bucket, key, kPresignedPutSeconds, {}, {}, headers);
 }

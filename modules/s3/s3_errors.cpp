@@ -19,18 +19,17 @@ QString S3ErrorRecord::toString() const
         .arg(orNull(code), orNull(key), orNull(message), orNull(versionId));
 }
 
-S3ResponseError::S3ResponseError(std::optional<QString> message, std::optional<S3ErrorRecord> record,
-                                 S3Response response)
+S3ResponseError::S3ResponseError(
+    std::optional<QString> message, std::optional<S3ErrorRecord> record, S3Response response)
     : StorageOperationError(message.value_or(QString()))
     , m_optionalMessage(std::move(message))
     , m_record(std::move(record))
     , m_response(std::move(response))
-{
-}
+{ }
 
 QString S3ResponseError::toString() const
 {
-    QString text = QStringLiteral("MinioError: ") + m_optionalMessage.value_or(QStringLiteral("No message"));
+    QString text = QStringLiteral("S3Error: ") + m_optionalMessage.value_or(QStringLiteral("No message"));
     if (m_record)
         text += QStringLiteral(", error: ") + m_record->toString();
     text += QStringLiteral(", response: ") + m_response.toString();

@@ -22,7 +22,7 @@ struct S3ErrorRecord
 };
 
 // An error reply of the service, or a status other than the one expected. Prints as
-// "MinioError: " and the message, then the record and the reply.
+// "S3Error: " and the message, then the record and the reply.
 class S3ResponseError : public StorageOperationError
 {
 public:

@@ -34,7 +34,8 @@ qint64 requiredInteger(const XmlElement &element, QStringView name)
 {
     const auto value = parseInteger(element.requiredChildText(name));
     if (!value)
-        throw S3XmlMissingElementError(QStringLiteral("%1 in %2 is not a number").arg(name.toString(), element.name));
+        throw S3XmlMissingElementError(
+            QStringLiteral("%1 in %2 is not a number").arg(name.toString(), element.name));
     return *value;
 }
 
@@ -42,7 +43,8 @@ QDateTime requiredDate(const XmlElement &element, QStringView name)
 {
     const auto value = parseIsoDateTime(element.requiredChildText(name));
     if (!value)
-        throw S3XmlMissingElementError(QStringLiteral("%1 in %2 is not a date").arg(name.toString(), element.name));
+        throw S3XmlMissingElementError(
+            QStringLiteral("%1 in %2 is not a date").arg(name.toString(), element.name));
     return *value;
 }
 
@@ -75,24 +77,27 @@ QString S3PrefixInfo::prefixText() const
 
 QString S3ObjectInfo::toString() const
 {
-    return QStringLiteral("Object{eTag: %1, key: %2, lastModified: %3, owner: %4, size: %5, storageClass: %6, "
-                          "shareKey: %7, thumbKey: %8}")
+    return QStringLiteral(
+        "Object{eTag: %1, key: %2, lastModified: %3, owner: %4, size: %5, storageClass: %6, "
+        "shareKey: %7, thumbKey: %8}")
         .arg(eTag, orNull(key), dateText(lastModified), owner.toString(),
-             size ? QString::number(*size) : QStringLiteral("null"), orNull(storageClass), orNull(shareKey),
-             orNull(thumbKey));
+            size ? QString::number(*size) : QStringLiteral("null"), orNull(storageClass), orNull(shareKey),
+            orNull(thumbKey));
 }
 
 QString S3ObjectVersion::toString() const
 {
-    return QStringLiteral("ObjectVersion{eTag: %1, isLatest: %2, key: %3, lastModified: %4, owner: %5, size: %6, "
-                          "storageClass: %7, versionId: %8}")
+    return QStringLiteral(
+        "ObjectVersion{eTag: %1, isLatest: %2, key: %3, lastModified: %4, owner: %5, size: %6, "
+        "storageClass: %7, versionId: %8}")
         .arg(etag, boolText(isLatest), key, dateText(lastModified), owner.toString(), QString::number(size),
-             storageClass, versionId);
+            storageClass, versionId);
 }
 
 QString S3DeleteMarker::toString() const
 {
-    return QStringLiteral("DeleteMarkerEntry{isLatest: %1, key: %2, lastModified: %3, owner: %4, versionId: %5}")
+    return QStringLiteral(
+        "DeleteMarkerEntry{isLatest: %1, key: %2, lastModified: %3, owner: %4, versionId: %5}")
         .arg(boolText(isLatest), key, dateText(lastModified), owner.toString(), versionId);
 }
 
@@ -211,11 +216,13 @@ S3VersioningConfig parseVersioningConfig(const QByteArray &body)
 
 QString malformedXmlMessage(const QString &failureText)
 {
-    const bool malformed = (failureText.contains(QStringLiteral("Expected")) && failureText.contains(QStringLiteral("but found")))
+    const bool malformed = (failureText.contains(QStringLiteral("Expected"))
+                               && failureText.contains(QStringLiteral("but found")))
         || failureText.startsWith(QStringLiteral("XmlParseError: "));
     if (!malformed)
         return failureText;
-    Logger::get(QString::fromLatin1(kInstanceLoggerName)).warning(QStringLiteral("Invalid response from endpoint: ") + failureText);
+    Logger::get(QString::fromLatin1(kInstanceLoggerName))
+        .warning(QStringLiteral("Invalid response from endpoint: ") + failureText);
     return QStringLiteral("Received malformed XML response. Check your S3 provider health status, if problem "
                           "persists contact support.");
 }

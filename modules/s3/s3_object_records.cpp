@@ -21,14 +21,15 @@ QByteArray S3ObjectStat::metadataValue(const QByteArray &lowerName) const
 
 QList<QPair<QByteArray, QByteArray>> filterObjectMetadata(const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-    static const QList<QByteArray> exact { "content-type", "cache-control", "content-encoding", "content-disposition",
-                                           "content-language", "x-amz-website-redirect-location", "x-amz-request-id",
-                                           "x-amz-id-2", "x-amz-version-id", "x-amz-storage-class", "x-amz-acl",
-                                           "x-amz-server-side-encryption" };
+    static const QList<QByteArray> exact { "content-type", "cache-control", "content-encoding",
+        "content-disposition", "content-language", "x-amz-website-redirect-location", "x-amz-request-id",
+        "x-amz-id-2", "x-amz-version-id", "x-amz-storage-class", "x-amz-acl",
+        "x-amz-server-side-encryption" };
     QList<QPair<QByteArray, QByteArray>> out;
     for (const auto &header : headers) {
         const QByteArray lower = header.first.toLower();
-        if (exact.contains(lower) || lower.startsWith("x-amz-meta-") || lower.startsWith("x-amz-server-side-encryption-"))
+        if (exact.contains(lower) || lower.startsWith("x-amz-meta-")
+            || lower.startsWith("x-amz-server-side-encryption-"))
             out.append(header);
     }
     return out;
@@ -60,7 +61,8 @@ QString deleteObjectsXml(const QList<ObjectVersionRef> &objects, bool quiet)
     for (const ObjectVersionRef &object : objects) {
         xml += QStringLiteral("<Object><Key>") + xmlEscape(object.key) + QStringLiteral("</Key>");
         if (object.versionId)
-            xml += QStringLiteral("<VersionId>") + xmlEscape(*object.versionId) + QStringLiteral("</VersionId>");
+            xml += QStringLiteral("<VersionId>") + xmlEscape(*object.versionId)
+                + QStringLiteral("</VersionId>");
         xml += QStringLiteral("</Object>");
     }
     if (quiet)
@@ -84,7 +86,8 @@ S3DeleteObjectsResult parseDeleteObjectsResult(const QByteArray &body)
         return result;
     }
     for (const XmlElement *element : root.descendants(u"Deleted"))
-        result.deleted.append({ element->childText(u"Key").value_or(QString()), element->childText(u"VersionId") });
+        result.deleted.append(
+            { element->childText(u"Key").value_or(QString()), element->childText(u"VersionId") });
     for (const XmlElement *element : root.descendants(u"Error")) {
         S3DeleteError error;
         error.key = element->childText(u"Key").value_or(QString());

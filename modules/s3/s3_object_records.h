@@ -60,7 +60,8 @@ struct S3DeleteObjectsResult
 };
 
 // The headers of a HEAD reply that describe the object (content headers, x-amz-meta-*, ...).
-QList<QPair<QByteArray, QByteArray>> filterObjectMetadata(const QList<QPair<QByteArray, QByteArray>> &headers);
+QList<QPair<QByteArray, QByteArray>> filterObjectMetadata(
+    const QList<QPair<QByteArray, QByteArray>> &headers);
 // Builds the head from a reply; throws when content-length or last-modified is missing.
 S3ObjectStat objectStatFromResponse(const S3Response &response);
 
@@ -78,8 +79,7 @@ QDateTime parseHttpDate(const QString &text);
 
 QString ensureTrailingSlashUnlessEmpty(const QString &text);
 
-template <typename T>
-QList<QList<T>> splitIntoBatches(const QList<T> &items, qsizetype batchSize = 1000)
+template <typename T> QList<QList<T>> splitIntoBatches(const QList<T> &items, qsizetype batchSize = 1000)
 {
     QList<QList<T>> batches;
     for (qsizetype i = 0; i < items.size(); i += batchSize)

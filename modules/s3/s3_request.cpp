@@ -84,7 +84,8 @@ QString awsRegionalHost(const QString &host, const QString &region)
     return awsRegionHosts().value(region, kAwsGlobalHost);
 }
 
-S3Request buildS3Request(const S3ConnectionSettings &settings, const S3RequestTarget &target, const QString &region)
+S3Request buildS3Request(
+    const S3ConnectionSettings &settings, const S3RequestTarget &target, const QString &region)
 {
     S3Request request;
     request.method = target.method.toUpper();

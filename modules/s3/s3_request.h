@@ -53,6 +53,7 @@ bool isAwsGlobalHost(const QString &host);
 QString awsRegionalHost(const QString &host, const QString &region);
 
 // Builds the URL and base headers (host, then the target's headers); no signature yet.
-S3Request buildS3Request(const S3ConnectionSettings &settings, const S3RequestTarget &target, const QString &region);
+S3Request buildS3Request(
+    const S3ConnectionSettings &settings, const S3RequestTarget &target, const QString &region);
 
 } // namespace halvane

@@ -84,14 +84,13 @@ void checkS3Response(const S3Response &response, std::optional<int> expectedStat
     }
     if (expectedStatus && *expectedStatus != response.status) {
         throw S3ResponseError(QStringLiteral("%1 expected, got %2").arg(*expectedStatus).arg(response.status),
-                              std::nullopt, response);
+            std::nullopt, response);
     }
 }
 
 S3Requester::S3Requester(std::shared_ptr<S3ClientState> state)
     : m_state(std::move(state))
-{
-}
+{ }
 
 bool S3Requester::anonymous() const
 {
@@ -127,7 +126,8 @@ QString S3Requester::getBucketRegion(const QString &bucket) const
     const S3Response response = sendS3Request(target, options);
     checkS3Response(response);
     const XmlElement root = parseXml(response.body);
-    const XmlElement *location = root.name == u"LocationConstraint" ? &root : root.firstDescendant(u"LocationConstraint");
+    const XmlElement *location
+        = root.name == u"LocationConstraint" ? &root : root.firstDescendant(u"LocationConstraint");
     if (!location)
         throw S3XmlMissingElementError(QStringLiteral("The location reply has no LocationConstraint"));
     QString region = location->text().trimmed();
@@ -142,7 +142,11 @@ QByteArray S3Requester::applyUrlRewrites(const QByteArray &url) const
 {
     QByteArray out = url;
     if (settings().quirks.testFlag(S3ProviderQuirk::EscapeUrlSubDelimiters)) {
-        out.replace("(", "%28").replace(")", "%29").replace("$", "%24").replace(",", "%2C").replace("'", "%27");
+        out.replace("(", "%28")
+            .replace(")", "%29")
+            .replace("$", "%24")
+            .replace(",", "%2C")
+            .replace("'", "%27");
     }
     if (!settings().corsProxyPrefix.isEmpty()) {
         QByteArray inner = out;
@@ -172,7 +176,8 @@ S3Request S3Requester::signS3Request(const S3RequestTarget &target, const S3Send
 
     const QDateTime time = now();
     const QByteArray payloadHash = signPayload() && !streamed ? sha256Hex(request.body) : kUnsignedPayload;
-    const QByteArray userAgent = settings().userAgent.isEmpty() ? HttpClient::defaultUserAgent() : settings().userAgent;
+    const QByteArray userAgent
+        = settings().userAgent.isEmpty() ? HttpClient::defaultUserAgent() : settings().userAgent;
     request.setHeader("user-agent", userAgent);
     request.setHeader("x-amz-date", sigV4AmzDate(time));
     request.setHeader("x-amz-content-sha256", payloadHash);
@@ -203,8 +208,8 @@ S3Request S3Requester::signS3Request(const S3RequestTarget &target, const S3Send
 }
 
 S3Response S3Requester::perform(const S3Request &request, const S3SendOptions &options,
-                                const std::function<bool(const char *, qsizetype)> &sink,
-                                const std::function<void(const HttpResponse &)> &onHead) const
+    const std::function<bool(const char *, qsizetype)> &sink,
+    const std::function<void(const HttpResponse &)> &onHead) const
 {
     HttpRequest http;
     http.method = request.method;
@@ -260,10 +265,9 @@ S3Response S3Requester::perform(const S3Request &request, const S3SendOptions &o
         } catch (const HttpError &error) {
             if (timedOut)
                 throw HttpError(HttpError::Kind::Timeout,
-                                QStringLiteral("%1 %2 timed out after %3 ms")
-                                    .arg(QString::fromLatin1(request.method),
-                                         redactUrl(QString::fromUtf8(http.url)))
-                                    .arg(limit.count()));
+                    QStringLiteral("%1 %2 timed out after %3 ms")
+                        .arg(QString::fromLatin1(request.method), redactUrl(QString::fromUtf8(http.url)))
+                        .arg(limit.count()));
             throw;
         }
     }
@@ -283,8 +287,7 @@ S3Response S3Requester::sendS3Request(const S3RequestTarget &target, const S3Sen
 }
 
 S3Response S3Requester::sendStreamedS3Request(const S3RequestTarget &target, const S3SendOptions &options,
-                                              const QList<int> &acceptedStatuses,
-                                              const std::function<bool(const char *, qsizetype)> &sink) const
+    const QList<int> &acceptedStatuses, const std::function<bool(const char *, qsizetype)> &sink) const
 {
     const S3Request request = signS3Request(target, options);
     bool accepted = false;
@@ -308,15 +311,16 @@ S3Response S3Requester::sendStreamedS3Request(const S3RequestTarget &target, con
         QStringList list;
         for (int status : acceptedStatuses)
             list.append(QString::number(status));
-        throw S3ResponseError(QStringLiteral("[%1] expected, got %2").arg(list.join(QStringLiteral(", "))).arg(head.status),
-                              std::nullopt, head);
+        throw S3ResponseError(
+            QStringLiteral("[%1] expected, got %2").arg(list.join(QStringLiteral(", "))).arg(head.status),
+            std::nullopt, head);
     }
     return head;
 }
 
 QByteArray S3Requester::presignS3Url(const QByteArray &method, const QString &bucket, const QString &key,
-                                     qint64 lifetimeSeconds, const QString &hostOverride, const S3Query &query,
-                                     const HttpHeaders &headers) const
+    qint64 lifetimeSeconds, const QString &hostOverride, const S3Query &query,
+    const HttpHeaders &headers) const
 {
     checkBucketName(bucket);
     checkObjectName(key);
@@ -342,7 +346,8 @@ QByteArray S3Requester::presignS3Url(const QByteArray &method, const QString &bu
     const QByteArray signedHeaders = sigV4SignedHeaders(request.headers);
     const S3Query presignQuery {
         { QStringLiteral("X-Amz-Algorithm"), QStringLiteral("AWS4-HMAC-SHA256") },
-        { QStringLiteral("X-Amz-Credential"), settings().accessKey + QLatin1Char('/') + QString::fromUtf8(scope) },
+        { QStringLiteral("X-Amz-Credential"),
+            settings().accessKey + QLatin1Char('/') + QString::fromUtf8(scope) },
         { QStringLiteral("X-Amz-Date"), QString::fromLatin1(amzDate) },
         { QStringLiteral("X-Amz-Expires"), QString::number(lifetimeSeconds) },
         { QStringLiteral("X-Amz-SignedHeaders"), QString::fromLatin1(signedHeaders) },
@@ -365,7 +370,11 @@ QByteArray S3Requester::presignS3Url(const QByteArray &method, const QString &bu
 
     QByteArray url = request.url() + "&X-Amz-Signature=" + signature.signature;
     if (settings().quirks.testFlag(S3ProviderQuirk::EscapeUrlSubDelimiters))
-        url.replace("(", "%28").replace(")", "%29").replace("$", "%24").replace(",", "%2C").replace("'", "%27");
+        url.replace("(", "%28")
+            .replace(")", "%29")
+            .replace("$", "%24")
+            .replace(",", "%2C")
+            .replace("'", "%27");
     return url;
 }
 

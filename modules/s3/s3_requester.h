@@ -58,20 +58,19 @@ public:
     // Signed and sent; a reply with an accepted status streams its body into the sink, any
     // other reply is read whole and raised as S3ResponseError. Returns the reply head.
     S3Response sendStreamedS3Request(const S3RequestTarget &target, const S3SendOptions &options,
-                                     const QList<int> &acceptedStatuses,
-                                     const std::function<bool(const char *, qsizetype)> &sink) const;
+        const QList<int> &acceptedStatuses, const std::function<bool(const char *, qsizetype)> &sink) const;
 
     // A presigned URL for the method; the client's region (or us-east-1) is used without a lookup.
     QByteArray presignS3Url(const QByteArray &method, const QString &bucket, const QString &key,
-                            qint64 lifetimeSeconds, const QString &hostOverride = {}, const S3Query &query = {},
-                            const HttpHeaders &headers = {}) const;
+        qint64 lifetimeSeconds, const QString &hostOverride = {}, const S3Query &query = {},
+        const HttpHeaders &headers = {}) const;
 
 private:
     QDateTime now() const;
     QByteArray applyUrlRewrites(const QByteArray &url) const;
     S3Response perform(const S3Request &request, const S3SendOptions &options,
-                       const std::function<bool(const char *, qsizetype)> &sink,
-                       const std::function<void(const HttpResponse &)> &onHead) const;
+        const std::function<bool(const char *, qsizetype)> &sink,
+        const std::function<void(const HttpResponse &)> &onHead) const;
 
     std::shared_ptr<S3ClientState> m_state;
     bool m_contentMd5Enabled = false;

@@ -10,8 +10,7 @@ bool isUnreserved(char c)
         || c == '_' || c == '~';
 }
 
-template <typename Keep>
-QByteArray encodeBytes(const QByteArray &utf8, Keep keep, bool spaceAsPlus = false)
+template <typename Keep> QByteArray encodeBytes(const QByteArray &utf8, Keep keep, bool spaceAsPlus = false)
 {
     static const char hex[] = "0123456789ABCDEF";
     QByteArray out;
@@ -46,9 +45,8 @@ int hexValue(char c)
 
 QByteArray encodePathSegment(const QString &segment)
 {
-    return encodeBytes(segment.toUtf8(), [](char c) {
-        return isUnreserved(c) || QByteArrayView("!$&'()*+,;=:@").contains(c);
-    });
+    return encodeBytes(segment.toUtf8(),
+        [](char c) { return isUnreserved(c) || QByteArrayView("!$&'()*+,;=:@").contains(c); });
 }
 
 QByteArray encodeKeyPath(const QString &key)
@@ -75,7 +73,8 @@ QByteArray sigV4Encode(const QByteArray &utf8)
 
 QByteArray encodeUriComponent(const QString &value)
 {
-    return encodeBytes(value.toUtf8(), [](char c) { return isUnreserved(c) || QByteArrayView("!*'()").contains(c); });
+    return encodeBytes(
+        value.toUtf8(), [](char c) { return isUnreserved(c) || QByteArrayView("!*'()").contains(c); });
 }
 
 QByteArray encodeCopySource(const QString &source)

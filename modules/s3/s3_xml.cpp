@@ -70,7 +70,8 @@ QString XmlElement::requiredChildText(QStringView childName) const
 {
     if (const XmlElement *c = child(childName))
         return c->text();
-    throw S3XmlMissingElementError(QStringLiteral("The reply has no %1 in %2").arg(childName.toString(), name));
+    throw S3XmlMissingElementError(
+        QStringLiteral("The reply has no %1 in %2").arg(childName.toString(), name));
 }
 
 XmlElement parseXml(const QByteArray &utf8)

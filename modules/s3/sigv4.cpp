@@ -57,8 +57,8 @@ QByteArray sigV4CanonicalUri(const QByteArray &encodedPath)
     QByteArray out;
     out.reserve(encodedPath.size() + 16);
     for (const char c : encodedPath) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '%'
-            || c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || c == '%' || c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
         if (keep) {
             out.append(c);
         } else {
@@ -91,8 +91,8 @@ QByteArray sigV4CanonicalQuery(const QByteArray &queryText)
     return out;
 }
 
-QByteArray sigV4SigningKey(const QString &secretKey, const QByteArray &dateStamp, const QString &region,
-                           const QString &service)
+QByteArray sigV4SigningKey(
+    const QString &secretKey, const QByteArray &dateStamp, const QString &region, const QString &service)
 {
     const QByteArray dateKey = hmac("AWS4" + secretKey.toUtf8(), dateStamp);
     const QByteArray regionKey = hmac(dateKey, region.toUtf8());
@@ -103,7 +103,8 @@ QByteArray sigV4SigningKey(const QString &secretKey, const QByteArray &dateStamp
 namespace {
 
 // Names lower-cased before sorting; repeated headers sign as one comma-joined value.
-QList<QPair<QByteArray, QByteArray>> signedHeaderList(const HttpHeaders &input, const QList<QByteArray> &unsignedHeaders)
+QList<QPair<QByteArray, QByteArray>> signedHeaderList(
+    const HttpHeaders &input, const QList<QByteArray> &unsignedHeaders)
 {
     QList<QPair<QByteArray, QByteArray>> headers;
     for (const auto &[name, value] : input) {
@@ -111,13 +112,15 @@ QList<QPair<QByteArray, QByteArray>> signedHeaderList(const HttpHeaders &input, 
         if (isUnsigned(lower, unsignedHeaders))
             continue;
         const QByteArray canonical = canonicalHeaderValue(value);
-        auto it = std::find_if(headers.begin(), headers.end(), [&](const auto &h) { return h.first == lower; });
+        auto it
+            = std::find_if(headers.begin(), headers.end(), [&](const auto &h) { return h.first == lower; });
         if (it != headers.end())
             it->second += ',' + canonical;
         else
             headers.append({ lower, canonical });
     }
-    std::stable_sort(headers.begin(), headers.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(
+        headers.begin(), headers.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     return headers;
 }
 
@@ -139,7 +142,8 @@ SigV4Result sigV4Sign(const SigV4Input &input)
     SigV4Result result;
     result.amzDate = sigV4AmzDate(input.time);
     result.dateStamp = result.amzDate.left(8);
-    result.credentialScope = result.dateStamp + '/' + input.region.toUtf8() + '/' + input.service.toUtf8() + "/aws4_request";
+    result.credentialScope
+        = result.dateStamp + '/' + input.region.toUtf8() + '/' + input.service.toUtf8() + "/aws4_request";
     const auto headers = signedHeaderList(input.headers, input.unsignedHeaders);
 
     QByteArray canonicalHeaders;
@@ -157,8 +161,9 @@ SigV4Result sigV4Sign(const SigV4Input &input)
         + sha256Hex(result.canonicalRequest);
     const QByteArray key = sigV4SigningKey(input.secretKey, result.dateStamp, input.region, input.service);
     result.signature = hmac(key, result.stringToSign).toHex();
-    result.authorization = "AWS4-HMAC-SHA256 Credential=" + input.accessKey.toUtf8() + '/' + result.credentialScope
-        + ", SignedHeaders=" + result.signedHeaders + ", Signature=" + result.signature;
+    result.authorization = "AWS4-HMAC-SHA256 Credential=" + input.accessKey.toUtf8() + '/'
+        + result.credentialScope + ", SignedHeaders=" + result.signedHeaders
+        + ", Signature=" + result.signature;
     return result;
 }
 

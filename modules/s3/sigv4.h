@@ -46,13 +46,13 @@ QByteArray sigV4CanonicalUri(const QByteArray &encodedPath);
 // Sorted by name, then by value; repeated parameters are all kept. X-Amz-Signature is left out.
 QByteArray sigV4CanonicalQuery(const QByteArray &queryText);
 // The signed-header list ("host;x-amz-date") of a header set.
-QByteArray sigV4SignedHeaders(const HttpHeaders &headers, const QList<QByteArray> &unsignedHeaders = s3UnsignedHeaders());
-QByteArray sigV4SigningKey(const QString &secretKey, const QByteArray &dateStamp, const QString &region,
-                           const QString &service);
+QByteArray sigV4SignedHeaders(
+    const HttpHeaders &headers, const QList<QByteArray> &unsignedHeaders = s3UnsignedHeaders());
+QByteArray sigV4SigningKey(
+    const QString &secretKey, const QByteArray &dateStamp, const QString &region, const QString &service);
 
 SigV4Result sigV4Sign(const SigV4Input &input);
 
 QByteArray sha256Hex(const QByteArray &data);
-
 
 } // namespace halvane

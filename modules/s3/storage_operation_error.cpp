@@ -6,8 +6,7 @@ namespace halvane {
 
 StorageOperationError::StorageOperationError(QString message)
     : m_message(std::move(message))
-{
-}
+{ }
 
 StorageOperationError::~StorageOperationError() = default;
 

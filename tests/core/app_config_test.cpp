@@ -145,11 +145,7 @@ TEST(AppConfig, MenuAndLocaleJsonForms)
 {
     AppConfigMenu menu;
     menu.name = QStringLiteral("About");
-    AboutLinkItem item;
-    item.label = QStringLiteral("Logs");
-    item.action = QStringLiteral("/logs");
-    item.onTap = [] {};
-    menu.items.append(item);
+    menu.items.append(AboutLinkItem { QStringLiteral("Logs"), QStringLiteral("/logs"), [] {}, std::nullopt });
     EXPECT_EQ(menu.toJson().dump(),
         R"({"position":"aboutSection","items":[{"label":"Logs","action":"/logs","icon":null}],"name":"About"})");
 

@@ -1,4 +1,5 @@
 #include "core/app_settings.h"
+#include "core/app_lock_pin_hash.h"
 
 #include "core/await_future.h"
 #include "core/in_memory_secure_backend.h"
@@ -310,7 +311,11 @@ TEST_F(AppSettingsTest, AppLockSettersKeepTheLockWhileOneWayIsLeft)
     EXPECT_EQ(settings.appLockEnabled(), true);
     EXPECT_TRUE(settings.lastUnlockCheckAt().has_value());
     EXPECT_FALSE(settings.leftForegroundAt().has_value());
-    EXPECT_EQ(m_backend->values().value(QStringLiteral("appLockPin")), QStringLiteral("2468"));
+    // Only a salted hash of the PIN is stored, and it verifies.
+    const QString storedPin = m_backend->values().value(QStringLiteral("appLockPin"));
+    EXPECT_FALSE(storedPin.contains(QStringLiteral("2468")));
+    EXPECT_TRUE(verifyAppLockPin(QStringLiteral("2468"), storedPin));
+    EXPECT_FALSE(verifyAppLockPin(QStringLiteral("2469"), storedPin));
     EXPECT_EQ(m_backend->values().value(QStringLiteral("appLockEnabled")), QStringLiteral("true"));
 
     awaitFuture(settings.setAppLockBiometricEnabled(true));

@@ -133,7 +133,7 @@ TEST_F(NotificationsTest, ShowReplaceAndCancel)
     EXPECT_EQ(first.replaces, 0u);
     EXPECT_TRUE(first.actions.contains(QStringLiteral("default")));
 
-    QTest::qWait(50);
+    QTest::qWait(400); // the service learns the server id from an async reply
     service.showProgressNotification(
         QStringLiteral("Uploading"), NotificationAction::transfers, 3, QStringLiteral("3 of 5"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.notified.size() == 2; }, 3000));
@@ -186,7 +186,7 @@ TEST_F(NotificationsTest, ClickLeadsToThePayloadsRoute)
         const qsizetype before = server.notified.size();
         service.showProgressNotification(QStringLiteral("t"), c.action, ++id);
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.notified.size() == before + 1; }, 3000));
-        QTest::qWait(50);
+        QTest::qWait(400); // the service learns the server id from an async reply
         click(server.notified.last().assigned);
         ASSERT_TRUE(QTest::qWaitFor([&] { return taps.count() == 1; }, 3000));
         EXPECT_EQ(taps.first().first().toString(), enumToName(c.action));
@@ -219,7 +219,7 @@ TEST_F(NotificationsTest, ClickWhileLockedWaitsForTheUnlock)
     QObject::connect(&service, &NotificationService::tapped, [&](const QString &p) { router.handleTap(p); });
     service.showProgressNotification(QStringLiteral("Starting sync"), NotificationAction::sync, 5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.notified.size() == 1; }, 3000));
-    QTest::qWait(50);
+    QTest::qWait(400); // the service learns the server id from an async reply
     click(server.notified.first().assigned);
     QTest::qWait(300);
     EXPECT_TRUE(calls.isEmpty());

@@ -39,23 +39,27 @@ QList<Case> corpus()
     const QString nfc = QStringLiteral("caf\u00e9.txt");
     const QString nfd = QStringLiteral("cafe\u0301.txt");
     QList<Case> cases;
-    for (const QString &key : { QStringLiteral("plain.txt"), QStringLiteral("a b(1).txt"), QStringLiteral("x+y=z@w:v.bin"),
-                                QStringLiteral("dir//double"), QStringLiteral("./dot/../seg"), QStringLiteral("?&#=%20lit"),
-                                QStringLiteral("!$&'()*,;~"), nfc, nfd, QStringLiteral("日本語/ファイル"), repeatToBytes(1024) })
-        cases.append({ "PUT", QStringLiteral("bucket"), key, {}, { { "x-amz-meta-mtime", "1700000000" } }, "hello" });
+    for (const QString &key :
+        { QStringLiteral("plain.txt"), QStringLiteral("a b(1).txt"), QStringLiteral("x+y=z@w:v.bin"),
+            QStringLiteral("dir//double"), QStringLiteral("./dot/../seg"), QStringLiteral("?&#=%20lit"),
+            QStringLiteral("!$&'()*,;~"), nfc, nfd, QStringLiteral("日本語/ファイル"), repeatToBytes(1024) })
+        cases.append(
+            { "PUT", QStringLiteral("bucket"), key, {}, { { "x-amz-meta-mtime", "1700000000" } }, "hello" });
     cases.append({ "GET", QStringLiteral("bucket"), {},
-                   { { QStringLiteral("prefix"), QStringLiteral("a b/+c") },
-                     { QStringLiteral("delimiter"), QStringLiteral("/") },
-                     { QStringLiteral("list-type"), QStringLiteral("2") },
-                     { QStringLiteral("continuation-token"), QStringLiteral("1/fLk+x==") },
-                     { QStringLiteral("max-keys"), QStringLiteral("1000") } },
-                   {}, {} });
-    cases.append({ "GET", QStringLiteral("bucket"), {}, { { QStringLiteral("location"), std::nullopt } }, {}, {} });
+        { { QStringLiteral("prefix"), QStringLiteral("a b/+c") },
+            { QStringLiteral("delimiter"), QStringLiteral("/") },
+            { QStringLiteral("list-type"), QStringLiteral("2") },
+            { QStringLiteral("continuation-token"), QStringLiteral("1/fLk+x==") },
+            { QStringLiteral("max-keys"), QStringLiteral("1000") } },
+        {}, {} });
+    cases.append(
+        { "GET", QStringLiteral("bucket"), {}, { { QStringLiteral("location"), std::nullopt } }, {}, {} });
     // Names sort after lower-casing; values are trimmed and inner spaces cut.
-    cases.append({ "POST", QStringLiteral("bucket"), QStringLiteral("k"), { { QStringLiteral("uploads"), QString() } },
-                   { { "X-Amz-Meta-Zeta", "  spaced   out  " }, { "x-amz-meta-alpha", "one" }, { "Content-MD5", "abc==" },
-                     { "X-Amz-Storage-Class", "STANDARD" } },
-                   "<body/>" });
+    cases.append(
+        { "POST", QStringLiteral("bucket"), QStringLiteral("k"), { { QStringLiteral("uploads"), QString() } },
+            { { "X-Amz-Meta-Zeta", "  spaced   out  " }, { "x-amz-meta-alpha", "one" },
+                { "Content-MD5", "abc==" }, { "X-Amz-Storage-Class", "STANDARD" } },
+            "<body/>" });
     return cases;
 }
 
@@ -95,21 +99,19 @@ TEST(BotocoreSigning, SignaturesMatchForTheKeyCorpus)
         for (const auto &[name, value] : c.headers)
             headers.append(QJsonArray { QString::fromUtf8(name), QString::fromUtf8(value) });
         input.append(QJsonObject { { QStringLiteral("method"), QString::fromLatin1(c.method) },
-                                   { QStringLiteral("host"), QStringLiteral("127.0.0.1:9000") },
-                                   { QStringLiteral("bucket"), c.bucket },
-                                   { QStringLiteral("key"), c.key },
-                                   { QStringLiteral("query"), query },
-                                   { QStringLiteral("headers"), headers },
-                                   { QStringLiteral("body"), QString::fromUtf8(c.body) },
-                                   { QStringLiteral("time"), QStringLiteral("20240229T235958Z") },
-                                   { QStringLiteral("access"), state->settings.accessKey },
-                                   { QStringLiteral("secret"), state->settings.secretKey },
-                                   { QStringLiteral("region"), QStringLiteral("us-east-1") } });
+            { QStringLiteral("host"), QStringLiteral("127.0.0.1:9000") },
+            { QStringLiteral("bucket"), c.bucket }, { QStringLiteral("key"), c.key },
+            { QStringLiteral("query"), query }, { QStringLiteral("headers"), headers },
+            { QStringLiteral("body"), QString::fromUtf8(c.body) },
+            { QStringLiteral("time"), QStringLiteral("20240229T235958Z") },
+            { QStringLiteral("access"), state->settings.accessKey },
+            { QStringLiteral("secret"), state->settings.secretKey },
+            { QStringLiteral("region"), QStringLiteral("us-east-1") } });
     }
 
     const auto result = test::runProcess(QStringLiteral("/usr/bin/python3"),
-                                         { test::sourceDir() + QStringLiteral("/tests/s3/botocore_sign.py") }, {},
-                                         QJsonDocument(input).toJson(QJsonDocument::Compact));
+        { test::sourceDir() + QStringLiteral("/tests/s3/botocore_sign.py") }, {},
+        QJsonDocument(input).toJson(QJsonDocument::Compact));
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QList<QByteArray> theirs = result.out.trimmed().split('\n');
     ASSERT_EQ(theirs.size(), ours.size());

@@ -31,26 +31,30 @@ TEST(CheckS3Response, EmptyErrorBodyUsesTheReasonPhrase)
     } catch (const S3ResponseError &error) {
         EXPECT_EQ(error.code(), QStringLiteral("Not Found"));
         EXPECT_EQ(error.message(), QStringLiteral("Not Found"));
-        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("MinioError: Not Found, error: Error{code: Not Found")));
+        EXPECT_TRUE(QString::fromUtf8(error.what())
+                        .startsWith(QStringLiteral("S3Error: Not Found, error: Error{code: Not Found")));
     }
 }
 
 TEST(CheckS3Response, XmlErrorBodyGivesTheServiceMessage)
 {
     try {
-        checkS3Response(reply(403, "<Error><Code>SignatureDoesNotMatch</Code><Message>The request signature we calculated does not match</Message>"
-                                   "<SignatureProvided>0123456789abcdef</SignatureProvided>"
-                                   "<CanonicalRequest>GET /b?X-Amz-Credential=AKIDSECRETISH%2F2024</CanonicalRequest></Error>"));
+        checkS3Response(reply(403,
+            "<Error><Code>SignatureDoesNotMatch</Code><Message>The request signature we calculated does not "
+            "match</Message>"
+            "<SignatureProvided>0123456789abcdef</SignatureProvided>"
+            "<CanonicalRequest>GET /b?X-Amz-Credential=AKIDSECRETISH%2F2024</CanonicalRequest></Error>"));
         FAIL();
     } catch (const S3ResponseError &error) {
         EXPECT_EQ(error.code(), QStringLiteral("SignatureDoesNotMatch"));
         EXPECT_EQ(error.message(), QStringLiteral("The request signature we calculated does not match"));
         const QString text = QString::fromUtf8(error.what());
-        EXPECT_TRUE(text.startsWith(QStringLiteral("MinioError: The request signature")));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("S3Error: The request signature")));
         EXPECT_FALSE(text.contains(QStringLiteral("0123456789abcdef"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("AKIDSECRETISH"))) << text.toStdString();
         EXPECT_FALSE(s3ErrorMessage(error).contains(QStringLiteral("0123456789abcdef")));
-        EXPECT_TRUE(s3ErrorMessage(error).startsWith(QStringLiteral("Error code: SignatureDoesNotMatch Status: 403 Body: <Error>")));
+        EXPECT_TRUE(s3ErrorMessage(error).startsWith(
+            QStringLiteral("Error code: SignatureDoesNotMatch Status: 403 Body: <Error>")));
     }
 }
 
@@ -94,8 +98,10 @@ TEST(EntryNameOrder, NaturalOrder)
         { QStringLiteral("n007"), QStringLiteral("n8") },
     };
     for (const auto &[lower, higher] : ascending) {
-        EXPECT_LT(compareEntryNames(lower, higher), 0) << lower.toStdString() << " < " << higher.toStdString();
-        EXPECT_GT(compareEntryNames(higher, lower), 0) << higher.toStdString() << " > " << lower.toStdString();
+        EXPECT_LT(compareEntryNames(lower, higher), 0)
+            << lower.toStdString() << " < " << higher.toStdString();
+        EXPECT_GT(compareEntryNames(higher, lower), 0)
+            << higher.toStdString() << " > " << lower.toStdString();
     }
     EXPECT_EQ(compareEntryNames(QStringLiteral("Same"), QStringLiteral("same")), 0);
 
@@ -103,7 +109,8 @@ TEST(EntryNameOrder, NaturalOrder)
     {
         QString name;
     };
-    QList<Entry> entries { { QStringLiteral("img10") }, { QStringLiteral("IMG2") }, { QStringLiteral("img1") } };
+    QList<Entry> entries { { QStringLiteral("img10") }, { QStringLiteral("IMG2") },
+        { QStringLiteral("img1") } };
     std::sort(entries.begin(), entries.end(), compareEntriesByName<Entry>);
     EXPECT_EQ(entries[0].name, QStringLiteral("img1"));
     EXPECT_EQ(entries[1].name, QStringLiteral("IMG2"));

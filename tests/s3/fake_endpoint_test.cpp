@@ -90,7 +90,8 @@ TEST(TimeLimits, AReplyThatNeverComesIsAbortedAtTheLimit)
     ScriptedEndpoint endpoint;
     endpoint.server().Get("/bkt", [&](const httplib::Request &, httplib::Response &res) {
         endpoint.hold(15s);
-        res.set_content("<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>", "application/xml");
+        res.set_content(
+            "<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>", "application/xml");
     });
     S3Client client = endpoint.client();
     S3RequestTarget target;
@@ -113,25 +114,27 @@ TEST(TimeLimits, AStalledBodyFailsWithoutAnOverallLimit)
     ScriptedEndpoint endpoint;
     std::atomic_bool clientGone = false;
     endpoint.server().Get("/bkt/big", [&](const httplib::Request &, httplib::Response &res) {
-        res.set_content_provider(1000000, "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink &sink) {
-            if (offset == 0) {
-                sink.write(std::string(100, 'x').data(), 100);
-                return true;
-            }
-            for (int i = 0; i < 200 && sink.is_writable(); ++i)
-                endpoint.hold(50ms);
-            clientGone = !sink.is_writable();
-            return false;
-        });
+        res.set_content_provider(
+            1000000, "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink &sink) {
+                if (offset == 0) {
+                    sink.write(std::string(100, 'x').data(), 100);
+                    return true;
+                }
+                for (int i = 0; i < 200 && sink.is_writable(); ++i)
+                    endpoint.hold(50ms);
+                clientGone = !sink.is_writable();
+                return false;
+            });
     });
     S3Client client = endpoint.client(1s);
     qint64 received = 0;
     const auto start = std::chrono::steady_clock::now();
     try {
-        client.getObjectRange(QStringLiteral("bkt"), QStringLiteral("big"), std::nullopt, 0, [&](const char *, qsizetype n) {
-            received += n;
-            return true;
-        });
+        client.getObjectRange(
+            QStringLiteral("bkt"), QStringLiteral("big"), std::nullopt, 0, [&](const char *, qsizetype n) {
+                received += n;
+                return true;
+            });
         FAIL() << "a stalled body was taken as complete";
     } catch (const HttpError &error) {
         EXPECT_EQ(error.kind(), HttpError::Kind::Timeout) << error.message().toStdString();
@@ -175,13 +178,16 @@ protected:
             const size_t index = m_bodies.size() - 1;
             if (index < m_status.size() && m_status[index] != 200) {
                 res.status = m_status[index];
-                res.set_content("<Error><Code>InternalError</Code><Message>We encountered an internal error</Message></Error>", "application/xml");
+                res.set_content("<Error><Code>InternalError</Code><Message>We encountered an internal "
+                                "error</Message></Error>",
+                    "application/xml");
                 return;
             }
             std::string errors;
             const int count = index < m_errorsPerRequest.size() ? m_errorsPerRequest[index] : 0;
             for (int i = 0; i < count; ++i)
-                errors += "<Error><Key>k" + std::to_string(i) + "</Key><Code>AccessDenied</Code><Message>Access Denied</Message></Error>";
+                errors += "<Error><Key>k" + std::to_string(i)
+                    + "</Key><Code>AccessDenied</Code><Message>Access Denied</Message></Error>";
             res.set_content("<DeleteResult>" + errors + "</DeleteResult>", "application/xml");
         });
     }
@@ -224,7 +230,8 @@ TEST_F(BatchDelete, PerKeyErrorsFailTheCall)
         m_endpoint.client().deleteObjectVersions(QStringLiteral("bkt"), versions(2001));
         FAIL();
     } catch (const StorageOperationError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Deleting object version has failed. Check logs for more details."));
+        EXPECT_EQ(error.message(),
+            QStringLiteral("Deleting object version has failed. Check logs for more details."));
     }
     m_bodies.clear();
     m_errorsPerRequest = { 1, 0, 1 };
@@ -232,7 +239,9 @@ TEST_F(BatchDelete, PerKeyErrorsFailTheCall)
         m_endpoint.client().deleteObjectVersions(QStringLiteral("bkt"), versions(2001));
         FAIL();
     } catch (const StorageOperationError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Deleting 2 out of 2001 object versions has failed. Check logs for more details."));
+        EXPECT_EQ(error.message(),
+            QStringLiteral(
+                "Deleting 2 out of 2001 object versions has failed. Check logs for more details."));
     }
     EXPECT_EQ(m_bodies.size(), 3u) << "the remaining batches are still sent";
 }
@@ -241,10 +250,12 @@ TEST_F(BatchDelete, PlainKeyDeletesReportFailuresToo)
 {
     m_errorsPerRequest = { 2 };
     try {
-        m_endpoint.client().deleteObjects(QStringLiteral("bkt"), { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") });
+        m_endpoint.client().deleteObjects(
+            QStringLiteral("bkt"), { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") });
         FAIL() << "per-key errors were reported as success";
     } catch (const StorageOperationError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Deleting 2 out of 3 objects has failed. Check logs for more details."));
+        EXPECT_EQ(error.message(),
+            QStringLiteral("Deleting 2 out of 3 objects has failed. Check logs for more details."));
     }
 }
 
@@ -304,10 +315,11 @@ TEST(StatusRules, AWholeReadAnsweredWithPartialContentFails)
         EXPECT_EQ(error.message(), QStringLiteral("[200] expected, got 206"));
     }
     QByteArray data;
-    client.getObjectRange(QStringLiteral("bkt"), QStringLiteral("k"), 0, 100, [&](const char *d, qsizetype n) {
-        data.append(d, n);
-        return true;
-    });
+    client.getObjectRange(
+        QStringLiteral("bkt"), QStringLiteral("k"), 0, 100, [&](const char *d, qsizetype n) {
+            data.append(d, n);
+            return true;
+        });
     EXPECT_EQ(range, "bytes=0-99");
     EXPECT_EQ(data, "part");
 }
@@ -315,7 +327,8 @@ TEST(StatusRules, AWholeReadAnsweredWithPartialContentFails)
 TEST(StatusRules, HeadOfAMissingObjectCarriesTheReasonPhrase)
 {
     ScriptedEndpoint endpoint;
-    endpoint.server().set_error_handler([](const httplib::Request &, httplib::Response &res) { res.body.clear(); });
+    endpoint.server().set_error_handler(
+        [](const httplib::Request &, httplib::Response &res) { res.body.clear(); });
     try {
         endpoint.client().headObject(QStringLiteral("bkt"), QStringLiteral("missing"));
         FAIL();
@@ -333,11 +346,14 @@ TEST(RegionLookup, EmptyLocationMeansUsEast1AndIsAskedOnce)
     endpoint.server().Get("/bkt", [&](const httplib::Request &req, httplib::Response &res) {
         if (req.target == "/bkt?location") {
             ++lookups;
-            res.set_content("<LocationConstraint xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"></LocationConstraint>", "application/xml");
+            res.set_content(
+                "<LocationConstraint xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\"></LocationConstraint>",
+                "application/xml");
             return;
         }
         signedRegion = req.get_header_value("authorization");
-        res.set_content("<VersioningConfiguration><Status>Enabled</Status></VersioningConfiguration>", "application/xml");
+        res.set_content(
+            "<VersioningConfiguration><Status>Enabled</Status></VersioningConfiguration>", "application/xml");
     });
     S3ConnectionSettings settings = endpoint.client().settings();
     settings.region.reset();

@@ -34,10 +34,10 @@ inline QStringList awkwardKeys(const QString &prefix)
     QString longKey = prefix + QStringLiteral("long");
     while (longKey.toUtf8().size() < 1024)
         longKey += (longKey.size() % 100 == 0) ? QLatin1Char('/') : QLatin1Char('k');
-    QStringList keys { QStringLiteral("with space.txt"), QStringLiteral("plus+sign"), QStringLiteral("eq=ual"), QStringLiteral("at@sign"),
-             QStringLiteral("co:lon"), QStringLiteral("a//b"), QStringLiteral("./dot"), QStringLiteral("x/../y"),
-             QStringLiteral("caf\u00e9 nfc"), QStringLiteral("cafe\u0301 nfd"), QStringLiteral("paren (1).txt"),
-             QStringLiteral("q?&#=%20lit") };
+    QStringList keys { QStringLiteral("with space.txt"), QStringLiteral("plus+sign"),
+        QStringLiteral("eq=ual"), QStringLiteral("at@sign"), QStringLiteral("co:lon"), QStringLiteral("a//b"),
+        QStringLiteral("./dot"), QStringLiteral("x/../y"), QStringLiteral("caf\u00e9 nfc"),
+        QStringLiteral("cafe\u0301 nfd"), QStringLiteral("paren (1).txt"), QStringLiteral("q?&#=%20lit") };
     for (QString &key : keys)
         key.prepend(prefix);
     keys.append(longKey);

@@ -48,13 +48,15 @@ TEST(ListObjectsReply, ReadsObjectsPrefixesAndShareExtensions)
     ASSERT_EQ(page.sharePrefixes.size(), 1);
     EXPECT_EQ(page.sharePrefixes[0].prefix, QStringLiteral("dir/shared/"));
     EXPECT_EQ(first.toString(),
-              QStringLiteral("Object{eTag: abc, key: dir/a & b.txt, lastModified: 2009-10-12T17:50:30.000Z, owner: Owner{}, "
-                             "size: 434234, storageClass: STANDARD, shareKey: sk, thumbKey: tk}"));
+        QStringLiteral(
+            "Object{eTag: abc, key: dir/a & b.txt, lastModified: 2009-10-12T17:50:30.000Z, owner: Owner{}, "
+            "size: 434234, storageClass: STANDARD, shareKey: sk, thumbKey: tk}"));
 }
 
 TEST(ListObjectsReply, PlainS3PageHasNoShareFieldsAndEndsUntruncated)
 {
-    const S3ListObjectsPage page = parseListObjectsPage("<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>");
+    const S3ListObjectsPage page
+        = parseListObjectsPage("<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>");
     EXPECT_FALSE(page.isTruncated);
     EXPECT_FALSE(page.nextContinuationToken.has_value());
     EXPECT_TRUE(page.objects.isEmpty());
@@ -63,25 +65,29 @@ TEST(ListObjectsReply, PlainS3PageHasNoShareFieldsAndEndsUntruncated)
 
 TEST(ListObjectsReply, RequiredAndMalformed)
 {
-    EXPECT_THROW(parseListObjectsPage("<ListBucketResult><Contents/></ListBucketResult>"), S3XmlMissingElementError);
-    for (const QByteArray &bad : { QByteArray(), QByteArray("not xml"), QByteArray("<a><b></a>"), QByteArray("<a>&undeclared;</a>") }) {
+    EXPECT_THROW(
+        parseListObjectsPage("<ListBucketResult><Contents/></ListBucketResult>"), S3XmlMissingElementError);
+    for (const QByteArray &bad : { QByteArray(), QByteArray("not xml"), QByteArray("<a><b></a>"),
+             QByteArray("<a>&undeclared;</a>") }) {
         try {
             parseListObjectsPage(bad);
             FAIL() << "accepted: " << bad.toStdString();
         } catch (const S3XmlParseError &error) {
             EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("XmlParseError: ")));
             EXPECT_EQ(malformedXmlMessage(QString::fromUtf8(error.what())),
-                      QStringLiteral("Received malformed XML response. Check your S3 provider health status, if "
-                                     "problem persists contact support."));
+                QStringLiteral("Received malformed XML response. Check your S3 provider health status, if "
+                               "problem persists contact support."));
         }
     }
     // External entities are never read.
     try {
-        EXPECT_FALSE(parseXml("<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>").text().contains(QStringLiteral("root:")));
-    } catch (const S3XmlParseError &) {
-    }
+        EXPECT_FALSE(parseXml("<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>")
+                         .text()
+                         .contains(QStringLiteral("root:")));
+    } catch (const S3XmlParseError &) { }
     EXPECT_EQ(malformedXmlMessage(QStringLiteral("Expected a bucket")), QStringLiteral("Expected a bucket"));
-    EXPECT_NE(malformedXmlMessage(QStringLiteral("Expected '<' but found 'x'")), QStringLiteral("Expected '<' but found 'x'"));
+    EXPECT_NE(malformedXmlMessage(QStringLiteral("Expected '<' but found 'x'")),
+        QStringLiteral("Expected '<' but found 'x'"));
 }
 
 TEST(VersionsReply, ReadsVersionsAndDeleteMarkers)
@@ -110,7 +116,8 @@ TEST(VersionsReply, ReadsVersionsAndDeleteMarkers)
 TEST(VersionsReply, AVersionWithoutANumericSizeFailsTheListing)
 {
     const QByteArray noSize = "<R><Version><Key>k</Key><VersionId>v</VersionId><IsLatest>true</IsLatest>"
-                              "<LastModified>2024-01-01T00:00:00Z</LastModified><ETag>e</ETag><StorageClass>S</StorageClass></Version></R>";
+                              "<LastModified>2024-01-01T00:00:00Z</LastModified><ETag>e</"
+                              "ETag><StorageClass>S</StorageClass></Version></R>";
     EXPECT_THROW(parseObjectVersionsPage(noSize), S3XmlMissingElementError);
     QByteArray badSize = noSize;
     badSize.replace("<StorageClass>", "<Size>12a</Size><StorageClass>");
@@ -131,21 +138,25 @@ TEST(BucketListReply, ChildrenOfBucketsWhateverTheirNames)
     EXPECT_FALSE(buckets[1].isDefault);
     EXPECT_TRUE(parseBucketList("<R><Buckets></Buckets></R>").isEmpty());
     EXPECT_THROW(parseBucketList("<R><Owner/></R>"), S3XmlMissingElementError);
-    EXPECT_THROW(parseBucketList("<R><Buckets><Bucket><Name>x</Name></Bucket></Buckets></R>"), S3XmlMissingElementError);
+    EXPECT_THROW(parseBucketList("<R><Buckets><Bucket><Name>x</Name></Bucket></Buckets></R>"),
+        S3XmlMissingElementError);
 }
 
 TEST(VersioningReply, Status)
 {
-    EXPECT_EQ(parseVersioningConfig("<VersioningConfiguration><Status>Enabled</Status><MfaDelete>Disabled</MfaDelete></VersioningConfiguration>").status,
-              QStringLiteral("Enabled"));
+    EXPECT_EQ(parseVersioningConfig("<VersioningConfiguration><Status>Enabled</Status><MfaDelete>Disabled</"
+                                    "MfaDelete></VersioningConfiguration>")
+                  .status,
+        QStringLiteral("Enabled"));
     EXPECT_FALSE(parseVersioningConfig("<VersioningConfiguration/>").status.has_value());
 }
 
 TEST(DeleteObjectsReply, PerKeyErrorsAndWholeRequestErrors)
 {
-    const S3DeleteObjectsResult result = parseDeleteObjectsResult(
-        "<DeleteResult><Deleted><Key>a</Key></Deleted><Error><Key>b</Key><VersionId>v</VersionId><Code>AccessDenied</Code>"
-        "<Message>Access Denied</Message></Error></DeleteResult>");
+    const S3DeleteObjectsResult result
+        = parseDeleteObjectsResult("<DeleteResult><Deleted><Key>a</Key></Deleted><Error><Key>b</"
+                                   "Key><VersionId>v</VersionId><Code>AccessDenied</Code>"
+                                   "<Message>Access Denied</Message></Error></DeleteResult>");
     ASSERT_EQ(result.deleted.size(), 1);
     ASSERT_EQ(result.errors.size(), 1);
     EXPECT_EQ(result.errors[0].key, QStringLiteral("b"));
@@ -156,13 +167,16 @@ TEST(DeleteObjectsReply, PerKeyErrorsAndWholeRequestErrors)
 
 TEST(RequestBodies, DeleteXmlQuietModeAndEscaping)
 {
-    const QList<ObjectVersionRef> refs { { QStringLiteral("a&<b>"), std::nullopt }, { QStringLiteral("c"), QStringLiteral("v1") } };
+    const QList<ObjectVersionRef> refs { { QStringLiteral("a&<b>"), std::nullopt },
+        { QStringLiteral("c"), QStringLiteral("v1") } };
     EXPECT_EQ(deleteObjectsXml(refs, true),
-              QStringLiteral("<Delete><Object><Key>a&amp;&lt;b&gt;</Key></Object><Object><Key>c</Key><VersionId>v1</VersionId>"
-                             "</Object><Quiet>true</Quiet></Delete>"));
+        QStringLiteral(
+            "<Delete><Object><Key>a&amp;&lt;b&gt;</Key></Object><Object><Key>c</Key><VersionId>v1</VersionId>"
+            "</Object><Quiet>true</Quiet></Delete>"));
     EXPECT_TRUE(deleteObjectsXml(refs, false).endsWith(QStringLiteral("</Object></Delete>")));
     EXPECT_EQ(createBucketXml(QStringLiteral("eu-west-1")),
-              QStringLiteral("<CreateBucketConfiguration><LocationConstraint>eu-west-1</LocationConstraint></CreateBucketConfiguration>"));
+        QStringLiteral("<CreateBucketConfiguration><LocationConstraint>eu-west-1</LocationConstraint></"
+                       "CreateBucketConfiguration>"));
     EXPECT_EQ(s3ContentMd5("hello"), "XUFAKrxLKna5cZ2REBfFkg==");
     EXPECT_EQ(encodeUriComponent(QStringLiteral("docs/a b.txt")), "docs%2Fa%20b.txt");
     EXPECT_EQ(encodeCopySource(QStringLiteral("bkt/docs/a b(1)+.txt")), "bkt/docs/a%20b(1)%2B.txt");
@@ -170,20 +184,26 @@ TEST(RequestBodies, DeleteXmlQuietModeAndEscaping)
 
 TEST(CopyReply, NeedsETagAndLastModified)
 {
-    EXPECT_EQ(parseCopyResult("<CopyObjectResult><LastModified>2024-01-01T00:00:00.000Z</LastModified><ETag>\"9b2c\"</ETag></CopyObjectResult>").eTag,
-              QStringLiteral("9b2c"));
-    EXPECT_THROW(parseCopyResult("<CopyObjectResult><ETag>\"x\"</ETag></CopyObjectResult>"), S3XmlMissingElementError);
-    EXPECT_THROW(parseCopyResult("<CopyObjectResult><LastModified>2024-01-01T00:00:00Z</LastModified></CopyObjectResult>"),
-                 S3XmlMissingElementError);
+    EXPECT_EQ(parseCopyResult("<CopyObjectResult><LastModified>2024-01-01T00:00:00.000Z</"
+                              "LastModified><ETag>\"9b2c\"</ETag></CopyObjectResult>")
+                  .eTag,
+        QStringLiteral("9b2c"));
+    EXPECT_THROW(
+        parseCopyResult("<CopyObjectResult><ETag>\"x\"</ETag></CopyObjectResult>"), S3XmlMissingElementError);
+    EXPECT_THROW(
+        parseCopyResult(
+            "<CopyObjectResult><LastModified>2024-01-01T00:00:00Z</LastModified></CopyObjectResult>"),
+        S3XmlMissingElementError);
 }
 
 TEST(ObjectHead, FromReplyHeaders)
 {
     S3Response response;
     response.status = 200;
-    response.headers = { { "content-length", "42" }, { "etag", "\"abc\"" }, { "last-modified", "Wed, 21 Oct 2015 07:28:00 GMT" },
-                         { "content-type", "text/plain" }, { "x-amz-meta-mtime", "1700" }, { "date", "x" },
-                         { "x-amz-server-side-encryption-aws-kms-key-id", "k" }, { "x-amz-storage-class", "STANDARD" } };
+    response.headers = { { "content-length", "42" }, { "etag", "\"abc\"" },
+        { "last-modified", "Wed, 21 Oct 2015 07:28:00 GMT" }, { "content-type", "text/plain" },
+        { "x-amz-meta-mtime", "1700" }, { "date", "x" },
+        { "x-amz-server-side-encryption-aws-kms-key-id", "k" }, { "x-amz-storage-class", "STANDARD" } };
     const S3ObjectStat stat = objectStatFromResponse(response);
     EXPECT_EQ(stat.size, 42);
     EXPECT_EQ(stat.etag, QStringLiteral("abc"));
@@ -200,7 +220,8 @@ TEST(ObjectHead, FromReplyHeaders)
 TEST(HttpDate, LenientAfterTheSeconds)
 {
     EXPECT_EQ(parseHttpDate(QStringLiteral("Fri, 24 May 2013 00:00:00 GMT")).timeZone(), QTimeZone::utc());
-    EXPECT_EQ(parseHttpDate(QStringLiteral("Fri, 24 May 2013 00:00:00 GMT")), QDateTime(QDate(2013, 5, 24), QTime(0, 0), QTimeZone::utc()));
+    EXPECT_EQ(parseHttpDate(QStringLiteral("Fri, 24 May 2013 00:00:00 GMT")),
+        QDateTime(QDate(2013, 5, 24), QTime(0, 0), QTimeZone::utc()));
     EXPECT_EQ(parseHttpDate(QStringLiteral("Fri, 24 May 2013 10:11:12")).time(), QTime(10, 11, 12));
     EXPECT_FALSE(parseHttpDate(QStringLiteral("yesterday")).isValid());
 }

@@ -1,10 +1,10 @@
 // The client against s3rver, and awscli as a second client on the same data.
+#include "s3/peer_client.h"
 #include "s3/s3_client.h"
 #include "s3/s3_errors.h"
 #include "support/aws_cli.h"
 #include "support/s3rver_peer.h"
 #include "support/test_env.h"
-#include "s3/peer_client.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -50,7 +50,9 @@ protected:
 QStringList s3rverKeys()
 {
     QStringList keys = test::awkwardKeys(QStringLiteral("odd/"));
-    keys.removeIf([](const QString &key) { return key.contains(QStringLiteral("//")) || key.contains(QStringLiteral("./")); });
+    keys.removeIf([](const QString &key) {
+        return key.contains(QStringLiteral("//")) || key.contains(QStringLiteral("./"));
+    });
     return keys;
 }
 
@@ -73,11 +75,13 @@ TEST_F(S3rver, ListingOver1000KeysFollowsTheContinuationToken)
     for (auto &f : uploads)
         f.waitForFinished();
 
-    const S3ListObjectsPage first = c.listObjectsV2(*bucket, QStringLiteral("many/"), std::nullopt, std::nullopt);
+    const S3ListObjectsPage first
+        = c.listObjectsV2(*bucket, QStringLiteral("many/"), std::nullopt, std::nullopt);
     EXPECT_TRUE(first.isTruncated);
     EXPECT_EQ(first.objects.size(), 1000);
     ASSERT_TRUE(first.nextContinuationToken.has_value());
-    const S3ListObjectsPage second = c.listObjectsV2(*bucket, QStringLiteral("many/"), first.nextContinuationToken, std::nullopt);
+    const S3ListObjectsPage second
+        = c.listObjectsV2(*bucket, QStringLiteral("many/"), first.nextContinuationToken, std::nullopt);
     EXPECT_FALSE(second.isTruncated);
     EXPECT_EQ(second.objects.size(), 3);
 
@@ -90,14 +94,16 @@ TEST_F(S3rver, ListingOver1000KeysFollowsTheContinuationToken)
 TEST_F(S3rver, FoldersByDelimiter)
 {
     const S3Client c = client();
-    for (const QString &key : { QStringLiteral("tree/a.txt"), QStringLiteral("tree/sub/b.txt"), QStringLiteral("tree/sub2/c.txt"),
-                                QStringLiteral("tree/sub2/d/e.txt") })
+    for (const QString &key : { QStringLiteral("tree/a.txt"), QStringLiteral("tree/sub/b.txt"),
+             QStringLiteral("tree/sub2/c.txt"), QStringLiteral("tree/sub2/d/e.txt") })
         c.putObject(*bucket, key, "data");
-    const S3ListObjectsPage page = c.listObjectsV2(*bucket, QStringLiteral("tree/"), std::nullopt, QStringLiteral("/"));
+    const S3ListObjectsPage page
+        = c.listObjectsV2(*bucket, QStringLiteral("tree/"), std::nullopt, QStringLiteral("/"));
     ASSERT_EQ(page.objects.size(), 1);
     EXPECT_EQ(page.objects[0].key, QStringLiteral("tree/a.txt"));
     EXPECT_EQ(page.objects[0].size, 4);
-    EXPECT_EQ(page.objects[0].eTag, QString::fromLatin1(QCryptographicHash::hash("data", QCryptographicHash::Md5).toHex()));
+    EXPECT_EQ(page.objects[0].eTag,
+        QString::fromLatin1(QCryptographicHash::hash("data", QCryptographicHash::Md5).toHex()));
     QStringList prefixes;
     for (const S3PrefixInfo &p : page.prefixes)
         prefixes.append(p.prefixText());
@@ -109,10 +115,11 @@ TEST_F(S3rver, HeadCarriesSizeETagAndMetadata)
     const S3Client c = client();
     const QByteArray data = bytes(12345, 'a');
     const S3PutResult put = c.putObject(*bucket, QStringLiteral("meta/file.bin"), data,
-                                        { { "x-amz-meta-mtime", "1700000000" }, { "Content-Type", "application/x-test" } });
+        { { "x-amz-meta-mtime", "1700000000" }, { "Content-Type", "application/x-test" } });
     const S3ObjectStat stat = c.headObject(*bucket, QStringLiteral("meta/file.bin"));
     EXPECT_EQ(stat.size, data.size());
-    EXPECT_EQ(stat.etag, QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex()));
+    EXPECT_EQ(
+        stat.etag, QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex()));
     EXPECT_EQ(stat.etag, put.etag);
     EXPECT_EQ(stat.metadataValue("x-amz-meta-mtime"), "1700000000");
     EXPECT_EQ(stat.metadataValue("content-type"), "application/x-test");
@@ -131,10 +138,11 @@ TEST_F(S3rver, RangedReadGivesPartialContent)
     const QByteArray data = bytes(1000, 'r');
     c.putObject(*bucket, QStringLiteral("range.bin"), data);
     QByteArray part;
-    const S3Response head = c.getObjectRange(*bucket, QStringLiteral("range.bin"), 10, 100, [&](const char *d, qsizetype n) {
-        part.append(d, n);
-        return true;
-    });
+    const S3Response head
+        = c.getObjectRange(*bucket, QStringLiteral("range.bin"), 10, 100, [&](const char *d, qsizetype n) {
+              part.append(d, n);
+              return true;
+          });
     EXPECT_EQ(head.status, 206);
     EXPECT_EQ(part, data.mid(10, 100));
     EXPECT_EQ(c.getObject(*bucket, QStringLiteral("range.bin")), data);
@@ -165,10 +173,13 @@ TEST_F(S3rver, CopyKeepsContentAndEncodesTheSource)
 {
     const S3Client c = client();
     c.putObject(*bucket, QStringLiteral("docs/a b.txt"), "copy me");
-    const S3CopyResult copy = c.copyObject(*bucket, QStringLiteral("docs/copy (2).txt"), *bucket + QStringLiteral("/docs/a b.txt"));
-    EXPECT_EQ(copy.eTag, QString::fromLatin1(QCryptographicHash::hash("copy me", QCryptographicHash::Md5).toHex()));
+    const S3CopyResult copy = c.copyObject(
+        *bucket, QStringLiteral("docs/copy (2).txt"), *bucket + QStringLiteral("/docs/a b.txt"));
+    EXPECT_EQ(
+        copy.eTag, QString::fromLatin1(QCryptographicHash::hash("copy me", QCryptographicHash::Md5).toHex()));
     EXPECT_EQ(c.getObject(*bucket, QStringLiteral("docs/copy (2).txt")), "copy me");
-    EXPECT_THROW(c.copyObject(*bucket, QStringLiteral("docs/x"), *bucket + QStringLiteral("/docs/none")), S3ResponseError);
+    EXPECT_THROW(c.copyObject(*bucket, QStringLiteral("docs/x"), *bucket + QStringLiteral("/docs/none")),
+        S3ResponseError);
 }
 
 TEST_F(S3rver, BatchDeleteRemovesTheKeys)
@@ -181,7 +192,8 @@ TEST_F(S3rver, BatchDeleteRemovesTheKeys)
         c.putObject(*bucket, keys.last(), "x");
     }
     c.deleteObjects(*bucket, keys);
-    EXPECT_TRUE(c.listObjectsV2(*bucket, QStringLiteral("gone-"), std::nullopt, std::nullopt).objects.isEmpty());
+    EXPECT_TRUE(
+        c.listObjectsV2(*bucket, QStringLiteral("gone-"), std::nullopt, std::nullopt).objects.isEmpty());
     c.putObject(*bucket, QStringLiteral("single"), "x");
     c.deleteObject(*bucket, QStringLiteral("single"));
     EXPECT_THROW(c.headObject(*bucket, QStringLiteral("single")), S3ResponseError);
@@ -192,16 +204,18 @@ TEST_F(S3rver, PresignedGetAndPutWorkWithCurl)
     const S3Client c = client();
     c.putObject(*bucket, QStringLiteral("pre/get me.txt"), "presigned body");
     const QByteArray getUrl = c.presignGetUrl(*bucket, QStringLiteral("pre/get me.txt"), 300);
-    const auto got = test::runProcess(QStringLiteral("curl"), { QStringLiteral("-sf"), QString::fromUtf8(getUrl) });
+    const auto got
+        = test::runProcess(QStringLiteral("curl"), { QStringLiteral("-sf"), QString::fromUtf8(getUrl) });
     ASSERT_EQ(got.exitCode, 0) << got.err.toStdString();
     EXPECT_EQ(got.out, "presigned body");
 
     const QString file = test::makeTempDir() + QStringLiteral("/put.txt");
     test::writeFile(file, "uploaded by curl");
-    const QByteArray putUrl = c.presignPutUrl(*bucket, QStringLiteral("pre/put.txt"), { { "x-amz-meta-mtime", "42" } });
-    const auto put = test::runProcess(QStringLiteral("curl"), { QStringLiteral("-sf"), QStringLiteral("-T"), file,
-                                                                QStringLiteral("-H"), QStringLiteral("x-amz-meta-mtime: 42"),
-                                                                QString::fromUtf8(putUrl) });
+    const QByteArray putUrl
+        = c.presignPutUrl(*bucket, QStringLiteral("pre/put.txt"), { { "x-amz-meta-mtime", "42" } });
+    const auto put = test::runProcess(QStringLiteral("curl"),
+        { QStringLiteral("-sf"), QStringLiteral("-T"), file, QStringLiteral("-H"),
+            QStringLiteral("x-amz-meta-mtime: 42"), QString::fromUtf8(putUrl) });
     ASSERT_EQ(put.exitCode, 0) << put.err.toStdString();
     EXPECT_EQ(c.getObject(*bucket, QStringLiteral("pre/put.txt")), "uploaded by curl");
     EXPECT_EQ(c.headObject(*bucket, QStringLiteral("pre/put.txt")).metadataValue("x-amz-meta-mtime"), "42");
@@ -230,7 +244,8 @@ TEST_F(S3rver, BucketsCreateListCorsAndDelete)
     const QString name = QStringLiteral("made-by-client-%1").arg(QDateTime::currentMSecsSinceEpoch());
     c.createBucket(name);
     const auto buckets = c.listBuckets();
-    EXPECT_TRUE(std::any_of(buckets.begin(), buckets.end(), [&](const S3BucketInfo &b) { return b.name == name; }));
+    EXPECT_TRUE(
+        std::any_of(buckets.begin(), buckets.end(), [&](const S3BucketInfo &b) { return b.name == name; }));
     const QByteArray cors = "<CORSConfiguration><CORSRule><AllowedOrigin>https://app.example</AllowedOrigin>"
                             "<AllowedMethod>GET</AllowedMethod></CORSRule></CORSConfiguration>";
     c.putBucketCors(name, cors);
@@ -243,21 +258,24 @@ TEST_F(S3rver, AwsCliReadsWhatWeWriteAndTheReverse)
 {
     const S3Client c = client();
     const QString dir = test::makeTempDir();
-    for (const QString &key : { QStringLiteral("cli/plain.bin"), QStringLiteral("cli/with space+plus=.bin"), QStringLiteral("cli/caf\u00e9") }) {
+    for (const QString &key : { QStringLiteral("cli/plain.bin"), QStringLiteral("cli/with space+plus=.bin"),
+             QStringLiteral("cli/caf\u00e9") }) {
         SCOPED_TRACE(key.toStdString());
         const QByteArray ours = bytes(70001, key.size() % 50);
         c.putObject(*bucket, key, ours);
         const QString downloaded = dir + QStringLiteral("/from-us.bin");
-        const auto get = test::runAws(*peer, { QStringLiteral("s3api"), QStringLiteral("get-object"), QStringLiteral("--bucket"), *bucket,
-                                               QStringLiteral("--key"), key, downloaded });
+        const auto get = test::runAws(*peer,
+            { QStringLiteral("s3api"), QStringLiteral("get-object"), QStringLiteral("--bucket"), *bucket,
+                QStringLiteral("--key"), key, downloaded });
         ASSERT_EQ(get.exitCode, 0) << get.err.toStdString();
         EXPECT_EQ(test::readFile(downloaded), ours);
 
         const QByteArray theirs = bytes(50003, 'z');
         const QString upload = dir + QStringLiteral("/to-us.bin");
         test::writeFile(upload, theirs);
-        const auto put = test::runAws(*peer, { QStringLiteral("s3api"), QStringLiteral("put-object"), QStringLiteral("--bucket"), *bucket,
-                                               QStringLiteral("--key"), key + QStringLiteral(".aws"), QStringLiteral("--body"), upload });
+        const auto put = test::runAws(*peer,
+            { QStringLiteral("s3api"), QStringLiteral("put-object"), QStringLiteral("--bucket"), *bucket,
+                QStringLiteral("--key"), key + QStringLiteral(".aws"), QStringLiteral("--body"), upload });
         ASSERT_EQ(put.exitCode, 0) << put.err.toStdString();
         EXPECT_EQ(c.getObject(*bucket, key + QStringLiteral(".aws")), theirs);
     }

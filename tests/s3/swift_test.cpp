@@ -1,9 +1,9 @@
 // The client against OpenStack Swift's s3api, which checks Signature V4 for real.
+#include "s3/peer_client.h"
 #include "s3/s3_client.h"
 #include "s3/s3_errors.h"
 #include "support/swift_peer.h"
 #include "support/test_env.h"
-#include "s3/peer_client.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -50,7 +50,8 @@ TEST_F(Swift, EveryObjectRequestIsAccepted)
 {
     const S3Client c = client();
     const QByteArray data = QByteArray(20000, 'w') + "tail";
-    const S3PutResult put = c.putObject(*bucket, QStringLiteral("ops/a b(1).txt"), data, { { "x-amz-meta-mtime", "99" } });
+    const S3PutResult put
+        = c.putObject(*bucket, QStringLiteral("ops/a b(1).txt"), data, { { "x-amz-meta-mtime", "99" } });
     EXPECT_EQ(put.etag, QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex()));
 
     QBuffer streamed;
@@ -64,24 +65,30 @@ TEST_F(Swift, EveryObjectRequestIsAccepted)
     EXPECT_EQ(c.getObject(*bucket, QStringLiteral("ops/streamed")), data);
 
     QByteArray part;
-    const S3Response head = c.getObjectRange(*bucket, QStringLiteral("ops/a b(1).txt"), 19998, 6, [&](const char *d, qsizetype n) {
-        part.append(d, n);
-        return true;
-    });
+    const S3Response head = c.getObjectRange(
+        *bucket, QStringLiteral("ops/a b(1).txt"), 19998, 6, [&](const char *d, qsizetype n) {
+            part.append(d, n);
+            return true;
+        });
     EXPECT_EQ(head.status, 206);
     EXPECT_EQ(part, "wwtail");
-    EXPECT_THROW(c.getObjectRange(*bucket, QStringLiteral("ops/streamed"), 1000000, 10, [](const char *, qsizetype) { return true; }),
-                 S3ResponseError);
+    EXPECT_THROW(c.getObjectRange(*bucket, QStringLiteral("ops/streamed"), 1000000, 10,
+                     [](const char *, qsizetype) { return true; }),
+        S3ResponseError);
 
     c.copyObject(*bucket, QStringLiteral("ops/copy"), *bucket + QStringLiteral("/ops/a b(1).txt"));
     EXPECT_EQ(c.getObject(*bucket, QStringLiteral("ops/copy")), data);
 
-    const S3ListObjectsPage page = c.listObjectsV2(*bucket, QStringLiteral("ops/"), std::nullopt, QStringLiteral("/"));
-    EXPECT_EQ(keysOf(page.objects), (QStringList { QStringLiteral("ops/a b(1).txt"), QStringLiteral("ops/copy"), QStringLiteral("ops/streamed") }));
+    const S3ListObjectsPage page
+        = c.listObjectsV2(*bucket, QStringLiteral("ops/"), std::nullopt, QStringLiteral("/"));
+    EXPECT_EQ(keysOf(page.objects),
+        (QStringList {
+            QStringLiteral("ops/a b(1).txt"), QStringLiteral("ops/copy"), QStringLiteral("ops/streamed") }));
 
     c.deleteObject(*bucket, QStringLiteral("ops/copy"));
     c.deleteObjects(*bucket, { QStringLiteral("ops/streamed"), QStringLiteral("ops/a b(1).txt") });
-    EXPECT_TRUE(c.listObjectsV2(*bucket, QStringLiteral("ops/"), std::nullopt, std::nullopt).objects.isEmpty());
+    EXPECT_TRUE(
+        c.listObjectsV2(*bucket, QStringLiteral("ops/"), std::nullopt, std::nullopt).objects.isEmpty());
 }
 
 TEST_F(Swift, BucketRequestsAreAccepted)
@@ -93,7 +100,8 @@ TEST_F(Swift, BucketRequestsAreAccepted)
     test::clientFor(peer->access()).createBucket(name);
     EXPECT_EQ(c.getBucketRegion(name), QStringLiteral("us-east-1"));
     const auto buckets = c.listBuckets();
-    EXPECT_TRUE(std::any_of(buckets.begin(), buckets.end(), [&](const S3BucketInfo &b) { return b.name == name; }));
+    EXPECT_TRUE(
+        std::any_of(buckets.begin(), buckets.end(), [&](const S3BucketInfo &b) { return b.name == name; }));
     EXPECT_FALSE(c.getBucketVersioning(name).status.has_value());
     c.putObject(name, QStringLiteral("k"), "v");
     EXPECT_EQ(c.listObjectsV2(name, QString(), std::nullopt, QStringLiteral("/")).objects.size(), 1);
@@ -115,10 +123,12 @@ TEST_F(Swift, AwkwardKeysAreSignedAsSent)
     for (const QString &key : test::awkwardKeys(QStringLiteral("odd/")))
         EXPECT_TRUE(listed.contains(key)) << key.toStdString();
     // A prefix with a space and "+" in the query.
-    EXPECT_EQ(keysOf(c.listObjectsV2(*bucket, QStringLiteral("odd/plus+sign"), std::nullopt, std::nullopt).objects),
-              QStringList { QStringLiteral("odd/plus+sign") });
-    EXPECT_EQ(keysOf(c.listObjectsV2(*bucket, QStringLiteral("odd/with sp"), std::nullopt, std::nullopt).objects),
-              QStringList { QStringLiteral("odd/with space.txt") });
+    EXPECT_EQ(
+        keysOf(c.listObjectsV2(*bucket, QStringLiteral("odd/plus+sign"), std::nullopt, std::nullopt).objects),
+        QStringList { QStringLiteral("odd/plus+sign") });
+    EXPECT_EQ(
+        keysOf(c.listObjectsV2(*bucket, QStringLiteral("odd/with sp"), std::nullopt, std::nullopt).objects),
+        QStringList { QStringLiteral("odd/with space.txt") });
 }
 
 TEST_F(Swift, AWrongSecretIsRefused)
@@ -145,15 +155,18 @@ TEST_F(Swift, PresignedUrlsAreVerified)
     EXPECT_EQ(good.out, "signed body");
     QString tampered = url;
     tampered.replace(QStringLiteral("X-Amz-Expires=120"), QStringLiteral("X-Amz-Expires=121"));
-    const auto bad = test::runProcess(QStringLiteral("curl"), { QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                                                                QStringLiteral("-w"), QStringLiteral("%{http_code}"), tampered });
+    const auto bad = test::runProcess(QStringLiteral("curl"),
+        { QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+            QStringLiteral("%{http_code}"), tampered });
     EXPECT_EQ(bad.out, "403");
 
     const QString file = test::makeTempDir() + QStringLiteral("/up.txt");
     test::writeFile(file, "put through a presigned url");
-    const QString putUrl = QString::fromUtf8(c.presignPutUrl(*bucket, QStringLiteral("pre/put.txt"), { { "x-amz-meta-mtime", "7" } }));
-    const auto put = test::runProcess(QStringLiteral("curl"), { QStringLiteral("-sf"), QStringLiteral("-T"), file, QStringLiteral("-H"),
-                                                                QStringLiteral("x-amz-meta-mtime: 7"), putUrl });
+    const QString putUrl = QString::fromUtf8(
+        c.presignPutUrl(*bucket, QStringLiteral("pre/put.txt"), { { "x-amz-meta-mtime", "7" } }));
+    const auto put = test::runProcess(QStringLiteral("curl"),
+        { QStringLiteral("-sf"), QStringLiteral("-T"), file, QStringLiteral("-H"),
+            QStringLiteral("x-amz-meta-mtime: 7"), putUrl });
     ASSERT_EQ(put.exitCode, 0) << put.err.toStdString();
     EXPECT_EQ(c.headObject(*bucket, QStringLiteral("pre/put.txt")).metadataValue("x-amz-meta-mtime"), "7");
 }
@@ -176,7 +189,7 @@ TEST_F(Swift, VersionsAndDeleteMarkers)
     EXPECT_EQ(page.versions[0].key, QStringLiteral("doc.txt"));
     ASSERT_TRUE(first.versionId.has_value());
     const auto oldest = std::find_if(page.versions.begin(), page.versions.end(),
-                                     [&](const S3ObjectVersion &v) { return v.versionId == *first.versionId; });
+        [&](const S3ObjectVersion &v) { return v.versionId == *first.versionId; });
     ASSERT_NE(oldest, page.versions.end());
     EXPECT_EQ(oldest->size, 3);
     EXPECT_EQ(c.getObject(versioned, QStringLiteral("doc.txt"), first.versionId), "one");
