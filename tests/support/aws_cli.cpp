@@ -44,26 +44,8 @@ ProcessResult runAws(const S3Access &access, const QStringList &args, const QByt
     env.insert(QStringLiteral("AWS_EC2_METADATA_DISABLED"), QStringLiteral("true"));
     env.insert(QStringLiteral("AWS_PAGER"), QString());
 
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("/usr/bin/aws"),
-        QStringList { QStringLiteral("--endpoint-url"), access.endpoint } + args);
-    ProcessResult result;
-    if (!process.waitForStarted(10000)) {
-        result.err = process.errorString().toUtf8();
-        return result;
-    }
-    if (!stdinData.isEmpty())
-        process.write(stdinData);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(int(timeout.count()))) {
-        result.timedOut = true;
-        process.kill();
-        process.waitForFinished(2000);
-    }
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    const ProcessResult result = runProcessInEnvironment(QStringLiteral("/usr/bin/aws"),
+        QStringList { QStringLiteral("--endpoint-url"), access.endpoint } + args, env, stdinData, timeout);
     QDir(config.section(QLatin1Char('/'), 0, -2)).removeRecursively();
     return result;
 }

@@ -41,11 +41,18 @@ ProcessResult runProcess(const QString &program, const QStringList &args,
                          const QProcessEnvironment &extraEnv, const QByteArray &stdinData,
                          std::chrono::milliseconds timeout)
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &key : extraEnv.keys())
         env.insert(key, extraEnv.value(key));
-    process.setProcessEnvironment(env);
+    return runProcessInEnvironment(program, args, env, stdinData, timeout);
+}
+
+ProcessResult runProcessInEnvironment(const QString &program, const QStringList &args,
+                                      const QProcessEnvironment &environment, const QByteArray &stdinData,
+                                      std::chrono::milliseconds timeout)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, args);
     ProcessResult result;
     if (!process.waitForStarted(10000)) {

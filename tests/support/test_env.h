@@ -31,6 +31,10 @@ struct ProcessResult {
 ProcessResult runProcess(const QString &program, const QStringList &args,
                          const QProcessEnvironment &extraEnv = {}, const QByteArray &stdinData = {},
                          std::chrono::milliseconds timeout = std::chrono::seconds(60));
+// The same with exactly the given environment.
+ProcessResult runProcessInEnvironment(const QString &program, const QStringList &args,
+                                      const QProcessEnvironment &environment, const QByteArray &stdinData = {},
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Writes bytes to a file, creating its folder; fails the test on error.
 void writeFile(const QString &path, const QByteArray &data);
