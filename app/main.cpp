@@ -1,6 +1,7 @@
 #include "app_context.h"
 #include "ui_startup.h"
 
+#include "backup/background_service/background_service_entry.h"
 #include "core/app_version.h"
 #include "core/crash_reporter.h"
 #include "core/single_instance.h"
@@ -11,6 +12,10 @@
 
 int main(int argc, char **argv)
 {
+    // The screenless background-service instance is a second entry of the same program.
+    if (halvane::isBackgroundServiceInvocation(argc, argv))
+        return halvane::runBackgroundService(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Halvane"));
     QApplication::setApplicationName(halvane::productName());

@@ -9,10 +9,12 @@
 #include "core/app_version.h"
 #include "core/await_future.h"
 #include "core/crash_reporter.h"
+#include "core/delayed_jobs.h"
 #include "core/http_client.h"
 #include "core/client_identity.h"
 #include "core/desktop_autostart.h"
 #include "core/desktop_url_scheme.h"
+#include "core/lifecycle_observer.h"
 #include "core/logger.h"
 #include "core/logging.h"
 #include "core/native_authenticator.h"
@@ -22,11 +24,17 @@
 #include "core/secure_settings_store.h"
 #include "core/text_helpers.h"
 #include "core/trusted_ca_context.h"
+#include "core/update_notice.h"
+#include "core/update_notice_box.h"
 #include "core/ui/desktop_shell.h"
+#include "core/ui/lifecycle_observer_binding.h"
+#include "core/ui/update_notice_overlay.h"
 #include "core/ui/theme.h"
+#include "profiles/profile_controller.h"
 #include "shell/ui/root_window.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 
 namespace halvane {
 
@@ -87,7 +95,13 @@ StartupSequence buildUiStartupSequence(AppContext &context)
 
     sequence.append(step(
         QStringLiteral("sensitive settings"), true,
-        [&context] { awaitFuture(context.settings->loadEncryptedSettings()); },
+        [&context] {
+            awaitFuture(context.settings->loadEncryptedSettings(
+                [&context] { return context.appLock && context.appLock->biometricsAvailable(); }));
+            // The profile list and the current profile live with the profiles feature.
+            context.profiles = std::make_unique<ProfileController>();
+            awaitFuture(context.profiles->loadStoredProfiles());
+        },
         [](const QString &error) {
             const QString text = QStringLiteral("Failed to init encrypted preferences. ") + error;
             instanceLog().severe(text);
@@ -115,6 +129,11 @@ StartupSequence buildUiStartupSequence(AppContext &context)
             writeConsoleLine(text);
         }));
 
+    sequence.append(step(QStringLiteral("delayed jobs"), false, [&context] {
+        context.delayedJobs = std::make_unique<DelayedJobs>();
+        DelayedJobs::setInstance(context.delayedJobs.get());
+    }));
+
     // Not awaited: the desktop entries are written on a worker.
     sequence.append(step(QStringLiteral("url scheme"), false,
                          [] { (void)registerUrlScheme(QCoreApplication::applicationFilePath()); }));
@@ -123,6 +142,15 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         fillBootstrapConfig(context.bootstrapConfig);
         writeConsoleLine(QStringLiteral("App config initialized"));
     }));
+
+    sequence.append(step(
+        QStringLiteral("notice boxes"), true,
+        [&context] { context.releaseInfoBox = FileReleaseInfoBox::open(appSupportFolder()); },
+        [](const QString &error) {
+            const QString text = QStringLiteral("Failed to open notice boxes. ") + error;
+            instanceLog().severe(text);
+            CrashReporter::reportMessage(text);
+        }));
 
     sequence.append(step(QStringLiteral("translations"), false, [&context] {
         writeConsoleLine(QStringLiteral("preFutureInit()"));
@@ -145,9 +173,14 @@ StartupSequence buildUiStartupSequence(AppContext &context)
             CrashReporter::reportMessage(text);
         }));
 
+    // The check runs 10 s after the previous one ended, once the root window exists.
     sequence.append(step(QStringLiteral("app lock check"), false, [&context] {
         context.appLock = std::make_unique<AppLock>(context.settings, platformNativeAuthenticator());
-        context.appLock->armPeriodicCheck();
+        context.delayedJobs->armAppLockCheck([&context] { return context.rootWindow != nullptr; },
+                                             [&context] {
+                                                 context.appLock->appLockScreen();
+                                                 return QtFuture::makeReadyFuture();
+                                             });
     }));
 
     sequence.append(step(QStringLiteral("root screen"), false, [&context] {
@@ -156,8 +189,23 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         context.desktopShell = std::make_unique<DesktopShell>(context.rootWindow.get(), context.appLock.get(),
                                                               DesktopShell::Hooks {}, appVersion());
         QStringList arguments = context.commandLineArguments.mid(1);
+        LifecycleHooks lifecycleHooks;
+        lifecycleHooks.appLockCheck = [&context] { context.appLock->appLockScreen(); };
+        context.lifecycle = std::make_unique<LifecycleObserver>(context.settings, lifecycleHooks);
+        context.lifecycleBinding
+            = std::make_unique<LifecycleObserverBinding>(context.lifecycle.get(), context.rootWindow.get());
         context.rootWindow->show();
         context.desktopShell->initAppShell(arguments, context.singleInstance, context.notifications.get());
+        context.lifecycle->armBusyCheck();
+
+        if (context.releaseInfoBox) {
+            auto options = UpdateNotice::defaultOptions(context.preferences.get());
+            options.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+            context.updateNotice = std::make_unique<UpdateNotice>(context.settings, context.releaseInfoBox, options);
+            context.updateNoticeOverlay
+                = std::make_unique<UpdateNoticeOverlay>(context.updateNotice.get(), context.rootWindow.get());
+            context.updateNotice->queueHomeStartCheck();
+        }
     }));
 
     return sequence;

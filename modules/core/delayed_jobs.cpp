@@ -66,9 +66,9 @@ void DelayedJobs::armMountAutoStart(std::function<QFuture<void>()> mount)
             reportUnhandled(QStringLiteral("mount auto-start"), currentExceptionText());
             return;
         }
-        running
-            .then(this, [] { writeConsoleLine(QStringLiteral("Mount auto-start finished")); })
-            .onFailed(this, [this] { reportUnhandled(QStringLiteral("mount auto-start"), currentExceptionText()); });
+        running.then(this, [] { writeConsoleLine(QStringLiteral("Mount auto-start finished")); })
+            .onFailed(this,
+                [this] { reportUnhandled(QStringLiteral("mount auto-start"), currentExceptionText()); });
     });
 }
 

@@ -4,13 +4,13 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
-#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -24,7 +24,10 @@ public:
 
 // A type whose instances say when they change: a QObject with a changed() signal.
 template <typename T>
-concept ChangeNotifying = std::is_base_of_v<QObject, T> && requires { &T::changed; };
+concept ChangeNotifying = std::is_base_of_v<QObject, T> && requires
+{
+    &T::changed;
+};
 
 // Where the screens find the state objects, one entry per type, in registration order. An entry
 // is a value built at start-up (owned elsewhere), or made by its factory the first time it is read;
@@ -64,7 +67,8 @@ public:
             entry.factory = [factory = std::move(factory)]() mutable {
                 std::unique_ptr<T> made = factory();
                 T *raw = made.release();
-                return Made { raw, raw ? std::function<void()>([raw] { delete raw; }) : std::function<void()>() };
+                return Made { raw,
+                    raw ? std::function<void()>([raw] { delete raw; }) : std::function<void()>() };
             };
         }
         add<T>(std::move(entry));
@@ -83,8 +87,7 @@ public:
     template <typename T> T &get() { return *static_cast<T *>(resolve(typeid(T))); }
 
     // get(), and the listener runs (with `context` as receiver) every time the object notifies.
-    template <ChangeNotifying T>
-    T &watch(const QObject *context, std::function<void()> listener)
+    template <ChangeNotifying T> T &watch(const QObject *context, std::function<void()> listener)
     {
         T &object = get<T>();
         QObject::connect(&object, &T::changed, context, std::move(listener));

@@ -23,7 +23,8 @@ class KeepScreenOn : public QObject
 public:
     enum class Availability { unknown, available, unavailable };
 
-    explicit KeepScreenOn(QDBusConnection connection = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    explicit KeepScreenOn(
+        QDBusConnection connection = QDBusConnection::sessionBus(), QObject *parent = nullptr);
     // Lifts an inhibition that is still held.
     ~KeepScreenOn() override;
 

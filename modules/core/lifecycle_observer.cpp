@@ -20,7 +20,8 @@ void runGuarded(const char *what, const std::function<void()> &hook)
         hook();
     } catch (...) {
         Logger::get(QString::fromLatin1(kInstanceLoggerName))
-            .warning(QStringLiteral("Lifecycle: %1 failed. ").arg(QLatin1String(what)) + currentExceptionText());
+            .warning(
+                QStringLiteral("Lifecycle: %1 failed. ").arg(QLatin1String(what)) + currentExceptionText());
     }
 }
 
@@ -58,7 +59,8 @@ AppLifecycleState lifecycleStateFor(Qt::ApplicationState state)
     return AppLifecycleState::inactive;
 }
 
-LifecycleObserver::LifecycleObserver(AppSettings *settings, LifecycleHooks hooks, Clock &clock, QObject *parent)
+LifecycleObserver::LifecycleObserver(
+    AppSettings *settings, LifecycleHooks hooks, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_settings(settings)
     , m_hooks(std::move(hooks))

@@ -50,8 +50,8 @@ public:
     // A shorter absence does not count as having been away.
     static constexpr std::chrono::milliseconds kAwayThreshold { 10000 };
 
-    LifecycleObserver(AppSettings *settings, LifecycleHooks hooks, Clock &clock = systemClock(),
-        QObject *parent = nullptr);
+    LifecycleObserver(
+        AppSettings *settings, LifecycleHooks hooks, Clock &clock = systemClock(), QObject *parent = nullptr);
     ~LifecycleObserver() override;
 
     // A repeated state is ignored: each change is handled once.

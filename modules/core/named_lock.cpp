@@ -64,7 +64,8 @@ public:
             finish(false);
             return;
         }
-        debugLine(QStringLiteral("INFO: [acquireLock] trying to lock: %1").arg(QString::fromLatin1(kNamedLockName)));
+        debugLine(QStringLiteral("INFO: [acquireLock] trying to lock: %1")
+                      .arg(QString::fromLatin1(kNamedLockName)));
         m_timer = m_clock.startTimer(m_retryInterval, [self = shared_from_this()] { self->attempt(); });
     }
 
@@ -189,7 +190,8 @@ QFuture<bool> acquireLock(LockHolder *holder, std::chrono::milliseconds timeout,
 
 QFuture<bool> acquireLockWithTimeout(LockHolder *holder, Clock &clock)
 {
-    return loggedAcquire(holder, kBackupLockTimeout, clock, QString::fromLatin1(kBackgroundServiceLoggerName));
+    return loggedAcquire(
+        holder, kBackupLockTimeout, clock, QString::fromLatin1(kBackgroundServiceLoggerName));
 }
 
 QFuture<bool> lockTestAcquire(LockHolder *holder, Clock &clock)

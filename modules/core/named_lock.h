@@ -78,8 +78,8 @@ private:
 // Tries at once, then once a second after each failure, until a try succeeds or one made after
 // the time-out fails. Gives true when the holder got the lock (its port is then in the holder).
 // Timers run on the calling thread's event loop; a holder destroyed meanwhile ends it with false.
-QFuture<bool> acquireLock(LockHolder *holder, std::chrono::milliseconds timeout,
-    Clock &clock = systemClock(), std::chrono::milliseconds retryInterval = kNamedLockRetryInterval);
+QFuture<bool> acquireLock(LockHolder *holder, std::chrono::milliseconds timeout, Clock &clock = systemClock(),
+    std::chrono::milliseconds retryInterval = kNamedLockRetryInterval);
 
 // The backup runs' acquire (30 s), logged under "BackgroundService".
 QFuture<bool> acquireLockWithTimeout(LockHolder *holder, Clock &clock = systemClock());

@@ -125,7 +125,8 @@ QFuture<void> UpdateNotice::checkForNewVersion()
         .onFailed(this, [] { writeCheckFailed(); });
 }
 
-QFuture<void> UpdateNotice::showNewVersionNotice(const QString &installedVersion, const QString &serverVersion)
+QFuture<void> UpdateNotice::showNewVersionNotice(
+    const QString &installedVersion, const QString &serverVersion)
 {
     if (m_shown && m_hidden)
         return m_hidden->future();

@@ -24,7 +24,8 @@ std::optional<qint64> parseInteger(const QString &part)
         const QChar c = text[at];
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
-        if (__builtin_mul_overflow(value, qint64(10), &value) || __builtin_add_overflow(value, qint64(c.unicode() - '0'), &value))
+        if (__builtin_mul_overflow(value, qint64(10), &value)
+            || __builtin_add_overflow(value, qint64(c.unicode() - '0'), &value))
             return std::nullopt;
     }
     return negative ? -value : value;
@@ -47,17 +48,19 @@ std::optional<qint64> versionNumber(const QString &version)
     }
     qint64 total = 0;
     qint64 term = 0;
-    if (__builtin_mul_overflow(numbers[0], qint64(100000), &term) || __builtin_add_overflow(total, term, &total))
+    if (__builtin_mul_overflow(numbers[0], qint64(100000), &term)
+        || __builtin_add_overflow(total, term, &total))
         return std::nullopt;
-    if (__builtin_mul_overflow(numbers[1], qint64(1000), &term) || __builtin_add_overflow(total, term, &total))
+    if (__builtin_mul_overflow(numbers[1], qint64(1000), &term)
+        || __builtin_add_overflow(total, term, &total))
         return std::nullopt;
     if (__builtin_add_overflow(total, numbers[2], &total))
         return std::nullopt;
     return total;
 }
 
-std::optional<bool> isNewerRelease(
-    const QString &serverVersion, const QString &installedVersion, const std::optional<QString> &acknowledgedVersion)
+std::optional<bool> isNewerRelease(const QString &serverVersion, const QString &installedVersion,
+    const std::optional<QString> &acknowledgedVersion)
 {
     const auto server = versionNumber(serverVersion);
     auto known = versionNumber(installedVersion);

@@ -14,7 +14,7 @@ std::optional<qint64> versionNumber(const QString &version);
 
 // Whether the server's version is newer than both the installed one and the one the user
 // acknowledged (when there is one); none when any of them is unreadable.
-std::optional<bool> isNewerRelease(
-    const QString &serverVersion, const QString &installedVersion, const std::optional<QString> &acknowledgedVersion);
+std::optional<bool> isNewerRelease(const QString &serverVersion, const QString &installedVersion,
+    const std::optional<QString> &acknowledgedVersion);
 
 } // namespace halvane

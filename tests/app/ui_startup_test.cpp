@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTest>
 
@@ -29,7 +30,8 @@ struct AppRun
 };
 
 AppRun startApp(const std::function<void(const QString &home)> &prepare = {},
-                const QString &lastLine = QStringLiteral("postInitSchemeUrlListener()"))
+                const QString &lastLine = QStringLiteral("postInitSchemeUrlListener()"),
+                const QStringList &arguments = {}, const QByteArray &channelCall = {})
 {
     AppRun run;
     run.home = test::makeTempDir(QStringLiteral("apphome"));
@@ -51,7 +53,9 @@ AppRun startApp(const std::function<void(const QString &home)> &prepare = {},
     env.remove(QStringLiteral("DISPLAY"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(qEnvironmentVariable("HALVANE_APP"), {});
+    QStringList args = arguments;
+    args.replaceInStrings(QStringLiteral("%HOME%"), run.home);
+    process.start(qEnvironmentVariable("HALVANE_APP"), args);
     if (!process.waitForStarted(10000)) {
         ADD_FAILURE() << "the application did not start";
         return run;
@@ -65,6 +69,24 @@ AppRun startApp(const std::function<void(const QString &home)> &prepare = {},
         },
         60000);
     run.reachedWindow = run.reachedWindow && output.contains(lastLine.toUtf8());
+    if (run.reachedWindow && !channelCall.isEmpty()) {
+        // One call on the background channel, answered on the same connection.
+        QLocalSocket socket;
+        socket.connectToServer(run.home + QStringLiteral("/channel.sock"));
+        if (socket.waitForConnected(5000)) {
+            socket.write(channelCall + '\n');
+            socket.waitForBytesWritten(5000);
+            QByteArray answer;
+            (void)QTest::qWaitFor(
+                [&] {
+                    socket.waitForReadyRead(50);
+                    answer += socket.readAll();
+                    return answer.contains('\n');
+                },
+                10000);
+            output += "channel answer: " + answer;
+        }
+    }
     if (process.state() != QProcess::NotRunning) {
         process.terminate();
         process.waitForFinished(5000);
@@ -153,4 +175,25 @@ TEST(UiStartup, StoredThemeIsApplied)
     // An unknown theme name fails the settings load, a guarded step: start-up goes on.
     ASSERT_TRUE(run.reachedWindow) << run.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(inOrder(run.lines, { QStringLiteral("Failed to init preferences. "), QStringLiteral("App version: ") }));
+}
+
+TEST(BackgroundService, WithoutCredentialsItIsReadyButAnswersFalse)
+{
+    const AppRun run = startApp(
+        [](const QString &home) {
+            test::writeFile(home + QStringLiteral("/.local/share/Halvane/Halvane/shared_preferences.json"),
+                            R"({"useSecureStorage":false})");
+        },
+        QStringLiteral("initialized"),
+        { QStringLiteral("--background-service"), QStringLiteral("--channel-socket=%HOME%/channel.sock") },
+        R"({"method":"backgroundFetch","id":1})");
+    ASSERT_TRUE(run.reachedWindow) << run.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(inOrder(run.lines, { QStringLiteral("Missing credentials, cancelling backup."),
+                                     QStringLiteral("initialized") }))
+        << run.lines.join(QLatin1Char('\n')).toStdString();
+    // Cancelled for want of credentials: every call is answered false.
+    const QString answer = run.lines.filter(QStringLiteral("channel answer: ")).value(0);
+    EXPECT_TRUE(answer.contains(QStringLiteral("\"result\":false"))) << answer.toStdString();
+    // No screen, tray or notifications in this instance.
+    EXPECT_TRUE(run.lines.filter(QStringLiteral("postInitSystemTray()")).isEmpty());
 }

@@ -9,7 +9,8 @@
 
 namespace halvane {
 
-LifecycleObserverBinding::LifecycleObserverBinding(LifecycleObserver *observer, QWidget *window, QObject *parent)
+LifecycleObserverBinding::LifecycleObserverBinding(
+    LifecycleObserver *observer, QWidget *window, QObject *parent)
     : QObject(parent)
     , m_observer(observer)
     , m_window(window)
@@ -35,7 +36,8 @@ bool LifecycleObserverBinding::eventFilter(QObject *watched, QEvent *event)
             m_observer->onWindowVisibilityChanged(false, QGuiApplication::applicationState());
             break;
         case QEvent::Show:
-            m_observer->onWindowVisibilityChanged(!m_window->isMinimized(), QGuiApplication::applicationState());
+            m_observer->onWindowVisibilityChanged(
+                !m_window->isMinimized(), QGuiApplication::applicationState());
             break;
         case QEvent::WindowStateChange:
             m_observer->onWindowVisibilityChanged(

@@ -170,8 +170,9 @@ void UpdateNoticeOverlay::showNotice(const QString &installedVersion, const QStr
 {
     m_body->setText(QStringLiteral("You're currently running v") + installedVersion
         + QStringLiteral(", however there is a new version v") + serverVersion
-        + QStringLiteral(" available.\n\nWe recommend that you update Halvane at your earliest convenience.\n\n"
-                         "Please visit changelog for more information."));
+        + QStringLiteral(
+            " available.\n\nWe recommend that you update Halvane at your earliest convenience.\n\n"
+            "Please visit changelog for more information."));
     if (m_window)
         setGeometry(m_window->rect());
     layoutDialog();

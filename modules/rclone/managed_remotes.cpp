@@ -1,0 +1,175 @@
+#include "rclone/managed_remotes.h"
+
+#include "profiles/endpoint_parser.h"
+#include "profiles/profile_identity.h"
+#include "profiles/profile_options.h"
+#include "rclone/managed_remote_names.h"
+#include "rclone/managed_remote_parameters.h"
+#include "rclone/rclone_bridge.h"
+#include "rclone/rclone_error.h"
+#include "rclone/rclone_remote_config.h"
+#include "rclone/rclone_worker.h"
+#include "s3/entry_name_order.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace halvane {
+
+namespace {
+
+// A bulk deletion and the making of a profile's remotes, from any worker, never interleave: the
+// deletion would otherwise remove a storage remote under a view that was just made on it.
+std::mutex &managedRemotesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+QString pickerName(const StorageProfile &profile)
+{
+    if (!profile.bucketName.isEmpty())
+        return profile.bucketName.toLower();
+    return profile.rcloneRemoteName.value_or(QString()).toLower();
+}
+
+} // namespace
+
+bool isAppManagedRemote(const QJsonObject &parameters)
+{
+    const QJsonValue mark = parameters.value(QLatin1String(kManagedByKey));
+    if (mark.isUndefined() || mark.isNull())
+        return false;
+    const QString text = mark.isString() ? mark.toString() : mark.toVariant().toString();
+    return text.toLower() == QLatin1String("halvane");
+}
+
+std::optional<QString> rcloneUnsupportedReason(const StorageProfile &profile)
+{
+    if (isRcloneProfile(profile) || !profile.encryptionKey)
+        return std::nullopt;
+    if (v2CipherEnabledOrDefault(profile))
+        return QStringLiteral("This connection uses the V2 encryption format, which the installed rclone "
+                              "cannot read. Mounts, sync tasks and rclone copies are not available for it.");
+    // Without a "suffix" option that rclone's crypt looks for ".bin" after every plain name,
+    // so it would see none of the objects.
+    if (!profile.filepathEncryptionEnabled.value_or(false))
+        return QStringLiteral("This connection encrypts file contents but not file names, which the installed "
+                              "rclone cannot read. Mounts, sync tasks and rclone copies are not available for it.");
+    return std::nullopt;
+}
+
+QString ensureRcloneRemoteForProfile(RcloneBridge &bridge, const StorageProfile &profile)
+{
+    if (isRcloneProfile(profile))
+        return *profile.rcloneRemoteName + u':';
+    if (const auto reason = rcloneUnsupportedReason(profile))
+        throw RcloneError(*reason);
+
+    const StorageProfile parsed = profile.host && profile.useSSL ? profile : parseEndpointIntoProfile(profile);
+    const ManagedRemoteNames names = managedRemoteNames(parsed);
+    const QJsonObject storage = managedStorageRemoteParameters(parsed);
+
+    std::lock_guard lock(managedRemotesMutex());
+    rcloneConfigCreate(bridge, names.storage, QStringLiteral("s3"), storage);
+    if (!parsed.encryptionKey) {
+        rcloneConfigCreate(bridge, names.plainView, QStringLiteral("alias"),
+            managedPlainViewParameters(names.storage, parsed));
+        return names.plainView + u':';
+    }
+    RcloneConfigOptions options;
+    options.obscure = true;
+    rcloneConfigCreate(bridge, names.encryptedView, QStringLiteral("crypt"),
+        managedCryptViewParameters(names.storage, parsed), options);
+    return names.encryptedView + u':';
+}
+
+int deleteManagedRcloneRemotes(RcloneBridge &bridge)
+{
+    std::lock_guard lock(managedRemotesMutex());
+    const QJsonObject dump = rcloneRemotesConfig(bridge);
+    int deleted = 0;
+    for (auto it = dump.begin(); it != dump.end(); ++it) {
+        if (!isAppManagedRemote(it.value().toObject()))
+            continue;
+        rcloneConfigDelete(bridge, it.key());
+        ++deleted;
+    }
+    return deleted;
+}
+
+QFuture<QString> ensureRcloneRemoteForProfileAsync(const StorageProfile &profile)
+{
+    return runInRcloneWorker([profile] { return ensureRcloneRemoteForProfile(getRcloneBridge(), profile); });
+}
+
+QFuture<int> deleteManagedRcloneRemotesAsync()
+{
+    return runInRcloneWorker([] { return deleteManagedRcloneRemotes(getRcloneBridge()); });
+}
+
+QList<StorageProfile> profilesFromRcloneDump(const QJsonObject &dump)
+{
+    QStringList names;
+    for (auto it = dump.begin(); it != dump.end(); ++it) {
+        if (!isAppManagedRemote(it.value().toObject()))
+            names.append(it.key());
+    }
+    std::sort(names.begin(), names.end());
+    QList<StorageProfile> profiles;
+    for (const QString &name : names) {
+        const QJsonValue type = dump.value(name).toObject().value(QStringLiteral("type"));
+        profiles.append(newRcloneRemoteProfile(
+            name, type.isString() ? std::optional<QString>(type.toString()) : std::nullopt));
+    }
+    return profiles;
+}
+
+QList<StorageProfile> profilesForPicker(const QList<StorageProfile> &storedProfiles, const QJsonObject &dump,
+    const std::optional<StorageProfile> &current)
+{
+    QList<StorageProfile> profiles;
+    for (const StorageProfile &profile : storedProfiles) {
+        if (!isRcloneProfile(profile))
+            profiles.append(profile);
+    }
+    for (auto it = dump.begin(); it != dump.end(); ++it) {
+        const QJsonObject parameters = it.value().toObject();
+        if (isAppManagedRemote(parameters))
+            continue;
+        const QJsonValue type = parameters.value(QStringLiteral("type"));
+        profiles.append(newRcloneRemoteProfile(
+            it.key(), type.isString() ? std::optional<QString>(type.toString()) : std::nullopt));
+    }
+
+    const std::optional<QString> currentId = current ? std::optional<QString>(profileId(*current)) : std::nullopt;
+    struct Keyed
+    {
+        StorageProfile profile;
+        bool isCurrent;
+        QString managedUserId;
+        QString name;
+    };
+    QList<Keyed> keyed;
+    for (const StorageProfile &profile : profiles)
+        keyed.append({ profile, currentId && profileId(profile) == *currentId,
+            profile.managedUserId.value_or(QString()), pickerName(profile) });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.isCurrent != b.isCurrent)
+            return a.isCurrent;
+        if (const int byUser = b.managedUserId.compare(a.managedUserId))
+            return byUser < 0;
+        return compareEntryNames(a.name, b.name) < 0;
+    });
+    QList<StorageProfile> sorted;
+    for (const Keyed &entry : keyed)
+        sorted.append(entry.profile);
+    return sorted;
+}
+
+bool isLocalRemoteProfile(const StorageProfile &profile)
+{
+    return profile.rcloneRemoteType.value_or(QString()) == QLatin1String("local");
+}
+
+} // namespace halvane
