@@ -31,10 +31,13 @@
 #include "core/ui/update_notice_overlay.h"
 #include "core/ui/theme.h"
 #include "profiles/profile_controller.h"
+#include "profiles/profile_state.h"
+#include "rclone/mount_drive.h"
 #include "shell/ui/root_window.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace halvane {
 
@@ -132,6 +135,14 @@ StartupSequence buildUiStartupSequence(AppContext &context)
     sequence.append(step(QStringLiteral("delayed jobs"), false, [&context] {
         context.delayedJobs = std::make_unique<DelayedJobs>();
         DelayedJobs::setInstance(context.delayedJobs.get());
+        // The start-up mount asks no questions: no screen is given, so failures only reach the log.
+        if (context.settings->mountAfterAppStarts()) {
+            context.delayedJobs->armMountAutoStart([&context] {
+                return mountProfileDrive(currentProfile(), context.settings->vfsCacheMode(),
+                                         context.settings->useNetworkMount())
+                    .then([](bool) {});
+            });
+        }
     }));
 
     // Not awaited: the desktop entries are written on a worker.
@@ -186,8 +197,13 @@ StartupSequence buildUiStartupSequence(AppContext &context)
     sequence.append(step(QStringLiteral("root screen"), false, [&context] {
         applyTheme(context.settings->themeMode());
         context.rootWindow = std::make_unique<RootWindow>();
+        DesktopShell::Hooks shellHooks;
+        shellHooks.startDriveMount = [&context] { (void)startDriveMount(*context.settings, std::nullopt); };
+        shellHooks.stopDriveMount = [] { (void)unmountCurrentDrive(); };
+        shellHooks.stopDriveMountForQuit = [] { return stopDriveMount(); };
+        shellHooks.clearMountCache = [] { (void)QtConcurrent::run(forgetMountDirectoryCache); };
         context.desktopShell = std::make_unique<DesktopShell>(context.rootWindow.get(), context.appLock.get(),
-                                                              DesktopShell::Hooks {}, appVersion());
+                                                              std::move(shellHooks), appVersion());
         QStringList arguments = context.commandLineArguments.mid(1);
         LifecycleHooks lifecycleHooks;
         lifecycleHooks.appLockCheck = [&context] { context.appLock->appLockScreen(); };

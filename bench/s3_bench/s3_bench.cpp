@@ -1,8 +1,10 @@
 // Measures the S3 client by hand against any endpoint:
 //   s3_bench --endpoint URL --access-key K --secret-key S [--region R] --bucket B COMMAND
 // COMMAND: put FILE KEY | get KEY FILE | list PREFIX | delete KEY | sign N | parse
+// put takes --multipart [--part-size BYTES] [--parts-in-flight N] for a multipart upload.
 // The last line is the rate (MB/s or requests/s). Exits non-zero on failure.
 #include "core/http_client.h"
+#include "s3/multipart_file_upload.h"
 #include "s3/s3_client.h"
 #include "s3/s3_listing.h"
 #include "s3/s3_requester.h"
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <cstdio>
@@ -24,7 +27,8 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: s3_bench --endpoint URL --access-key K --secret-key S [--region R] --bucket B "
-        "(put FILE KEY | get KEY FILE | list PREFIX | delete KEY | sign N | parse)\n");
+        "(put FILE KEY | get KEY FILE | list PREFIX | delete KEY | sign N | parse)\n"
+        "  put: --multipart [--part-size BYTES] [--parts-in-flight N]\n");
     return 2;
 }
 
@@ -64,6 +68,9 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     QString endpoint, accessKey, secretKey, region = QStringLiteral("us-east-1"), bucket;
     QStringList command;
+    bool multipart = false;
+    qint64 partSize = 10 * 1024 * 1024;
+    int partsInFlight = 4;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -77,6 +84,12 @@ int main(int argc, char **argv)
             region = args[++i];
         else if (a == u"--bucket" && hasValue)
             bucket = args[++i];
+        else if (a == u"--multipart")
+            multipart = true;
+        else if (a == u"--part-size" && hasValue)
+            partSize = args[++i].toLongLong();
+        else if (a == u"--parts-in-flight" && hasValue)
+            partsInFlight = args[++i].toInt();
         else
             command.append(a);
     }
@@ -117,8 +130,18 @@ int main(int argc, char **argv)
             if (!file.open(QIODevice::ReadOnly))
                 throw std::runtime_error("cannot open " + command[1].toStdString());
             timer.start();
-            client.putObject(bucket, command[2], file, file.size());
-            printRate(double(file.size()) / 1e6, "MB/s", timer.nsecsElapsed());
+            if (multipart) {
+                if (partSize < 1 || partsInFlight < 1)
+                    return usage();
+                MultipartFileUploadOptions options;
+                options.partSize = partSize;
+                options.partsInFlight = partsInFlight;
+                file.close();
+                uploadFileMultipart(client, bucket, command[2], command[1], options);
+            } else {
+                client.putObject(bucket, command[2], file, file.size());
+            }
+            printRate(double(QFileInfo(command[1]).size()) / 1e6, "MB/s", timer.nsecsElapsed());
         } else if (command[0] == u"get" && command.size() == 3) {
             QFile file(command[2]);
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

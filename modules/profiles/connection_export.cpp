@@ -32,7 +32,8 @@ std::optional<QString> downloadsDirectory()
     return folder;
 }
 
-QString writeExportFile(const std::optional<QString> &folder, const QString &fileName, const QByteArray &bytes)
+QString writeExportFile(
+    const std::optional<QString> &folder, const QString &fileName, const QByteArray &bytes)
 {
     if (!folder)
         throw ProfileError(QStringLiteral("There is no Downloads folder to export into"));
@@ -76,7 +77,8 @@ QByteArray s3ExportJson(const QList<StorageProfile> &profiles)
         if (isExternalS3Profile(profile))
             array.push_back(profile.toExportJson());
     }
-    return QByteArray::fromStdString(array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return QByteArray::fromStdString(
+        array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 QString exportS3Profiles(const QList<StorageProfile> &profiles, qint64 nowMs)

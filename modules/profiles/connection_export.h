@@ -18,7 +18,8 @@ std::optional<QString> downloadsDirectory();
 // is created new, readable by the user alone (0600), before any byte is written; an existing file
 // of that name is never replaced or followed. On a failed write the partial file is removed.
 // Throws ProfileError; without a folder (none), the export fails before anything is written.
-QString writeExportFile(const std::optional<QString> &folder, const QString &fileName, const QByteArray &bytes);
+QString writeExportFile(
+    const std::optional<QString> &folder, const QString &fileName, const QByteArray &bytes);
 
 // "halvane_s3_" and the Unix time in whole seconds (rounded to the nearest) and ".json".
 QString s3ExportFileName(qint64 nowMs);

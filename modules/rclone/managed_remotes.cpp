@@ -54,8 +54,9 @@ std::optional<QString> rcloneUnsupportedReason(const StorageProfile &profile)
     // Without a "suffix" option that rclone's crypt looks for ".bin" after every plain name,
     // so it would see none of the objects.
     if (!profile.filepathEncryptionEnabled.value_or(false))
-        return QStringLiteral("This connection encrypts file contents but not file names, which the installed "
-                              "rclone cannot read. Mounts, sync tasks and rclone copies are not available for it.");
+        return QStringLiteral(
+            "This connection encrypts file contents but not file names, which the installed "
+            "rclone cannot read. Mounts, sync tasks and rclone copies are not available for it.");
     return std::nullopt;
 }
 
@@ -66,7 +67,8 @@ QString ensureRcloneRemoteForProfile(RcloneBridge &bridge, const StorageProfile 
     if (const auto reason = rcloneUnsupportedReason(profile))
         throw RcloneError(*reason);
 
-    const StorageProfile parsed = profile.host && profile.useSSL ? profile : parseEndpointIntoProfile(profile);
+    const StorageProfile parsed
+        = profile.host && profile.useSSL ? profile : parseEndpointIntoProfile(profile);
     const ManagedRemoteNames names = managedRemoteNames(parsed);
     const QJsonObject storage = managedStorageRemoteParameters(parsed);
 
@@ -96,6 +98,13 @@ int deleteManagedRcloneRemotes(RcloneBridge &bridge)
         ++deleted;
     }
     return deleted;
+}
+
+QString managedRemotesCleanupNotice(int deleted)
+{
+    if (deleted == 0)
+        return QStringLiteral("No entries to cleanup");
+    return QStringLiteral("Cleaned up ") + QString::number(deleted) + QStringLiteral(" entries");
 }
 
 QFuture<QString> ensureRcloneRemoteForProfileAsync(const StorageProfile &profile)
@@ -142,7 +151,8 @@ QList<StorageProfile> profilesForPicker(const QList<StorageProfile> &storedProfi
             it.key(), type.isString() ? std::optional<QString>(type.toString()) : std::nullopt));
     }
 
-    const std::optional<QString> currentId = current ? std::optional<QString>(profileId(*current)) : std::nullopt;
+    const std::optional<QString> currentId
+        = current ? std::optional<QString>(profileId(*current)) : std::nullopt;
     struct Keyed
     {
         StorageProfile profile;

@@ -30,6 +30,9 @@ QString ensureRcloneRemoteForProfile(RcloneBridge &bridge, const StorageProfile 
 // Blocking. Deletes every app-made remote; gives how many.
 int deleteManagedRcloneRemotes(RcloneBridge &bridge);
 
+// What the connections page's clean-up tells: "No entries to cleanup" or "Cleaned up N entries".
+QString managedRemotesCleanupNotice(int deleted);
+
 // The same on an rclone worker.
 QFuture<QString> ensureRcloneRemoteForProfileAsync(const StorageProfile &profile);
 QFuture<int> deleteManagedRcloneRemotesAsync();

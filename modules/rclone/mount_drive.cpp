@@ -1,5 +1,6 @@
 #include "rclone/mount_drive.h"
 
+#include "core/app_settings.h"
 #include "core/logger.h"
 #include "core/redaction.h"
 #include "profiles/profile_error.h"
@@ -48,7 +49,8 @@ QString withoutExceptionPrefix(const QString &text)
 QString mountBaseFolder()
 {
     QMutexLocker lock(&baseFolderMutex);
-    return configuredBaseFolder.isEmpty() ? QDir::homePath() + QStringLiteral("/Halvane") : configuredBaseFolder;
+    return configuredBaseFolder.isEmpty() ? QDir::homePath() + QStringLiteral("/Halvane")
+                                          : configuredBaseFolder;
 }
 
 void setMountBaseFolder(const QString &folder)
@@ -74,7 +76,8 @@ std::optional<QString> fuseUnavailableReason()
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
         instanceLog().warning(QStringLiteral("No FUSE device at: /dev/fuse"));
-        return QStringLiteral("FUSE needs to be installed (the fuse3 package). Please refer to documentation: ")
+        return QStringLiteral(
+                   "FUSE needs to be installed (the fuse3 package). Please refer to documentation: ")
             + kGuide;
     }
     if (QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty()) {
@@ -121,26 +124,40 @@ QFuture<bool> mountProfileDrive(const StorageProfile &profile, VFSCacheMode cach
         const RcloneRpcResult result = rcloneMount(bridge, MountRequest::fromJson(request.toJson()));
         return result;
     })
-        .then(QCoreApplication::instance(), [notices](const RcloneRpcResult &result) {
-            instanceLog().info(QStringLiteral("Mount result: ")
-                + QString::fromUtf8(QJsonDocument(result.reply).toJson(QJsonDocument::Compact)));
-            if (notices && notices->showToast)
-                notices->showToast(QStringLiteral("Drive mounted"));
-            return true;
-        })
+        .then(QCoreApplication::instance(),
+            [notices](const RcloneRpcResult &result) {
+                instanceLog().info(QStringLiteral("Mount result: ")
+                    + QString::fromUtf8(QJsonDocument(result.reply).toJson(QJsonDocument::Compact)));
+                if (notices && notices->showToast)
+                    notices->showToast(QStringLiteral("Drive mounted"));
+                return true;
+            })
         .onFailed(QCoreApplication::instance(), [report](const std::exception &error) {
             report(redactSecrets(QString::fromUtf8(error.what())));
             return false;
         });
 }
 
+QFuture<bool> startDriveMount(const AppSettings &settings, const std::optional<MountNotices> &notices)
+{
+    if (notices && notices->showToast)
+        notices->showToast(QStringLiteral("Mounting..."));
+    std::optional<StorageProfile> profile = ProfileState::instance().current();
+    if (!profile) {
+        if (notices && notices->showErrorToast)
+            notices->showErrorToast(QStringLiteral("Mount failed: No profile is selected"));
+        instanceLog().warning(QStringLiteral("Mount failed: No profile is selected"));
+        return QtFuture::makeReadyFuture(false);
+    }
+    return mountProfileDrive(*profile, settings.vfsCacheMode(), settings.useNetworkMount(), notices);
+}
+
 QFuture<void> unmountProfileDrive(const StorageProfile &profile)
 {
-    const QString mountPoint = mountFolderForProfile(profile);
-    const QString root = rcloneRootForProfileMount(profile);
-    return runInRcloneWorker([mountPoint, root] {
+    return runInRcloneWorker([profile] {
+        const QString mountPoint = mountFolderForProfile(profile);
         RcloneBridge &bridge = getRcloneBridge();
-        waitForVfsUploads(bridge, root);
+        waitForVfsUploads(bridge, rcloneRootForProfileMount(profile));
         rcloneUnmount(bridge, mountPoint);
         // The empty folder the drive was shown in goes with it.
         QDir().rmdir(mountPoint);
@@ -188,13 +205,12 @@ QFuture<void> stopDriveMount(std::function<QFuture<void>()> unmount, Clock &cloc
         running = QtFuture::makeExceptionalFuture(std::current_exception());
     }
     QObject *receiver = context ? context : QCoreApplication::instance();
-    running
-        .then(receiver, [settle] { settle(); })
+    running.then(receiver, [settle] { settle(); })
         .onFailed(receiver, [race, settle](const std::exception &error) {
             // After the limit quitting has gone on; a late failure is no longer news.
             if (!race->settled)
-                instanceLog().warning(
-                    QStringLiteral("Failed to stop mount: ") + redactSecrets(QString::fromUtf8(error.what())));
+                instanceLog().warning(QStringLiteral("Failed to stop mount: ")
+                    + redactSecrets(QString::fromUtf8(error.what())));
             settle();
         });
     return result;

@@ -14,6 +14,8 @@
 
 namespace halvane {
 
+class AppSettings;
+
 // What a mount started from a screen tells the user; a mount started without one (at start-up)
 // reports only to the log.
 struct MountNotices
@@ -42,6 +44,10 @@ std::optional<QString> fuseUnavailableReason();
 // gives whether the drive was mounted; failures are reported, not raised.
 QFuture<bool> mountProfileDrive(const StorageProfile &profile, VFSCacheMode cacheMode, bool networkMode,
     const std::optional<MountNotices> &notices = std::nullopt);
+
+// The mount action of the tray and the settings: the toast "Mounting...", then the current
+// profile mounted with the cache mode and network setting of the settings.
+QFuture<bool> startDriveMount(const AppSettings &settings, const std::optional<MountNotices> &notices);
 
 // Unmounts the profile's folder once its write cache has uploaded everything (without a limit:
 // unmounting earlier loses the files just written). The future fails with the daemon's error.

@@ -16,8 +16,8 @@ RcloneRpcResult rcloneMount(RcloneBridge &bridge, const MountRequest &request)
 
 RcloneRpcResult rcloneUnmount(RcloneBridge &bridge, const QString &mountPoint)
 {
-    return callRcloneRpc(
-        bridge, QStringLiteral("mount/unmount"), QJsonObject { { QStringLiteral("mountPoint"), mountPoint } });
+    return callRcloneRpc(bridge, QStringLiteral("mount/unmount"),
+        QJsonObject { { QStringLiteral("mountPoint"), mountPoint } });
 }
 
 RcloneRpcResult rcloneVfsForget(RcloneBridge &bridge, const std::optional<QString> &fs)
@@ -30,14 +30,16 @@ RcloneRpcResult rcloneVfsForget(RcloneBridge &bridge, const std::optional<QStrin
 
 int rcloneVfsPendingUploads(RcloneBridge &bridge, const QString &fs)
 {
-    const QJsonObject reply
-        = callRcloneRpc(bridge, QStringLiteral("vfs/stats"), QJsonObject { { QStringLiteral("fs"), fs } }).reply;
+    const QJsonObject reply = callRcloneRpc(bridge, QStringLiteral("vfs/stats"),
+        QJsonObject { { QStringLiteral("fs"),
+            fs } }).reply;
     const QJsonObject cache = reply.value(QStringLiteral("diskCache")).toObject();
-    return cache.value(QStringLiteral("uploadsQueued")).toInt() + cache.value(QStringLiteral("uploadsInProgress")).toInt();
+    return cache.value(QStringLiteral("uploadsQueued")).toInt()
+        + cache.value(QStringLiteral("uploadsInProgress")).toInt();
 }
 
-bool waitForVfsUploads(RcloneBridge &bridge, const QString &fs, std::optional<std::chrono::milliseconds> limit,
-    std::chrono::milliseconds pollInterval)
+bool waitForVfsUploads(RcloneBridge &bridge, const QString &fs,
+    std::optional<std::chrono::milliseconds> limit, std::chrono::milliseconds pollInterval)
 {
     const auto deadline = limit ? std::optional(std::chrono::steady_clock::now() + *limit) : std::nullopt;
     for (;;) {

@@ -79,7 +79,8 @@ QString fetchAuthorizationUrl(const RcloneAuthorizeArguments &arguments)
     };
 
     static const QRegularExpression linkPattern(
-        QStringLiteral("http://(?:127\\.0\\.0\\.1|localhost):%1/auth\\?state=(\\S+)").arg(OAuthRedirectCatcher::kPort));
+        QStringLiteral("http://(?:127\\.0\\.0\\.1|localhost):%1/auth\\?state=(\\S+)")
+            .arg(OAuthRedirectCatcher::kPort));
     const QDeadlineTimer deadline(kAuthorizeTimeout);
     QString output;
     QString state;
@@ -160,16 +161,20 @@ RcloneOAuthStart startRcloneOAuth(RcloneBridge &bridge, const QString &type, con
     // A remote that has a token first asks whether to refresh it; say yes up to the sign-in step.
     for (int step = 0; stepOf(state) != QLatin1String("*oauth-islocal"); ++step) {
         const QString name = stepOf(state);
-        if (step >= kMaxDialogueSteps || !(name == QLatin1String("*oauth") || name == QLatin1String("*oauth-confirm")))
+        if (step >= kMaxDialogueSteps
+            || !(name == QLatin1String("*oauth") || name == QLatin1String("*oauth-confirm")))
             throw RcloneError(QStringLiteral("The back end %1 does not sign in through a website").arg(type));
-        state = stateOf(continueDialogue(bridge, type, remoteName, update, state, QStringLiteral("true")), type);
+        state = stateOf(
+            continueDialogue(bridge, type, remoteName, update, state, QStringLiteral("true")), type);
     }
 
     // Saying the browser is elsewhere makes rclone name the authorize command for this remote.
     const RcloneRpcResult remoteStep
         = continueDialogue(bridge, type, remoteName, update, state, QStringLiteral("false"));
-    const QString help
-        = remoteStep.reply.value(QStringLiteral("Option")).toObject().value(QStringLiteral("Help")).toString();
+    const QString help = remoteStep.reply.value(QStringLiteral("Option"))
+                             .toObject()
+                             .value(QStringLiteral("Help"))
+                             .toString();
     const std::optional<RcloneAuthorizeArguments> arguments = parseAuthorizeArguments(help);
     if (!arguments)
         throw RcloneError(QStringLiteral("rclone did not say how to sign in to the back end %1").arg(type));

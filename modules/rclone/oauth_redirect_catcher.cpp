@@ -14,8 +14,9 @@ namespace halvane {
 
 namespace {
 
-const char kReturnPage[] = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Halvane</title></head>"
-                           "<body><h2>Please return to <a href=\"halvane:///\">Halvane</a>!</h2></body></html>";
+const char kReturnPage[]
+    = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Halvane</title></head>"
+      "<body><h2>Please return to <a href=\"halvane:///\">Halvane</a>!</h2></body></html>";
 
 std::optional<QString> queryValue(const httplib::Request &request, const char *key)
 {
@@ -40,8 +41,13 @@ OAuthRedirectCatcher::OAuthRedirectCatcher(QString expectedState, QObject *paren
 {
     d->expectedState = std::move(expectedState);
     d->server.set_keep_alive_max_count(1);
+    // The library's default also sets SO_REUSEPORT, which would let a second listener share the
+    // port and take our redirect; the port stays ours alone.
+    d->server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     const auto handle = [this](const httplib::Request &request, httplib::Response &response) {
-        response.set_header("Connection", "close");
         // One sign-in, one answer: a request that slips in while the server stops finds it closed.
         if (d->answered.load()) {
             response.status = 404;

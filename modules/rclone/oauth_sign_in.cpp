@@ -94,8 +94,8 @@ QFuture<bool> RcloneOAuthSignIn::loginRcloneRemoteInBrowser(
     s_activeSession = session;
     s_endActiveSession = [weak = std::weak_ptr<Session>(session)] {
         if (const auto running = weak.lock())
-            endSession(running,
-                std::make_exception_ptr(RcloneError(QStringLiteral("Another sign-in has started"))));
+            endSession(
+                running, std::make_exception_ptr(RcloneError(QStringLiteral("Another sign-in has started"))));
     };
 
     runInRcloneWorker([type, remoteName, update, parameters] {
@@ -116,7 +116,8 @@ QFuture<bool> RcloneOAuthSignIn::loginRcloneRemoteInBrowser(
                         .warning(QStringLiteral("The sign-in redirect carried no code"));
                 });
                 session->catcher->listen();
-                session->timer = m_clock.startTimer(kInactivityLimit, [this, session] { handleTimeout(session); });
+                session->timer
+                    = m_clock.startTimer(kInactivityLimit, [this, session] { handleTimeout(session); });
                 const QUrl url(start.authorizationUrl);
                 if (m_notices.openUrl)
                     m_notices.openUrl(url);
@@ -133,8 +134,8 @@ void RcloneOAuthSignIn::handleTimeout(const std::shared_ptr<Session> &session)
     call(m_notices.showErrorToast, QStringLiteral("Inactivity timeout. You need to finalize website login."));
     // The sign-in is over: a redirect after this must not configure a remote behind its back.
     endSession(session,
-        std::make_exception_ptr(TimeoutError(QStringLiteral("No sign-in redirect arrived within %1 seconds")
-                                                 .arg(kInactivityLimit.count()))));
+        std::make_exception_ptr(TimeoutError(
+            QStringLiteral("No sign-in redirect arrived within %1 seconds").arg(kInactivityLimit.count()))));
 }
 
 void RcloneOAuthSignIn::handleRedirect(
@@ -165,18 +166,21 @@ void RcloneOAuthSignIn::handleRedirect(
         if (type == QLatin1String("pcloud") && hostname) {
             RcloneConfigOptions options;
             options.update = true;
-            rcloneConfigCreate(bridge, name, type, QJsonObject { { QStringLiteral("hostname"), *hostname } }, options);
+            rcloneConfigCreate(
+                bridge, name, type, QJsonObject { { QStringLiteral("hostname"), *hostname } }, options);
         }
         finishRcloneOAuth(bridge, type, name, update, state, code);
     })
         .then(this,
             [this, name, finish] {
-                call(m_notices.showToast, QStringLiteral("Back-end '") + name + QStringLiteral("' configured"));
+                call(m_notices.showToast,
+                    QStringLiteral("Back-end '") + name + QStringLiteral("' configured"));
                 finish();
             })
         .onFailed(this, [this, finish](const std::exception &error) {
             call(m_notices.showErrorToast,
-                QStringLiteral("Failed: ") + withoutExceptionPrefix(redactSecrets(QString::fromUtf8(error.what()))));
+                QStringLiteral("Failed: ")
+                    + withoutExceptionPrefix(redactSecrets(QString::fromUtf8(error.what()))));
             finish();
         });
 }

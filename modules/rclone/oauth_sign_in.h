@@ -35,7 +35,8 @@ class RcloneOAuthSignIn : public QObject
 public:
     static constexpr std::chrono::seconds kInactivityLimit { 120 };
 
-    explicit RcloneOAuthSignIn(OAuthSignInNotices notices, Clock &clock = systemClock(), QObject *parent = nullptr);
+    explicit RcloneOAuthSignIn(
+        OAuthSignInNotices notices, Clock &clock = systemClock(), QObject *parent = nullptr);
     ~RcloneOAuthSignIn() override;
 
     // Creates the remote (update: signs the existing one in again, keeping its settings), opens
@@ -56,8 +57,8 @@ Q_SIGNALS:
 
 private:
     struct Session;
-    void handleRedirect(const std::shared_ptr<Session> &session, const QString &code,
-        const std::optional<QString> &hostname);
+    void handleRedirect(
+        const std::shared_ptr<Session> &session, const QString &code, const std::optional<QString> &hostname);
     void handleTimeout(const std::shared_ptr<Session> &session);
     static void endSession(const std::shared_ptr<Session> &session, std::exception_ptr failure);
 

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace halvane {
 
 namespace {
@@ -35,7 +37,8 @@ std::optional<QString> createImportedRemote(
         const RcloneRpcResult result = rcloneConfigCreate(bridge, name, type, parameters, options);
         Logger::get(QLatin1String(kRcloneLoggerName))
             .info(QStringLiteral("Config create [") + name + QStringLiteral("], output: ")
-                + redactSecrets(QString::fromUtf8(QJsonDocument(result.reply).toJson(QJsonDocument::Compact))));
+                + redactSecrets(
+                    QString::fromUtf8(QJsonDocument(result.reply).toJson(QJsonDocument::Compact))));
     } catch (const std::exception &error) {
         return stripExceptionPrefix(QString::fromUtf8(error.what()));
     }
@@ -77,9 +80,8 @@ QList<RcloneIniSection> parseRcloneIni(const QString &text)
 bool looksLikeIniConfig(const QString &text)
 {
     const QStringList lines = text.split(u'\n');
-    return std::any_of(lines.begin(), lines.end(), [](const QString &line) {
-        return line.trimmed().startsWith(u'[');
-    });
+    return std::any_of(
+        lines.begin(), lines.end(), [](const QString &line) { return line.trimmed().startsWith(u'['); });
 }
 
 std::optional<QString> importRcloneConfigIni(RcloneBridge &bridge, const QString &text)

@@ -55,8 +55,10 @@ bool writeAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-// Writes the text beside the file and renames it over the file.
-std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes)
+// Writes the text beside the file and renames it over the file. The daemon reloads its
+// configuration when the file's time or size changed; a rename to a name of the same length
+// within the file system's time granularity would change neither, so the time is moved on.
+std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes, const struct stat &before)
 {
     const QByteArray native = QFile::encodeName(path);
     const QByteArray temporary = native + ".renaming";
@@ -64,7 +66,21 @@ std::optional<QString> replaceFile(const QString &path, const QByteArray &bytes)
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return systemError(errno);
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, bytes);
+    struct stat after
+    {
+    };
+    if (written && ::fstat(fd, &after) == 0 && after.st_mtim.tv_sec == before.st_mtim.tv_sec
+        && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec) {
+        struct timespec times[2] = { { 0, UTIME_OMIT }, before.st_mtim };
+        times[1].tv_nsec += 1000000;
+        if (times[1].tv_nsec >= 1000000000) {
+            times[1].tv_nsec -= 1000000000;
+            ++times[1].tv_sec;
+        }
+        written = ::futimens(fd, times) == 0;
+    }
+    written = written && ::fsync(fd) == 0;
     const int writeError = errno;
     if (::close(fd) != 0 || !written) {
         ::unlink(temporary.constData());
@@ -135,7 +151,11 @@ std::optional<QString> renameRemoteInConfigFile(
             } else if (newName != oldName) {
                 const bool carriageReturn = lines[at].endsWith(u'\r');
                 lines[at] = u'[' + newName + u']' + (carriageReturn ? QStringLiteral("\r") : QString());
-                if (const auto failure = replaceFile(path, lines.join(u'\n').toUtf8()))
+                struct stat before
+                {
+                };
+                ::fstat(fd, &before);
+                if (const auto failure = replaceFile(path, lines.join(u'\n').toUtf8(), before))
                     outcome = kEditFailed + *failure;
             }
         }
@@ -177,7 +197,8 @@ QFuture<RcloneRemoteRenameResult> renameRcloneRemote(
             return result;
         result.renamed = renameStoredRcloneProfile(ProfileStore(), profile, oldName, newName, isCurrent);
         Logger::get(QLatin1String(kInstanceLoggerName))
-            .info(QStringLiteral("Config profile renamed from ") + oldName + QStringLiteral(" to ") + newName);
+            .info(
+                QStringLiteral("Config profile renamed from ") + oldName + QStringLiteral(" to ") + newName);
         return result;
     });
 }

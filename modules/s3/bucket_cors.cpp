@@ -96,7 +96,7 @@ QFuture<void> setUpCorsFromConnectHint(
     const StorageProfile &profile, const ConnectionCheckUi &ui, const QString &proxyPrefix)
 {
     ui.loadingOverlay(QStringLiteral("Setting up CORS"));
-    return QtConcurrent::run([profile, proxyPrefix] {
+    return runOnWorker([profile, proxyPrefix] {
         const S3Client client = S3Client::fromProfile(profile, proxyPrefix);
         setUpBucketCors(client, profile.bucketName);
     }).then(QCoreApplication::instance(), [ui](QFuture<void> done) {

@@ -227,7 +227,7 @@ StorageProfile checkS3Connection(const ConnectionCheckUi &ui, const StorageProfi
 QFuture<StorageProfile> validateS3Connection(
     const ConnectionCheckUi &ui, const StorageProfile &profile, bool isRegionRetry, const ConnectionCheckOptions &options)
 {
-    return QtConcurrent::run(
+    return runOnWorker(
         [ui, profile, isRegionRetry, options] { return checkS3Connection(ui, profile, isRegionRetry, options); });
 }
 
@@ -295,7 +295,7 @@ QFuture<void> connectS3FromForm(const S3ConnectForm &form, const ConnectionCheck
     // The overlay is hidden on every path, even when the form has gone meanwhile.
     const bool hasForm = form.context != nullptr;
     const QPointer<QObject> formObject = form.context;
-    return QtConcurrent::run([ui, profile, options] { return checkAndChooseProfile(ui, profile, options); })
+    return runOnWorker([ui, profile, options] { return checkAndChooseProfile(ui, profile, options); })
         .then(&controller, [&controller](const StorageProfile &chosen) { return controller.switchProfile(chosen); })
         .unwrap()
         .then(&controller, [ui, addFieldErrors = form.addFieldErrors, hasForm, formObject](QFuture<void> done) {

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QFuture>
+#include <QPromise>
 #include <QString>
+#include <QtConcurrent>
 
 #include <chrono>
+#include <exception>
 #include <functional>
+#include <type_traits>
 
 namespace halvane {
 
@@ -29,5 +34,22 @@ struct ConnectionCheckUi
 
 // Runs the function on the application's thread: at once when called there, else queued.
 void runOnUiThread(std::function<void()> function);
+
+// Runs blocking work on the thread pool. Its failure reaches the future as thrown, where
+// QtConcurrent::run would wrap any exception that is not a QException in QUnhandledException.
+template <typename Work> auto runOnWorker(Work work) -> QFuture<std::invoke_result_t<Work>>
+{
+    using Result = std::invoke_result_t<Work>;
+    return QtConcurrent::run([work = std::move(work)](QPromise<Result> &promise) {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                work();
+            else
+                promise.addResult(work());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+}
 
 } // namespace halvane

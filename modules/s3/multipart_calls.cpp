@@ -22,8 +22,11 @@ S3MultipartUploadsPage listMultipartUploads(const S3Client &client, const QStrin
     checkPrefixLength(prefix);
     S3RequestTarget target;
     target.bucket = bucket;
-    target.query = { { QStringLiteral("uploads"), std::nullopt }, { QStringLiteral("prefix"), prefix },
-        { QStringLiteral("delimiter"), delimiter } };
+    target.query = { { QStringLiteral("uploads"), std::nullopt }, { QStringLiteral("prefix"), prefix } };
+    // An empty delimiter means none; Swift would take it literally and list every upload as a
+    // common prefix instead.
+    if (!delimiter.isEmpty())
+        target.query.append({ QStringLiteral("delimiter"), delimiter });
     if (keyMarker)
         target.query.append({ QStringLiteral("key-marker"), keyMarker });
     if (uploadIdMarker)
@@ -50,12 +53,18 @@ QList<S3MultipartUploadInfo> listUploadsOfKey(
         }
         if (!page.isTruncated)
             break;
-        const bool advances = (page.nextKeyMarker || page.nextUploadIdMarker)
-            && (page.nextKeyMarker != keyMarker || page.nextUploadIdMarker != uploadIdMarker);
+        // Empty marker elements (Swift writes them) give nothing to continue from.
+        const auto marker = [](const std::optional<QString> &text) {
+            return text && !text->isEmpty() ? text : std::nullopt;
+        };
+        const std::optional<QString> nextKey = marker(page.nextKeyMarker);
+        const std::optional<QString> nextUploadId = marker(page.nextUploadIdMarker);
+        const bool advances
+            = (nextKey || nextUploadId) && (nextKey != keyMarker || nextUploadId != uploadIdMarker);
         if (!advances)
             break;
-        keyMarker = page.nextKeyMarker;
-        uploadIdMarker = page.nextUploadIdMarker;
+        keyMarker = nextKey;
+        uploadIdMarker = nextUploadId;
     }
     return found;
 }

@@ -2,6 +2,7 @@
 
 #include "core/logger.h"
 #include "profiles/profile_options.h"
+#include "s3/connection_check_ui.h"
 #include "s3/multipart_upload.h"
 
 #include <QFile>
@@ -157,7 +158,11 @@ MultipartUploadJob::MultipartUploadJob(S3Client client, QString bucket, QString 
 MultipartUploadJob::~MultipartUploadJob()
 {
     cancel();
-    m_future.waitForFinished();
+    try {
+        m_future.waitForFinished();
+    } catch (...) {
+        // The failure is the job's result and reaches listeners through finished().
+    }
 }
 
 void MultipartUploadJob::start()
@@ -185,7 +190,7 @@ void MultipartUploadJob::start()
                 Qt::QueuedConnection);
         }
     };
-    m_future = QtConcurrent::run([client = m_client, bucket = m_bucket, key = m_key, path = m_filePath,
+    m_future = runOnWorker([client = m_client, bucket = m_bucket, key = m_key, path = m_filePath,
                                      options] { return uploadFileMultipart(client, bucket, key, path, options); });
     m_future.then(this, [this](const QString &etag) {
         m_running = false;

@@ -4,6 +4,7 @@
 #include "profiles/profile_error.h"
 #include "profiles/profile_identity.h"
 #include "profiles/profile_options.h"
+#include "s3/connection_check_ui.h"
 #include "s3/s3_listing.h"
 #include "s3/storage_operation_error.h"
 
@@ -163,7 +164,7 @@ QFuture<void> StorageStatsController::fetchStorageStats(const StorageStatsUi &ui
     if (isRcloneProfile(profile)) {
         if (!m_sources.rcloneSupportsAbout)
             throw std::logic_error("No rclone usage source is set");
-        return QtConcurrent::run([supports = m_sources.rcloneSupportsAbout, remote = *profile.rcloneRemoteName] {
+        return runOnWorker([supports = m_sources.rcloneSupportsAbout, remote = *profile.rcloneRemoteName] {
             return supports(remote);
         })
             .then(this,
@@ -212,7 +213,7 @@ QFuture<StorageUsageStats> StorageStatsController::loadStorageStats()
         work = [versionedUsage = m_sources.versionedUsage, profile] { return versionedUsage(*profile); };
     }
 
-    return QtConcurrent::run(work)
+    return runOnWorker(work)
         .then(this,
             [this, profile](const StorageUsageStats &stats) {
                 const std::optional<StorageProfile> current = m_sources.currentProfile();

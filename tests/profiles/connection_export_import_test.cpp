@@ -56,7 +56,8 @@ TEST(ConnectionExport, S3FileHoldsTheS3ConnectionsOnlyInExportForm)
         QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
             + QStringLiteral("/halvane_s3_1700000001.json"));
     EXPECT_EQ(readFile(path), s3ExportJson(list));
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(path).permissions()
+            & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
         QFileDevice::Permissions());
     EXPECT_THROW(writeExportFile(std::nullopt, QStringLiteral("x.json"), "{}"), ProfileError);
 }
@@ -110,9 +111,9 @@ TEST(ConnectionImport, BadFilesStoreNothing)
         FAIL();
     } catch (const S3ImportFormatError &) {
         FAIL() << "valid JSON is not a format error";
-    } catch (const ProfileError &) {
-    }
+    } catch (const ProfileError &) { }
     EXPECT_THROW(importS3ProfilesFile("[1]"), ProfileError);
-    EXPECT_THROW(importS3ProfilesFile(R"([{"bucketName": "b", "keyId": "k", "endpoint": "e"}])"), ProfileError);
+    EXPECT_THROW(
+        importS3ProfilesFile(R"([{"bucketName": "b", "keyId": "k", "endpoint": "e"}])"), ProfileError);
     EXPECT_EQ(importS3ProfilesFile("[]").size(), 0);
 }

@@ -59,15 +59,18 @@ TEST_F(ManagedRemoteDaemonTest, PlainProfileIsListedAndCopiedThroughItsRemotes)
     const QJsonObject dump = rcloneRemotesConfig(bridge);
     const QJsonObject storage = dump.value(names.storage).toObject();
     EXPECT_EQ(storage,
-        QJsonDocument::fromJson(QStringLiteral(R"({"type": "s3", "access_key_id": "%1", "secret_access_key": "%2",
+        QJsonDocument::fromJson(
+            QStringLiteral(R"({"type": "s3", "access_key_id": "%1", "secret_access_key": "%2",
             "endpoint": "%3", "no_check_bucket": "true", "provider": "Other", "x_managed_by": "Halvane",
             "upload_cutoff": "220.20M", "chunk_size": "10.49M", "upload_concurrency": "5", "transfers": "4"})")
-                                    .arg(peer.accessKey(), peer.secretKey(), peer.endpoint())
-                                    .toUtf8())
+                .arg(peer.accessKey(), peer.secretKey(), peer.endpoint())
+                .toUtf8())
             .object());
     EXPECT_EQ(dump.value(names.plainView).toObject(),
         QJsonDocument::fromJson(
-            QStringLiteral(R"({"type": "alias", "remote": "%1:%2", "x_managed_by": "Halvane"})").arg(names.storage, bucket).toUtf8())
+            QStringLiteral(R"({"type": "alias", "remote": "%1:%2", "x_managed_by": "Halvane"})")
+                .arg(names.storage, bucket)
+                .toUtf8())
             .object());
     EXPECT_FALSE(QJsonDocument(dump).toJson().contains("<nil>"));
 
@@ -79,7 +82,8 @@ TEST_F(ManagedRemoteDaemonTest, PlainProfileIsListedAndCopiedThroughItsRemotes)
 
     // And the other way: a file copied in through the view lands in the bucket.
     writeFile(local + QStringLiteral("/up.txt"), "upward");
-    cli.run({ QStringLiteral("copyto"), local + QStringLiteral("/up.txt"), root + QStringLiteral("in/up.txt") });
+    cli.run(
+        { QStringLiteral("copyto"), local + QStringLiteral("/up.txt"), root + QStringLiteral("in/up.txt") });
     EXPECT_EQ(client.getObject(bucket, QStringLiteral("in/up.txt")), QByteArray("upward"));
 
     // Making them again replaces them; a changed option reaches the storage remote.
@@ -113,7 +117,8 @@ TEST_F(ManagedRemoteDaemonTest, ObjectsEncryptedByUsReadBackThroughTheCryptView)
 
     const QString root = ensureRcloneRemoteForProfile(bridge, profile);
     EXPECT_EQ(root, managedRemoteNames(profile).encryptedView + u':');
-    const QJsonObject view = rcloneRemotesConfig(bridge).value(managedRemoteNames(profile).encryptedView).toObject();
+    const QJsonObject view
+        = rcloneRemotesConfig(bridge).value(managedRemoteNames(profile).encryptedView).toObject();
     EXPECT_EQ(view.value("type"), QStringLiteral("crypt"));
     EXPECT_NE(view.value("password").toString(), password); // stored obscured
 
@@ -156,11 +161,14 @@ TEST_F(ManagedRemoteDaemonTest, BulkRemovalCountsAndKeepsTheUsersRemotes)
     rcloneConfigCreate(bridge, QStringLiteral("marked-upper"), QStringLiteral("alias"),
         QJsonObject { { "remote", "/tmp" }, { "x_managed_by", "HALVANE" } });
 
-    EXPECT_EQ(deleteManagedRcloneRemotes(bridge), 5); // two storage remotes, two views, the marked one
+    const int deleted = deleteManagedRcloneRemotes(bridge);
+    EXPECT_EQ(deleted, 5); // two storage remotes, two views, the marked one
+    EXPECT_EQ(managedRemotesCleanupNotice(deleted), QStringLiteral("Cleaned up 5 entries"));
     const QJsonObject left = rcloneRemotesConfig(bridge);
     EXPECT_TRUE(left.contains(QStringLiteral("users-own")));
     EXPECT_TRUE(left.contains(QStringLiteral("marked-other")));
     for (auto it = left.begin(); it != left.end(); ++it)
         EXPECT_FALSE(isAppManagedRemote(it.value().toObject())) << it.key().toStdString();
     EXPECT_EQ(deleteManagedRcloneRemotes(bridge), 0);
+    EXPECT_EQ(managedRemotesCleanupNotice(0), QStringLiteral("No entries to cleanup"));
 }

@@ -15,7 +15,8 @@ namespace {
 
 StorageProfile s3Profile(const QString &bucket = QStringLiteral("photos"))
 {
-    StorageProfile p(bucket, QStringLiteral("AKID"), QStringLiteral("SECRET"), QStringLiteral("http://127.0.0.1:9000"));
+    StorageProfile p(
+        bucket, QStringLiteral("AKID"), QStringLiteral("SECRET"), QStringLiteral("http://127.0.0.1:9000"));
     p.useSSL = false;
     p.port = 9000;
     p.host = QStringLiteral("127.0.0.1");
@@ -178,8 +179,8 @@ TEST(ManagedRemotes, DumpReadersSkipAppMadeRemotes)
     // The picker: current first (even an rclone remote that sorts last), hosted next, then natural order.
     StorageProfile hosted = s3Profile(QStringLiteral("zzz"));
     hosted.managedUserId = QStringLiteral("0123456789abcdef0123456789abcdef");
-    const QList<StorageProfile> stored { s3Profile(QStringLiteral("b10")), s3Profile(QStringLiteral("b9")), hosted,
-        newRcloneRemoteProfile(QStringLiteral("stored-rclone"), QStringLiteral("drive")) };
+    const QList<StorageProfile> stored { s3Profile(QStringLiteral("b10")), s3Profile(QStringLiteral("b9")),
+        hosted, newRcloneRemoteProfile(QStringLiteral("stored-rclone"), QStringLiteral("drive")) };
     QStringList order;
     for (const StorageProfile &p : profilesForPicker(stored, dump, newRcloneRemoteProfile("zeta", "drive")))
         order << (p.rcloneRemoteName ? *p.rcloneRemoteName : p.bucketName);

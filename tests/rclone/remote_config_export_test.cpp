@@ -23,7 +23,8 @@ TEST(RemoteConfigExport, IniBytesAreExact)
         "a": {"type": "alias", "x": "1 = 2"},
         "b": {"type": "local"}})")
                                    .object();
-    EXPECT_EQ(rcloneConfigToIni(config), QByteArray("[a]\r\ntype = alias\r\nx = 1 = 2\r\n\r\n[b]\r\ntype = local\r\n"));
+    EXPECT_EQ(rcloneConfigToIni(config),
+        QByteArray("[a]\r\ntype = alias\r\nx = 1 = 2\r\n\r\n[b]\r\ntype = local\r\n"));
     EXPECT_EQ(rcloneConfigToIni(QJsonObject()), QByteArray());
     EXPECT_EQ(rcloneConfigToIni(QJsonDocument::fromJson(R"({"e": {}, "f": {"type": "local"}})").object()),
         QByteArray("[e]\r\n\r\n[f]\r\ntype = local\r\n"));
@@ -32,7 +33,8 @@ TEST(RemoteConfigExport, IniBytesAreExact)
 TEST(RemoteConfigExport, RefusedConfigurations)
 {
     try {
-        rcloneConfigToIni(QJsonDocument::fromJson(R"({"a": {"type": "local"}, "DEFAULT": {"type": "local"}})").object());
+        rcloneConfigToIni(
+            QJsonDocument::fromJson(R"({"a": {"type": "local"}, "DEFAULT": {"type": "local"}})").object());
         FAIL() << "a remote named default was exported";
     } catch (const RcloneError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("ValueError"));
@@ -52,7 +54,8 @@ TEST(RemoteConfigExport, FileHoldsTheUsersRemotesOnlyAndIsPrivate)
     EXPECT_EQ(path,
         QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
             + QStringLiteral("/halvane_rclone_1700000000.ini"));
-    EXPECT_EQ(QFileInfo(path).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+    EXPECT_EQ(QFileInfo(path).permissions()
+            & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
         QFileDevice::Permissions());
     const QByteArray ini = readFile(path);
     EXPECT_EQ(ini, rcloneConfigToIni(userRemotesOnly(rcloneRemotesConfig(bridge))));

@@ -27,8 +27,8 @@ TEST(RemoteConfigText, IniIsToldFromJson)
     EXPECT_TRUE(looksLikeIniConfig(QStringLiteral("# my remotes\n\n  [work]\ntype = local\n")));
     EXPECT_FALSE(looksLikeIniConfig(QStringLiteral(R"("work": {"type": "local"},)")));
 
-    const QList<RcloneIniSection> sections = parseRcloneIni(
-        QStringLiteral("; comment\r\n[a]\r\ntype = alias\r\nremote = /x = y\r\n\r\n[b c]\r\n  type=local  \r\n"));
+    const QList<RcloneIniSection> sections = parseRcloneIni(QStringLiteral(
+        "; comment\r\n[a]\r\ntype = alias\r\nremote = /x = y\r\n\r\n[b c]\r\n  type=local  \r\n"));
     ASSERT_EQ(sections.size(), 2);
     EXPECT_EQ(sections[0].name, QStringLiteral("a"));
     EXPECT_EQ(sections[0].parameters,
@@ -36,7 +36,8 @@ TEST(RemoteConfigText, IniIsToldFromJson)
     EXPECT_EQ(sections[1].name, QStringLiteral("b c"));
     EXPECT_EQ(sections[1].parameters, (QList<QPair<QString, QString>> { { "type", "local" } }));
 
-    for (const char *bad : { "type = local\n[a]\n", "[a]\njust words\n", "[a]\ntype=x\n[a]\ntype=y\n", "[a\n" })
+    for (const char *bad :
+        { "type = local\n[a]\n", "[a]\njust words\n", "[a]\ntype=x\n[a]\ntype=y\n", "[a\n" })
         EXPECT_THROW(parseRcloneIni(QString::fromUtf8(bad)), RcloneError) << bad;
 }
 
@@ -60,7 +61,8 @@ TEST_F(RemoteConfigImportTest, JsonOtherThanAnObjectIsRefused)
     // Through the reader choice too: a pasted array is JSON, not an INI section.
     EXPECT_EQ(importRcloneConfigText(bridge, QStringLiteral(R"([{"arr": {"type": "local"}}])")),
         QStringLiteral("Invalid JSON provided"));
-    const std::optional<QString> broken = importRcloneConfigText(bridge, QStringLiteral(R"({"x": {"type": )"));
+    const std::optional<QString> broken
+        = importRcloneConfigText(bridge, QStringLiteral(R"({"x": {"type": )"));
     ASSERT_TRUE(broken);
     EXPECT_NE(*broken, QStringLiteral("Invalid JSON provided"));
     EXPECT_FALSE(exists(QStringLiteral("arr")));
@@ -78,7 +80,8 @@ TEST_F(RemoteConfigImportTest, ARemoteWithoutTypeStopsTheImportAfterTheOnesBefor
     EXPECT_FALSE(exists(QStringLiteral("aa-second")));
     EXPECT_FALSE(exists(QStringLiteral("mm-third")));
 
-    EXPECT_EQ(importRcloneConfigIni(bridge, QStringLiteral("[ini-first]\ntype = local\n[ini-second]\nx = 1\n")),
+    EXPECT_EQ(
+        importRcloneConfigIni(bridge, QStringLiteral("[ini-first]\ntype = local\n[ini-second]\nx = 1\n")),
         QStringLiteral("Every remote needs valid 'type'"));
     EXPECT_TRUE(exists(QStringLiteral("ini-first")));
     EXPECT_FALSE(exists(QStringLiteral("ini-second")));
