@@ -49,8 +49,8 @@ QString ourRule(const QString &webAppOrigin)
 
 QByteArray configuration(const QString &rules)
 {
-    return (QStringLiteral("    <CORSConfiguration xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">\n") + rules
-        + QStringLiteral("</CORSConfiguration>\n    "))
+    return (QStringLiteral("    <CORSConfiguration xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">\n")
+        + rules + QStringLiteral("</CORSConfiguration>\n    "))
         .toUtf8();
 }
 

@@ -26,8 +26,8 @@ QByteArray mergeCorsConfiguration(
 
 // Installs the rule on the bucket, keeping the rules it has. Blocks; throws the client's errors.
 // A bucket whose rules cannot be read is left as it is (the read's error is thrown).
-void setUpBucketCors(
-    const S3Client &client, const QString &bucket, const QString &webAppOrigin = QString::fromLatin1(kWebAppOrigin));
+void setUpBucketCors(const S3Client &client, const QString &bucket,
+    const QString &webAppOrigin = QString::fromLatin1(kWebAppOrigin));
 
 // The prefix that sends a request through the CORS proxy.
 QString corsProxyPrefix(const QString &proxyOrigin = QString::fromLatin1(kCorsProxyOrigin));

@@ -78,7 +78,8 @@ bool isTimeout(std::exception_ptr failure)
 }
 
 // The outcome of the read test: passed, or the failure to map.
-std::exception_ptr readWithRetry(const S3Client &client, const QString &bucket, const ConnectionCheckOptions &options)
+std::exception_ptr readWithRetry(
+    const S3Client &client, const QString &bucket, const ConnectionCheckOptions &options)
 {
     for (int attempt = 1;; ++attempt) {
         try {
@@ -113,14 +114,14 @@ ReadOutcome classify(std::exception_ptr failure, std::exception_ptr &mapped)
         if (code == u"AccessDenied" || message.contains(QLatin1String("Access Denied"))
             || (code == u"LambdaRuntimeError" && message.contains(QLatin1String("Forbidden"))))
             return ReadOutcome::Denied;
-    } catch (...) {
-    }
+    } catch (...) { }
     return ReadOutcome::Failed;
 }
 
 QString endpointFormatText()
 {
-    return QStringLiteral("Invalid endpoint. Format: 's3.eu-central-1.amazonaws.com' or 'https://192.168.1.10:9000'");
+    return QStringLiteral(
+        "Invalid endpoint. Format: 's3.eu-central-1.amazonaws.com' or 'https://192.168.1.10:9000'");
 }
 
 } // namespace
@@ -161,8 +162,8 @@ void readBucketTestObject(const S3Client &client, const QString &bucket, std::ch
     }
 }
 
-StorageProfile checkS3Connection(const ConnectionCheckUi &ui, const StorageProfile &profile, bool isRegionRetry,
-    const ConnectionCheckOptions &options)
+StorageProfile checkS3Connection(const ConnectionCheckUi &ui, const StorageProfile &profile,
+    bool isRegionRetry, const ConnectionCheckOptions &options)
 {
     std::exception_ptr failure;
     StorageProfile parsed = profile;
@@ -173,16 +174,17 @@ StorageProfile checkS3Connection(const ConnectionCheckUi &ui, const StorageProfi
         try {
             std::rethrow_exception(readFailure);
         } catch (const ReadValidationFailed &) {
-            CrashReporter::reportMessage(QStringLiteral("Read validation failed, endpoint: ") + parsed.endpoint);
+            CrashReporter::reportMessage(
+                QStringLiteral("Read validation failed, endpoint: ") + parsed.endpoint);
             throw;
-        } catch (...) {
-        }
+        } catch (...) { }
         std::exception_ptr mapped;
         switch (classify(readFailure, mapped)) {
         case ReadOutcome::Passed:
             return parsed;
         case ReadOutcome::Denied:
-            ui.messageBar(QStringLiteral("Read check has failed. App functionality may not work properly."), 5s);
+            ui.messageBar(
+                QStringLiteral("Read check has failed. App functionality may not work properly."), 5s);
             return parsed;
         case ReadOutcome::Failed:
             std::rethrow_exception(mapped);
@@ -195,8 +197,9 @@ StorageProfile checkS3Connection(const ConnectionCheckUi &ui, const StorageProfi
     log().warning(QStringLiteral("Login: ") + text);
 
     if (text.contains(QLatin1String("XMLHttpRequest error"))) {
-        ui.messageBar(QStringLiteral("Either request has failed or your bucket isn't configured for Web. Please try "
-                                     "setting up CORS settings and try again."),
+        ui.messageBar(
+            QStringLiteral("Either request has failed or your bucket isn't configured for Web. Please try "
+                           "setting up CORS settings and try again."),
             8s, QStringLiteral("Set up CORS"), [parsed, ui] { setUpCorsFromConnectHint(parsed, ui); });
         DisplayError error;
         error.addDetail(QStringLiteral("endpoint"), text);
@@ -224,11 +227,12 @@ StorageProfile checkS3Connection(const ConnectionCheckUi &ui, const StorageProfi
     return checkS3Connection(ui, retried, true, options);
 }
 
-QFuture<StorageProfile> validateS3Connection(
-    const ConnectionCheckUi &ui, const StorageProfile &profile, bool isRegionRetry, const ConnectionCheckOptions &options)
+QFuture<StorageProfile> validateS3Connection(const ConnectionCheckUi &ui, const StorageProfile &profile,
+    bool isRegionRetry, const ConnectionCheckOptions &options)
 {
-    return runOnWorker(
-        [ui, profile, isRegionRetry, options] { return checkS3Connection(ui, profile, isRegionRetry, options); });
+    return runOnWorker([ui, profile, isRegionRetry, options] {
+        return checkS3Connection(ui, profile, isRegionRetry, options);
+    });
 }
 
 std::optional<bool> detectVersioningSupport(const StorageProfile &profile)
@@ -238,7 +242,8 @@ std::optional<bool> detectVersioningSupport(const StorageProfile &profile)
         const S3VersioningConfig config = client.getBucketVersioning(profile.bucketName);
         return config.status && config.status->toLower() == u"enabled";
     } catch (...) {
-        log().info(QStringLiteral("Versioning support check results: ") + failureText(std::current_exception()));
+        log().info(
+            QStringLiteral("Versioning support check results: ") + failureText(std::current_exception()));
         return std::nullopt;
     }
 }
@@ -258,13 +263,15 @@ StorageProfile checkAndChooseProfile(
         const std::optional<bool> supported = versioning.get();
         checked.supportVersioning = supported;
         log().info(QStringLiteral("Versioning support: ")
-            + (supported ? (*supported ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("null")));
+            + (supported ? (*supported ? QStringLiteral("true") : QStringLiteral("false"))
+                         : QStringLiteral("null")));
     } else {
         Logger::get(QStringLiteral("warning"))
             .info(QStringLiteral(
                 "Failed to detect versioning support. Go to setting in order to set it manually. Timeout."));
         ui.errorToast(
-            QStringLiteral("Failed to detect versioning support. Go to setting in order to set it manually"), 5000ms);
+            QStringLiteral("Failed to detect versioning support. Go to setting in order to set it manually"),
+            5000ms);
     }
     checked.nativeMount = true;
 
@@ -296,18 +303,20 @@ QFuture<void> connectS3FromForm(const S3ConnectForm &form, const ConnectionCheck
     const bool hasForm = form.context != nullptr;
     const QPointer<QObject> formObject = form.context;
     return runOnWorker([ui, profile, options] { return checkAndChooseProfile(ui, profile, options); })
-        .then(&controller, [&controller](const StorageProfile &chosen) { return controller.switchProfile(chosen); })
+        .then(&controller,
+            [&controller](const StorageProfile &chosen) { return controller.switchProfile(chosen); })
         .unwrap()
-        .then(&controller, [ui, addFieldErrors = form.addFieldErrors, hasForm, formObject](QFuture<void> done) {
-            ui.hideOverlay();
-            try {
-                done.waitForFinished();
-            } catch (const DisplayError &error) {
-                // A record without details has nothing to show; the action ends quietly.
-                if (!error.details().isEmpty() && addFieldErrors && (!hasForm || formObject))
-                    addFieldErrors(error.details());
-            }
-        });
+        .then(
+            &controller, [ui, addFieldErrors = form.addFieldErrors, hasForm, formObject](QFuture<void> done) {
+                ui.hideOverlay();
+                try {
+                    done.waitForFinished();
+                } catch (const DisplayError &error) {
+                    // A record without details has nothing to show; the action ends quietly.
+                    if (!error.details().isEmpty() && addFieldErrors && (!hasForm || formObject))
+                        addFieldErrors(error.details());
+                }
+            });
 }
 
 } // namespace halvane

@@ -55,7 +55,8 @@ bool shouldUploadMultipart(const StorageProfile &profile, qint64 plainSize)
 {
     const bool md5Needed = md5VerificationEnabled(profile) && plainSize > multipartPartSize(profile);
     if (md5Needed && !multipartUploadEnabled(profile))
-        throw StorageOperationError(QStringLiteral("MD5 verification requires multipart upload to be enabled"));
+        throw StorageOperationError(
+            QStringLiteral("MD5 verification requires multipart upload to be enabled"));
     return md5Needed || (multipartUploadEnabled(profile) && plainSize >= multipartStartThreshold(profile));
 }
 
@@ -125,7 +126,8 @@ QString uploadFileMultipart(const S3Client &client, const QString &bucket, const
             throw UploadCancelledError();
         if (partFailure) {
             log().warning(QStringLiteral("Multipart part failed: ") + describe(partFailure));
-            throw MultipartUploadError(QStringLiteral("Some multipart uploads failed. Please retry."), partFailure);
+            throw MultipartUploadError(
+                QStringLiteral("Some multipart uploads failed. Please retry."), partFailure);
         }
         const std::optional<QString> etag = upload->completeMultipartUploadStep();
         if (!etag || etag->isEmpty())
@@ -138,7 +140,8 @@ QString uploadFileMultipart(const S3Client &client, const QString &bucket, const
                 upload->abortMultipartUpload();
             } catch (...) {
                 log().warning(QStringLiteral("Failed aborting multipart upload: ")
-                    + describe(std::current_exception()) + QStringLiteral(" after exception: ") + describe(first));
+                    + describe(std::current_exception()) + QStringLiteral(" after exception: ")
+                    + describe(first));
             }
         }
         std::rethrow_exception(first);
@@ -190,16 +193,20 @@ void MultipartUploadJob::start()
                 Qt::QueuedConnection);
         }
     };
-    m_future = runOnWorker([client = m_client, bucket = m_bucket, key = m_key, path = m_filePath,
-                                     options] { return uploadFileMultipart(client, bucket, key, path, options); });
-    m_future.then(this, [this](const QString &etag) {
-        m_running = false;
-        Q_EMIT finished(etag, QString());
-    }).onFailed(this, [this](const std::exception &error) {
-        m_running = false;
-        const auto *storage = dynamic_cast<const StorageOperationError *>(&error);
-        Q_EMIT finished(QString(), storage ? storage->message() : QString::fromUtf8(error.what()));
+    m_future = runOnWorker([client = m_client, bucket = m_bucket, key = m_key, path = m_filePath, options] {
+        return uploadFileMultipart(client, bucket, key, path, options);
     });
+    m_future
+        .then(this,
+            [this](const QString &etag) {
+                m_running = false;
+                Q_EMIT finished(etag, QString());
+            })
+        .onFailed(this, [this](const std::exception &error) {
+            m_running = false;
+            const auto *storage = dynamic_cast<const StorageOperationError *>(&error);
+            Q_EMIT finished(QString(), storage ? storage->message() : QString::fromUtf8(error.what()));
+        });
 }
 
 void MultipartUploadJob::cancel()

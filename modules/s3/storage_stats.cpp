@@ -72,7 +72,8 @@ StorageUsageStats computeVersionedUsageStats(
             break;
         if ((!page.nextKeyMarker && !page.nextVersionIdMarker)
             || (page.nextKeyMarker == keyMarker && page.nextVersionIdMarker == versionIdMarker))
-            throw StorageOperationError(QStringLiteral("The version listing is truncated but gives no new marker"));
+            throw StorageOperationError(
+                QStringLiteral("The version listing is truncated but gives no new marker"));
         keyMarker = page.nextKeyMarker;
         versionIdMarker = page.nextVersionIdMarker;
     }
@@ -113,7 +114,8 @@ StorageUsageStats computeBucketUsageStats(
     return stats;
 }
 
-StorageProfile withStorageUsage(const StorageProfile &profile, const StorageUsageStats &stats, qint64 fetchedAtSeconds)
+StorageProfile withStorageUsage(
+    const StorageProfile &profile, const StorageUsageStats &stats, qint64 fetchedAtSeconds)
 {
     StorageProfile updated = profile;
     updated.storageUsageFetchTimestamp = fetchedAtSeconds;
@@ -158,9 +160,10 @@ void StorageStatsController::setBusy(bool busy)
     Q_EMIT changed();
 }
 
-QFuture<void> StorageStatsController::fetchStorageStats(const StorageStatsUi &ui, const StorageProfile &profile)
+QFuture<void> StorageStatsController::fetchStorageStats(
+    const StorageStatsUi &ui, const StorageProfile &profile)
 {
-    const auto load = [this] { return loadStorageStats().then([](const StorageUsageStats &) { }); };
+    const auto load = [this] { return loadStorageStats().then([](const StorageUsageStats &) {}); };
     if (isRcloneProfile(profile)) {
         if (!m_sources.rcloneSupportsAbout)
             throw std::logic_error("No rclone usage source is set");
@@ -193,7 +196,9 @@ QFuture<StorageUsageStats> StorageStatsController::loadStorageStats()
     const std::optional<StorageProfile> profile = m_sources.currentProfile();
 
     std::function<StorageUsageStats()> work;
-    if (!profile || (!isRcloneProfile(*profile) && !isHostedProfile(*profile) && profile->supportVersioning == false)) {
+    if (!profile
+        || (!isRcloneProfile(*profile) && !isHostedProfile(*profile)
+            && profile->supportVersioning == false)) {
         work = [folderUsage = m_sources.folderUsage, profile] {
             if (!profile)
                 throw NoCurrentProfileError();

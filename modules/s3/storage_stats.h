@@ -38,7 +38,8 @@ StorageUsageStats computeVersionedUsageStats(
 StorageUsageStats computeBucketUsageStats(
     const S3Client &client, const QString &bucket, const std::optional<CancelToken> &cancel = std::nullopt);
 // The usage fields of the profile set from the statistics, fetched at that time.
-StorageProfile withStorageUsage(const StorageProfile &profile, const StorageUsageStats &stats, qint64 fetchedAtSeconds);
+StorageProfile withStorageUsage(
+    const StorageProfile &profile, const StorageUsageStats &stats, qint64 fetchedAtSeconds);
 
 // The screens' side of a statistics fetch.
 struct StorageStatsUi

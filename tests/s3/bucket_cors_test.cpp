@@ -128,12 +128,14 @@ public:
             res.set_content("<Error><Code>NoSuchCORSConfiguration</Code><Message>none</Message></Error>",
                 "application/xml");
         });
-        m_server.Put(R"(/api/corsproxy/(.*))", [this, putStatus](const httplib::Request &req, httplib::Response &res) {
-            record(req);
-            res.status = putStatus;
-            if (putStatus >= 400)
-                res.set_content("<Error><Code>NotImplemented</Code><Message>no</Message></Error>", "application/xml");
-        });
+        m_server.Put(
+            R"(/api/corsproxy/(.*))", [this, putStatus](const httplib::Request &req, httplib::Response &res) {
+                record(req);
+                res.status = putStatus;
+                if (putStatus >= 400)
+                    res.set_content(
+                        "<Error><Code>NotImplemented</Code><Message>no</Message></Error>", "application/xml");
+            });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running())
@@ -155,7 +157,8 @@ private:
     void record(const httplib::Request &req)
     {
         std::lock_guard lock(m_mutex);
-        m_targets << QString::fromStdString(req.method + " " + req.target.substr(std::string("/api/corsproxy/").size()));
+        m_targets << QString::fromStdString(
+            req.method + " " + req.target.substr(std::string("/api/corsproxy/").size()));
     }
 
     httplib::Server m_server;
@@ -167,7 +170,8 @@ private:
 
 StorageProfile profileFor(const QString &bucket)
 {
-    StorageProfile p(bucket, QStringLiteral("key"), QStringLiteral("secret"), QStringLiteral("http://127.0.0.1:9"));
+    StorageProfile p(
+        bucket, QStringLiteral("key"), QStringLiteral("secret"), QStringLiteral("http://127.0.0.1:9"));
     p.host = QStringLiteral("127.0.0.1");
     p.port = 9;
     p.useSSL = false;
@@ -200,20 +204,24 @@ TEST(CorsFromConnectHint, GoesThroughTheProxyAndReportsTheOutcome)
     {
         CorsProxyStandIn standIn(200);
         Bars bars;
-        awaitFuture(setUpCorsFromConnectHint(profileFor(QStringLiteral("web-bucket")), bars.ui(), standIn.prefix()));
+        awaitFuture(
+            setUpCorsFromConnectHint(profileFor(QStringLiteral("web-bucket")), bars.ui(), standIn.prefix()));
         EXPECT_EQ(standIn.targets(),
             QStringList({ QStringLiteral("GET http://127.0.0.1:9/web-bucket?cors"),
                 QStringLiteral("PUT http://127.0.0.1:9/web-bucket?cors") }));
-        EXPECT_EQ(bars.texts, QStringList { QStringLiteral("CORS set up successfully. Please click Connect button.") });
+        EXPECT_EQ(bars.texts,
+            QStringList { QStringLiteral("CORS set up successfully. Please click Connect button.") });
         EXPECT_EQ(bars.overlay, QStringList({ QStringLiteral("Setting up CORS"), QStringLiteral("hidden") }));
     }
     {
         CorsProxyStandIn refusing(501);
         Bars bars;
-        awaitFuture(setUpCorsFromConnectHint(profileFor(QStringLiteral("web-bucket")), bars.ui(), refusing.prefix()));
+        awaitFuture(
+            setUpCorsFromConnectHint(profileFor(QStringLiteral("web-bucket")), bars.ui(), refusing.prefix()));
         EXPECT_EQ(bars.texts,
-            QStringList { QStringLiteral("Setting CORS failed. If your provider doesn't support PutBucketCors, you "
-                                         "might need to set it manually in the bucket admin panel.") });
+            QStringList {
+                QStringLiteral("Setting CORS failed. If your provider doesn't support PutBucketCors, you "
+                               "might need to set it manually in the bucket admin panel.") });
         EXPECT_EQ(bars.overlay.last(), QStringLiteral("hidden"));
     }
     {
@@ -221,7 +229,8 @@ TEST(CorsFromConnectHint, GoesThroughTheProxyAndReportsTheOutcome)
         Bars bars;
         const QString unreachable
             = QStringLiteral("http://127.0.0.1:%1/api/corsproxy?apiurl=").arg(test::freePort());
-        EXPECT_THROW(awaitFuture(setUpCorsFromConnectHint(profileFor(QStringLiteral("web-bucket")), bars.ui(), unreachable)),
+        EXPECT_THROW(awaitFuture(setUpCorsFromConnectHint(
+                         profileFor(QStringLiteral("web-bucket")), bars.ui(), unreachable)),
             HttpError);
         EXPECT_TRUE(bars.texts.isEmpty());
         EXPECT_EQ(bars.overlay.last(), QStringLiteral("hidden"));

@@ -102,9 +102,8 @@ struct RecordingUi
     ConnectionCheckUi ui()
     {
         ConnectionCheckUi u;
-        u.showMessageBar = [this](const QString &text, std::chrono::milliseconds, const QString &, auto) {
-            bars << text;
-        };
+        u.showMessageBar
+            = [this](const QString &text, std::chrono::milliseconds, const QString &, auto) { bars << text; };
         u.showLoadingOverlay = [this](const QString &text) { overlay << "show " + text; };
         u.hideLoadingOverlay = [this] { overlay << QStringLiteral("hide"); };
         u.showErrorToast = [this](const QString &text, std::chrono::milliseconds) { toasts << text; };
@@ -152,8 +151,10 @@ TEST(ReadCheck, MapsEachReplyOfTheTestObject)
         { "denied", 403, errorXml("AccessDenied", "Access Denied"), true, {}, denied },
         { "lambda forbidden", 403, errorXml("LambdaRuntimeError", "Forbidden"), true, {}, denied },
         { "object exists", 200, "anything", false,
-            QStringLiteral("S3 read validation check failed. If problem persists please contact support."), {} },
-        { "server error", 500, errorXml("InternalError", "boom"), false, QStringLiteral("InternalError"), {} },
+            QStringLiteral("S3 read validation check failed. If problem persists please contact support."),
+            {} },
+        { "server error", 500, errorXml("InternalError", "boom"), false, QStringLiteral("InternalError"),
+            {} },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,7 +167,8 @@ TEST(ReadCheck, MapsEachReplyOfTheTestObject)
         EXPECT_EQ(outcome.passed, c.passes);
         if (!c.passes) {
             ASSERT_TRUE(outcome.details.contains(QStringLiteral("bucketNameToCreate")));
-            EXPECT_TRUE(outcome.details.value(QStringLiteral("bucketNameToCreate")).contains(c.detailContains))
+            EXPECT_TRUE(
+                outcome.details.value(QStringLiteral("bucketNameToCreate")).contains(c.detailContains))
                 << outcome.details.value(QStringLiteral("bucketNameToCreate")).toStdString();
         } else {
             EXPECT_EQ(outcome.profile.host, QStringLiteral("127.0.0.1"));
@@ -205,12 +207,14 @@ TEST(ReadCheck, ARegionHintIsFollowedOnce)
     // A second complaint is shown, not followed.
     StandIn stubborn([](int, const httplib::Request &, httplib::Response &res) {
         res.status = 400;
-        res.set_content(errorXml("AuthorizationHeaderMalformed", "the region is wrong; expecting 'ap-south-1'"),
+        res.set_content(
+            errorXml("AuthorizationHeaderMalformed", "the region is wrong; expecting 'ap-south-1'"),
             "application/xml");
     });
     const Outcome refused = check(recorded.ui(), stubborn.profile());
     EXPECT_FALSE(refused.passed);
-    EXPECT_TRUE(refused.details.value(QStringLiteral("bucketNameToCreate")).contains(QStringLiteral("ap-south-1")));
+    EXPECT_TRUE(
+        refused.details.value(QStringLiteral("bucketNameToCreate")).contains(QStringLiteral("ap-south-1")));
     EXPECT_EQ(stubborn.requests(), 2);
 }
 
@@ -243,11 +247,12 @@ TEST(ReadCheck, TwoTimeOutsFailWithTheTimeOutText)
     self = &standIn;
     ConnectionCheckOptions options;
     options.readTimeout = 200ms;
-    options.retrySleeper = [](std::chrono::milliseconds) { };
+    options.retrySleeper = [](std::chrono::milliseconds) {};
     RecordingUi recorded;
     const Outcome outcome = check(recorded.ui(), standIn.profile(), options);
     EXPECT_FALSE(outcome.passed);
-    EXPECT_EQ(outcome.details.value(QStringLiteral("bucketNameToCreate")), QStringLiteral("Requested timed out after 5s"));
+    EXPECT_EQ(outcome.details.value(QStringLiteral("bucketNameToCreate")),
+        QStringLiteral("Requested timed out after 5s"));
     EXPECT_EQ(standIn.requests(), 2);
 }
 
@@ -311,11 +316,14 @@ TEST_F(SwiftConnection, AWrongSecretOrBucketIsShownUnderTheBucketField)
     RecordingUi recorded;
     const Outcome wrongSecret = check(recorded.ui(), profile(*bucket, QStringLiteral("wrong")));
     EXPECT_FALSE(wrongSecret.passed);
-    EXPECT_TRUE(wrongSecret.details.value(QStringLiteral("bucketNameToCreate")).contains(QStringLiteral("SignatureDoesNotMatch")));
-    EXPECT_FALSE(wrongSecret.details.value(QStringLiteral("bucketNameToCreate")).contains(QStringLiteral("wrong")));
+    EXPECT_TRUE(wrongSecret.details.value(QStringLiteral("bucketNameToCreate"))
+                    .contains(QStringLiteral("SignatureDoesNotMatch")));
+    EXPECT_FALSE(
+        wrongSecret.details.value(QStringLiteral("bucketNameToCreate")).contains(QStringLiteral("wrong")));
     const Outcome noBucket = check(recorded.ui(), profile(QStringLiteral("no-such-bucket-here")));
     EXPECT_FALSE(noBucket.passed);
-    EXPECT_TRUE(noBucket.details.value(QStringLiteral("bucketNameToCreate")).contains(QStringLiteral("NoSuchBucket")));
+    EXPECT_TRUE(noBucket.details.value(QStringLiteral("bucketNameToCreate"))
+                    .contains(QStringLiteral("NoSuchBucket")));
 }
 
 TEST_F(SwiftConnection, VersioningIsDetectedFromTheBucketsStatus)
@@ -355,7 +363,8 @@ TEST_F(SwiftConnection, ConnectingSwitchesToTheCheckedProfileOrTheStoredOne)
     EXPECT_EQ(state.current()->supportVersioning, true);
     EXPECT_EQ(state.current()->nativeMount, true);
     EXPECT_TRUE(fieldErrors.isEmpty());
-    EXPECT_EQ(recorded.overlay, QStringList({ QStringLiteral("show Validating..."), QStringLiteral("hide") }));
+    EXPECT_EQ(
+        recorded.overlay, QStringList({ QStringLiteral("show Validating..."), QStringLiteral("hide") }));
 
     // The same connection stored with other options: the stored record is taken unchanged.
     StorageProfile stored = parseEndpointIntoProfile(profile(*bucket));
@@ -372,7 +381,8 @@ TEST_F(SwiftConnection, ConnectingSwitchesToTheCheckedProfileOrTheStoredOne)
     recorded.overlay.clear();
     typed = profile(versioned, QStringLiteral("wrong"));
     awaitFuture(connectS3FromForm(form, recorded.ui(), controller));
-    EXPECT_TRUE(fieldErrors.value(QStringLiteral("bucketNameToCreate")).contains(QStringLiteral("SignatureDoesNotMatch")));
+    EXPECT_TRUE(fieldErrors.value(QStringLiteral("bucketNameToCreate"))
+                    .contains(QStringLiteral("SignatureDoesNotMatch")));
     EXPECT_EQ(state.current()->bucketName, *bucket);
     EXPECT_EQ(recorded.overlay.last(), QStringLiteral("hide"));
 }

@@ -83,7 +83,8 @@ protected:
     // Part PUTs of the key, or of one part number.
     int partPuts(const QString &key, int partNumber = 0) const
     {
-        const QByteArray contains = partNumber ? "partNumber=" + QByteArray::number(partNumber) + "&" : "partNumber=";
+        const QByteArray contains
+            = partNumber ? "partNumber=" + QByteArray::number(partNumber) + "&" : "partNumber=";
         return proxy->count("PUT", objectPath(key), contains);
     }
     int completions(const QString &key) const
@@ -130,7 +131,8 @@ TEST_F(S3rverMultipart, ThreePartsArriveByteEqualWithFullProgress)
     MultipartFileUploadOptions o = options();
     o.onProgress = [&](qint64 sent) { lastProgress = std::max<qint64>(lastProgress, sent); };
 
-    const QString etag = uploadFileMultipart(client(), *bucket, QStringLiteral("whole.bin"), fileWith(data), o);
+    const QString etag
+        = uploadFileMultipart(client(), *bucket, QStringLiteral("whole.bin"), fileWith(data), o);
 
     EXPECT_FALSE(etag.isEmpty());
     EXPECT_EQ(client().getObject(*bucket, QStringLiteral("whole.bin")), data);
@@ -185,7 +187,8 @@ TEST_F(S3rverMultipart, ACompletionReplyOf200WithAnErrorFails)
 {
     const QString key = QStringLiteral("late-error.bin");
     proxy->failNext(FaultProxy::match("POST", objectPath(key), "uploadId="), 1, 200,
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>InternalError</Code><Message>We encountered an "
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>InternalError</Code><Message>We "
+        "encountered an "
         "internal error. Please try again.</Message></Error>");
     try {
         uploadFileMultipart(client(), *bucket, key, fileWith(pattern(2 * kPart, 4)), options());
@@ -245,8 +248,7 @@ TEST_F(S3rverMultipart, CompletionRefusesAGapAndOrdersParts)
     const QString key = QStringLiteral("gap.bin");
     const QByteArray data = pattern(3 * kPart, 7);
     const S3Client c = client();
-    const auto upload
-        = initS3ObjectUpload(c, c.makeRequester(), *bucket, key, {}, {}, CancelToken(), true);
+    const auto upload = initS3ObjectUpload(c, c.makeRequester(), *bucket, key, {}, {}, CancelToken(), true);
     upload->startOrResumeMultipartUpload();
     const int first = upload->reservePartNumber();
     const int second = upload->reservePartNumber();
@@ -258,7 +260,8 @@ TEST_F(S3rverMultipart, CompletionRefusesAGapAndOrdersParts)
         upload->completeMultipartUploadStep();
         FAIL() << "completed with a gap";
     } catch (const StorageOperationError &error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("missing parts 2 of 3"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("missing parts 2 of 3")))
+            << error.message().toStdString();
     }
     EXPECT_EQ(completions(key), 0);
     EXPECT_FALSE(objectExists(key));
@@ -336,7 +339,8 @@ TEST_F(S3rverMultipart, UploadListingsPickTheNewestAndStopWhenTheyCannotAdvance)
     proxy->failNext(firstPage, 1, 200,
         "<ListMultipartUploadsResult><IsTruncated>true</IsTruncated><NextKeyMarker>listed.bin</NextKeyMarker>"
         "<NextUploadIdMarker>b</NextUploadIdMarker>"
-            + entry("listed.bin", "a", "2024-01-01T10:00:00Z") + entry("listed.bin", "b", "2024-01-01T12:00:00Z")
+            + entry("listed.bin", "a", "2024-01-01T10:00:00Z")
+            + entry("listed.bin", "b", "2024-01-01T12:00:00Z")
             + entry("listed.bin.old", "z", "2024-06-01T00:00:00Z") + "</ListMultipartUploadsResult>");
     // The second page repeats its markers: asking again would not advance, so the search ends.
     proxy->failNext(secondPage, 1, 200,
@@ -404,10 +408,10 @@ TEST_F(S3rverMultipart, TheJobReportsProgressAndItsResultOnItsThread)
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), data.size());
 
-    MultipartUploadJob cancelled(client(), *bucket, QStringLiteral("job-cancelled.bin"), fileWith(data), options());
-    QObject::connect(&cancelled, &MultipartUploadJob::finished, [&](const QString &, const QString &failure) {
-        error = failure;
-    });
+    MultipartUploadJob cancelled(
+        client(), *bucket, QStringLiteral("job-cancelled.bin"), fileWith(data), options());
+    QObject::connect(&cancelled, &MultipartUploadJob::finished,
+        [&](const QString &, const QString &failure) { error = failure; });
     cancelled.cancel();
     cancelled.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cancelled.isRunning(); }, 30000));

@@ -64,7 +64,8 @@ protected:
     QByteArray objectPath(const QString &key) const { return ("/" + *bucket + "/" + key).toUtf8(); }
     int partPuts(const QString &key, int partNumber = 0) const
     {
-        const QByteArray contains = partNumber ? "partNumber=" + QByteArray::number(partNumber) + "&" : "partNumber=";
+        const QByteArray contains
+            = partNumber ? "partNumber=" + QByteArray::number(partNumber) + "&" : "partNumber=";
         return proxy->count("PUT", objectPath(key), contains);
     }
     MultipartFileUploadOptions options(const QByteArray &mtime = "1700000000")
@@ -74,13 +75,14 @@ protected:
         o.partsInFlight = 2;
         o.headers = { { "content-type", "application/octet-stream" }, { "x-amz-meta-mtime", mtime } };
         o.stateStore = std::make_shared<UploadStateStore>(stateDir);
-        o.retrySleeper = [](std::chrono::milliseconds) { };
+        o.retrySleeper = [](std::chrono::milliseconds) {};
         return o;
     }
     QStringList unfinishedUploadIds(const QString &key) const
     {
         QStringList ids;
-        for (const S3MultipartUploadInfo &upload : listUploadsOfKey(test::clientFor(peer->access()), *bucket, key))
+        for (const S3MultipartUploadInfo &upload :
+            listUploadsOfKey(test::clientFor(peer->access()), *bucket, key))
             ids.append(upload.uploadId.value_or(QString()));
         return ids;
     }
@@ -129,7 +131,8 @@ TEST_F(SwiftMultipart, AnInterruptedUploadContinuesAfterARestartWithoutResending
 
     EXPECT_EQ(partPuts(key), 3 - int(stored.size()));
     for (const S3UploadedPart &part : stored)
-        EXPECT_EQ(partPuts(key, part.partNumber.value_or(0)), 0) << "part " << *part.partNumber << " sent again";
+        EXPECT_EQ(partPuts(key, part.partNumber.value_or(0)), 0)
+            << "part " << *part.partNumber << " sent again";
     EXPECT_EQ(proxy->count("POST", objectPath(key), "uploads"), 0);
     EXPECT_EQ(lastProgress.load(), data.size());
     const S3Client direct = test::clientFor(peer->access());

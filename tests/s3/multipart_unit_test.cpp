@@ -1,4 +1,4 @@
-// Multipart pieces that need no service: reply parsing, the completion body, the back-off, the
+// What of multipart uploads needs no service: reply parsing, the completion body, the back-off, the
 // multipart decision and the local upload records.
 #include "profiles/storage_profile.h"
 #include "s3/multipart_file_upload.h"
@@ -32,7 +32,8 @@ QByteArray partsXml(const QByteArray &marker, const QByteArray &truncated, const
 
 QByteArray part(const QByteArray &number, const QByteArray &etag, const QByteArray &size)
 {
-    return "<Part><PartNumber>" + number + "</PartNumber><LastModified>2024-01-01T00:00:00.000Z</LastModified>"
+    return "<Part><PartNumber>" + number
+        + "</PartNumber><LastModified>2024-01-01T00:00:00.000Z</LastModified>"
         + (etag.isNull() ? QByteArray() : "<ETag>" + etag + "</ETag>") + "<Size>" + size + "</Size></Part>";
 }
 
@@ -40,8 +41,8 @@ QByteArray part(const QByteArray &number, const QByteArray &etag, const QByteArr
 
 TEST(PartsPage, ReadsPartsMarkersAndTruncation)
 {
-    const S3PartsPage page = parsePartsPage(partsXml("2", "true",
-        part("1", "\"aa\"", "5242880") + part("2", "\"\"bb\"\"", "7") + part("x", {}, "big")));
+    const S3PartsPage page = parsePartsPage(partsXml(
+        "2", "true", part("1", "\"aa\"", "5242880") + part("2", "\"\"bb\"\"", "7") + part("x", {}, "big")));
     EXPECT_TRUE(page.isTruncated);
     EXPECT_EQ(page.nextPartNumberMarker, 2);
     ASSERT_EQ(page.parts.size(), 3);
@@ -70,7 +71,8 @@ TEST(UploadsPage, ReadsUploadsAndMarkers)
 {
     const S3MultipartUploadsPage page = parseMultipartUploadsPage(
         "<ListMultipartUploadsResult><IsTruncated>true</IsTruncated><NextKeyMarker>k</NextKeyMarker>"
-        "<Upload><Key>k</Key><UploadId>one</UploadId><Initiator/><Owner/><StorageClass>STANDARD</StorageClass>"
+        "<Upload><Key>k</Key><UploadId>one</UploadId><Initiator/><Owner/><StorageClass>STANDARD</"
+        "StorageClass>"
         "<Initiated>2024-03-01T10:00:00.000Z</Initiated></Upload>"
         "<Upload><UploadId>two</UploadId><Initiated>2024-03-01T11:00:00Z</Initiated></Upload>"
         "</ListMultipartUploadsResult>");
@@ -99,8 +101,8 @@ TEST(Backoff, DoublesWithSpreadAndCap)
         double u;
         qint64 ms;
     };
-    for (const Case &c : { Case { 1, 0.0, 300 }, Case { 1, 0.5, 400 }, Case { 1, 0.999, 499 }, Case { 2, 0.5, 800 },
-             Case { 4, 0.5, 3200 }, Case { 4, 0.0, 2400 }, Case { 12, 0.5, 30000 } }) {
+    for (const Case &c : { Case { 1, 0.0, 300 }, Case { 1, 0.5, 400 }, Case { 1, 0.999, 499 },
+             Case { 2, 0.5, 800 }, Case { 4, 0.5, 3200 }, Case { 4, 0.0, 2400 }, Case { 12, 0.5, 30000 } }) {
         EXPECT_EQ(backoffDelay(c.failed, c.u).count(), c.ms) << c.failed << " " << c.u;
     }
     for (int i = 0; i < 50; ++i) {
@@ -128,7 +130,8 @@ TEST(MultipartDecision, FollowsThresholdPartSizeAndMd5)
         { std::nullopt, true, 10 * MiB + 1, true },
     };
     for (const Case &c : cases) {
-        StorageProfile profile(QStringLiteral("b"), QStringLiteral("k"), QStringLiteral("s"), QStringLiteral("e"));
+        StorageProfile profile(
+            QStringLiteral("b"), QStringLiteral("k"), QStringLiteral("s"), QStringLiteral("e"));
         profile.multipartUploadEnabled = c.multipart;
         profile.md5VerificationEnabled = c.md5;
         EXPECT_EQ(shouldUploadMultipart(profile, c.size), c.expected) << c.size;
@@ -140,7 +143,8 @@ TEST(MultipartDecision, FollowsThresholdPartSizeAndMd5)
         shouldUploadMultipart(md5WithoutMultipart, 11 * MiB);
         FAIL() << "no error";
     } catch (const StorageOperationError &error) {
-        EXPECT_EQ(error.message(), QStringLiteral("MD5 verification requires multipart upload to be enabled"));
+        EXPECT_EQ(
+            error.message(), QStringLiteral("MD5 verification requires multipart upload to be enabled"));
     }
 }
 
@@ -174,15 +178,16 @@ TEST(UploadStateStore, KeepsRecordsAcrossInstancesAndDropsBrokenOnes)
     state.parts = { { 1, { QStringLiteral("e1"), 5 * MiB } }, { 3, { QStringLiteral("e3"), 5 * MiB } } };
     UploadStateStore(dir).save(state);
 
-    const std::optional<UploadState> loaded = UploadStateStore(dir).load(state.service, state.bucket, state.key);
+    const std::optional<UploadState> loaded
+        = UploadStateStore(dir).load(state.service, state.bucket, state.key);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->uploadId, state.uploadId);
     EXPECT_EQ(loaded->parts, state.parts);
     EXPECT_EQ(loaded->source, state.source);
-    EXPECT_TRUE(loaded->continues({ { "x-amz-meta-mtime", "1700000000" }, { "content-type", "video/mp4" } },
-        state.source));
-    EXPECT_FALSE(loaded->continues({ { "x-amz-meta-mtime", "1700000001" }, { "content-type", "video/mp4" } },
-        state.source));
+    EXPECT_TRUE(loaded->continues(
+        { { "x-amz-meta-mtime", "1700000000" }, { "content-type", "video/mp4" } }, state.source));
+    EXPECT_FALSE(loaded->continues(
+        { { "x-amz-meta-mtime", "1700000001" }, { "content-type", "video/mp4" } }, state.source));
     EXPECT_FALSE(loaded->continues(state.headers, { 15 * MiB, 1700000000124, 5 * MiB }));
     EXPECT_FALSE(UploadStateStore(dir).load(state.service, state.bucket, QStringLiteral("other")));
     EXPECT_EQ(UploadStateStore(dir).all().size(), 1);

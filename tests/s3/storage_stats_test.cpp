@@ -19,7 +19,8 @@ namespace {
 
 StorageProfile s3Profile(const QString &bucket)
 {
-    StorageProfile p(bucket, QStringLiteral("AKID"), QStringLiteral("secret"), QStringLiteral("https://s3.example.com"));
+    StorageProfile p(
+        bucket, QStringLiteral("AKID"), QStringLiteral("secret"), QStringLiteral("https://s3.example.com"));
     p.host = QStringLiteral("s3.example.com");
     p.port = 443;
     p.useSSL = true;
@@ -231,8 +232,8 @@ TEST_F(SwiftUsage, AVersionedBucketCountsFilesOlderVersionsAndDeletedObjects)
     setSecureBackend(std::make_shared<InMemorySecureBackend>());
     ProfileState state;
     ProfileController profiles(state);
-    StorageProfile profile
-        = parseEndpointIntoProfile(StorageProfile(bucket, peer->accessKey(), peer->secretKey(), peer->endpoint()));
+    StorageProfile profile = parseEndpointIntoProfile(
+        StorageProfile(bucket, peer->accessKey(), peer->secretKey(), peer->endpoint()));
     awaitFuture(profiles.saveAndSelectProfile(profile));
     StorageStatsController controller(StorageStatsController::defaultSources(profiles));
     EXPECT_EQ(awaitFuture(controller.loadStorageStats()), expected);
