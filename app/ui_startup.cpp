@@ -8,28 +8,28 @@
 #include "core/app_settings.h"
 #include "core/app_version.h"
 #include "core/await_future.h"
+#include "core/client_identity.h"
 #include "core/crash_reporter.h"
 #include "core/delayed_jobs.h"
-#include "core/http_client.h"
-#include "core/client_identity.h"
 #include "core/desktop_autostart.h"
 #include "core/desktop_url_scheme.h"
+#include "core/http_client.h"
 #include "core/lifecycle_observer.h"
 #include "core/logger.h"
 #include "core/logging.h"
 #include "core/native_authenticator.h"
 #include "core/notification_service.h"
-#include "core/translation_loader.h"
 #include "core/preferences_store.h"
 #include "core/secure_settings_store.h"
 #include "core/text_helpers.h"
+#include "core/translation_loader.h"
 #include "core/trusted_ca_context.h"
-#include "core/update_notice.h"
-#include "core/update_notice_box.h"
 #include "core/ui/desktop_shell.h"
 #include "core/ui/lifecycle_observer_binding.h"
-#include "core/ui/update_notice_overlay.h"
 #include "core/ui/theme.h"
+#include "core/ui/update_notice_overlay.h"
+#include "core/update_notice.h"
+#include "core/update_notice_box.h"
 #include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
 #include "rclone/mount_drive.h"
@@ -52,7 +52,7 @@ Logger &instanceLog()
 }
 
 StartupStep step(const QString &name, bool guarded, std::function<void()> run,
-                 std::function<void(const QString &)> onFailure = {})
+    std::function<void(const QString &)> onFailure = {})
 {
     return StartupStep { name, guarded, std::move(run), std::move(onFailure) };
 }
@@ -64,7 +64,7 @@ StartupSequence buildUiStartupSequence(AppContext &context)
     StartupSequence sequence;
 
     sequence.append(step(QStringLiteral("preferences"), false,
-                         [&context] { context.preferences = openPreferencesWithRecovery(); }));
+        [&context] { context.preferences = openPreferencesWithRecovery(); }));
 
     sequence.append(step(
         QStringLiteral("settings"), true,
@@ -75,7 +75,9 @@ StartupSequence buildUiStartupSequence(AppContext &context)
                 std::make_shared<DesktopAutostart>(QCoreApplication::applicationFilePath()));
             context.settings->loadAppSettings(context.preferences);
         },
-        [](const QString &error) { writeConsoleLine(QStringLiteral("Failed to init preferences. ") + error); }));
+        [](const QString &error) {
+            writeConsoleLine(QStringLiteral("Failed to init preferences. ") + error);
+        }));
 
     // Both logging steps are guarded inside: each failure is written, reported, and start-up goes on.
     sequence.append(step(QStringLiteral("application database and logs"), false, [&context] {
@@ -99,8 +101,10 @@ StartupSequence buildUiStartupSequence(AppContext &context)
     sequence.append(step(
         QStringLiteral("sensitive settings"), true,
         [&context] {
-            awaitFuture(context.settings->loadEncryptedSettings(
-                [&context] { return context.appLock && context.appLock->biometricsAvailable(); }));
+            awaitFuture(context.settings->loadEncryptedSettings([] {
+                const auto authenticator = platformNativeAuthenticator();
+                return authenticator->isDeviceSupported() && authenticator->canCheckBiometrics();
+            }));
             // The profile list and the current profile live with the profiles feature.
             context.profiles = std::make_unique<ProfileController>();
             awaitFuture(context.profiles->loadStoredProfiles());
@@ -138,8 +142,8 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         // The start-up mount asks no questions: no screen is given, so failures only reach the log.
         if (context.settings->mountAfterAppStarts()) {
             context.delayedJobs->armMountAutoStart([&context] {
-                return mountProfileDrive(currentProfile(), context.settings->vfsCacheMode(),
-                                         context.settings->useNetworkMount())
+                return mountProfileDrive(
+                    currentProfile(), context.settings->vfsCacheMode(), context.settings->useNetworkMount())
                     .then([](bool) {});
             });
         }
@@ -147,7 +151,7 @@ StartupSequence buildUiStartupSequence(AppContext &context)
 
     // Not awaited: the desktop entries are written on a worker.
     sequence.append(step(QStringLiteral("url scheme"), false,
-                         [] { (void)registerUrlScheme(QCoreApplication::applicationFilePath()); }));
+        [] { (void)registerUrlScheme(QCoreApplication::applicationFilePath()); }));
 
     sequence.append(step(QStringLiteral("app config"), false, [&context] {
         fillBootstrapConfig(context.bootstrapConfig);
@@ -188,10 +192,10 @@ StartupSequence buildUiStartupSequence(AppContext &context)
     sequence.append(step(QStringLiteral("app lock check"), false, [&context] {
         context.appLock = std::make_unique<AppLock>(context.settings, platformNativeAuthenticator());
         context.delayedJobs->armAppLockCheck([&context] { return context.rootWindow != nullptr; },
-                                             [&context] {
-                                                 context.appLock->appLockScreen();
-                                                 return QtFuture::makeReadyFuture();
-                                             });
+            [&context] {
+                context.appLock->appLockScreen();
+                return QtFuture::makeReadyFuture();
+            });
     }));
 
     sequence.append(step(QStringLiteral("root screen"), false, [&context] {
@@ -202,8 +206,8 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         shellHooks.stopDriveMount = [] { (void)unmountCurrentDrive(); };
         shellHooks.stopDriveMountForQuit = [] { return stopDriveMount(); };
         shellHooks.clearMountCache = [] { (void)QtConcurrent::run(forgetMountDirectoryCache); };
-        context.desktopShell = std::make_unique<DesktopShell>(context.rootWindow.get(), context.appLock.get(),
-                                                              std::move(shellHooks), appVersion());
+        context.desktopShell = std::make_unique<DesktopShell>(
+            context.rootWindow.get(), context.appLock.get(), std::move(shellHooks), appVersion());
         QStringList arguments = context.commandLineArguments.mid(1);
         LifecycleHooks lifecycleHooks;
         lifecycleHooks.appLockCheck = [&context] { context.appLock->appLockScreen(); };
@@ -217,7 +221,8 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         if (context.releaseInfoBox) {
             auto options = UpdateNotice::defaultOptions(context.preferences.get());
             options.openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-            context.updateNotice = std::make_unique<UpdateNotice>(context.settings, context.releaseInfoBox, options);
+            context.updateNotice
+                = std::make_unique<UpdateNotice>(context.settings, context.releaseInfoBox, options);
             context.updateNoticeOverlay
                 = std::make_unique<UpdateNoticeOverlay>(context.updateNotice.get(), context.rootWindow.get());
             context.updateNotice->queueHomeStartCheck();

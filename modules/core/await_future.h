@@ -9,8 +9,7 @@ namespace halvane {
 // Waits for a future on the calling thread while its event loop keeps running, so that
 // continuations bound to this thread (settings applied on the UI thread, for one) can finish.
 // Rethrows the future's exception.
-template<typename T>
-T awaitFuture(QFuture<T> future)
+template <typename T> T awaitFuture(QFuture<T> future)
 {
     if (!future.isFinished()) {
         QEventLoop loop;

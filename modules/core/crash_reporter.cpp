@@ -46,7 +46,8 @@ int CrashReporter::sentCount()
 void CrashReporter::send(const Event &event)
 {
     QMutexLocker lock(&reporterMutex);
-    const auto kept = reporterOptions.beforeSend ? reporterOptions.beforeSend(event) : std::optional<Event>(event);
+    const auto kept
+        = reporterOptions.beforeSend ? reporterOptions.beforeSend(event) : std::optional<Event>(event);
     if (kept)
         ++sentEvents; // no transport is wired: a kept event is only counted
 }

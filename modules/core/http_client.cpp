@@ -153,8 +153,7 @@ HttpError::Kind kindOf(CURLcode code)
 HttpError::HttpError(Kind kind, const QString &message)
     : std::runtime_error(message.toStdString())
     , m_kind(kind)
-{
-}
+{ }
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
@@ -292,15 +291,15 @@ HttpResponse HttpClient::send(const HttpRequest &request, const HttpCallbacks &c
 
 QFuture<HttpResponse> HttpClient::sendAsync(HttpRequest request, HttpCallbacks callbacks)
 {
-    return QtConcurrent::run([request = std::move(request), callbacks = std::move(callbacks)](
-                                 QPromise<HttpResponse> &promise) {
-        try {
-            HttpClient client;
-            promise.addResult(client.send(request, callbacks));
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-    });
+    return QtConcurrent::run(
+        [request = std::move(request), callbacks = std::move(callbacks)](QPromise<HttpResponse> &promise) {
+            try {
+                HttpClient client;
+                promise.addResult(client.send(request, callbacks));
+            } catch (...) {
+                promise.setException(std::current_exception());
+            }
+        });
 }
 
 void HttpClient::setDefaultUserAgent(const QByteArray &userAgent)

@@ -21,7 +21,9 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 class CancelToken
 {
 public:
-    CancelToken() : m_flag(std::make_shared<std::atomic_bool>(false)) { }
+    CancelToken()
+        : m_flag(std::make_shared<std::atomic_bool>(false))
+    { }
     void cancel() const { m_flag->store(true); }
     bool isCancelled() const { return m_flag->load(); }
 

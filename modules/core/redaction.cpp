@@ -24,15 +24,16 @@ QString redactSecrets(const QString &text)
     static const QRegularExpression jsonPair(
         QStringLiteral("(\"%1\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\"").arg(kSecretName),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression queryPair(QStringLiteral("([?&;]%1=)[^&#\\s\"']*").arg(kSecretName),
-                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression queryPair(
+        QStringLiteral("([?&;]%1=)[^&#\\s\"']*").arg(kSecretName), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression linePair(
         QStringLiteral("(^|[\\s,{])(%1\\s*[:=]\\s*)(?!\\*\\*\\*)[^\\s,}\"']+").arg(kSecretName),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     static const QRegularExpression sigV4(QStringLiteral("(Credential|Signature)=[^,\\s&\"]+"));
     static const QRegularExpression bearer(QStringLiteral("\\b(Bearer|AWS4-HMAC-SHA256|Basic)\\s+[^\\s,\"]+"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression linkFragment(QStringLiteral("(https?://[^\\s#\"']*/(?:link|s)/[^\\s#\"']*)#[^\\s\"']+"));
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression linkFragment(
+        QStringLiteral("(https?://[^\\s#\"']*/(?:link|s)/[^\\s#\"']*)#[^\\s\"']+"));
 
     QString out = text;
     out.replace(jsonPair, QStringLiteral("\\1\"") + kMask + QStringLiteral("\""));

@@ -30,8 +30,8 @@ struct AppRun
 };
 
 AppRun startApp(const std::function<void(const QString &home)> &prepare = {},
-                const QString &lastLine = QStringLiteral("postInitSchemeUrlListener()"),
-                const QStringList &arguments = {}, const QByteArray &channelCall = {})
+    const QString &lastLine = QStringLiteral("postInitSchemeUrlListener()"),
+    const QStringList &arguments = {}, const QByteArray &channelCall = {})
 {
     AppRun run;
     run.home = test::makeTempDir(QStringLiteral("apphome"));
@@ -49,7 +49,8 @@ AppRun startApp(const std::function<void(const QString &home)> &prepare = {},
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // No session bus: the secure store is unavailable and the preferences fallback is used.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + run.home + QStringLiteral("/no-bus"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+        QStringLiteral("unix:path=") + run.home + QStringLiteral("/no-bus"));
     env.remove(QStringLiteral("DISPLAY"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -125,9 +126,9 @@ TEST(UiStartup, CleanStartReachesTheWindowInOrder)
     const AppRun run = startApp();
     ASSERT_TRUE(run.reachedWindow) << run.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(inOrder(run.lines,
-                        { QStringLiteral("Secure storage not available"), QStringLiteral("App version: 0.1.0"),
-                          QStringLiteral("App config initialized"), QStringLiteral("preFutureInit()"),
-                          QStringLiteral("postFutureInit()"), QStringLiteral("postInitSystemTray()") }))
+        { QStringLiteral("Secure storage not available"), QStringLiteral("App version: 0.1.0"),
+            QStringLiteral("App config initialized"), QStringLiteral("preFutureInit()"),
+            QStringLiteral("postFutureInit()"), QStringLiteral("postInitSystemTray()") }))
         << run.lines.join(QLatin1Char('\n')).toStdString();
 
     // First run: the preferences record it, hide dot-files, and the failed secure store.
@@ -141,11 +142,12 @@ TEST(UiStartup, CleanStartReachesTheWindowInOrder)
 TEST(UiStartup, CorruptPreferencesAreRecoveredOnce)
 {
     const AppRun run = startApp([](const QString &home) {
-        test::writeFile(home + QStringLiteral("/.local/share/Halvane/Halvane/shared_preferences.json"), "{ not json");
+        test::writeFile(
+            home + QStringLiteral("/.local/share/Halvane/Halvane/shared_preferences.json"), "{ not json");
     });
     ASSERT_TRUE(run.reachedWindow) << run.lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(inOrder(run.lines, { QStringLiteral("Shared preferences initialization failed: "),
-                                     QStringLiteral("App version: ") }));
+    EXPECT_TRUE(inOrder(run.lines,
+        { QStringLiteral("Shared preferences initialization failed: "), QStringLiteral("App version: ") }));
     EXPECT_TRUE(QJsonDocument::fromJson(test::readFile(run.preferencesPath())).isObject());
 }
 
@@ -153,28 +155,31 @@ TEST(UiStartup, StoredAuthorityThatFailsToLoadDoesNotStopStartUp)
 {
     const AppRun run = startApp([](const QString &home) {
         test::writeFile(home + QStringLiteral("/.local/share/Halvane/Halvane/shared_preferences.json"),
-                        R"({"customSSLCertificateAuthority":"-----BEGIN CERTIFICATE-----\nbroken\n-----END CERTIFICATE-----","isFirstRun":false})");
+            R"({"customSSLCertificateAuthority":"-----BEGIN CERTIFICATE-----\nbroken\n-----END CERTIFICATE-----","isFirstRun":false})");
     });
     ASSERT_TRUE(run.reachedWindow) << run.lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(inOrder(run.lines, { QStringLiteral("Failed to load the custom certificate authority. "),
-                                     QStringLiteral("App config initialized") }));
+    EXPECT_TRUE(inOrder(run.lines,
+        { QStringLiteral("Failed to load the custom certificate authority. "),
+            QStringLiteral("App config initialized") }));
 }
 
 TEST(UiStartup, StoredThemeIsApplied)
 {
     const QPalette system;
     EXPECT_EQ(paletteFor(ThemeModeCustom::black, system).color(QPalette::Window), QColor(Qt::black));
-    EXPECT_EQ(paletteFor(ThemeModeCustom::system, system).color(QPalette::Window), system.color(QPalette::Window));
+    EXPECT_EQ(
+        paletteFor(ThemeModeCustom::system, system).color(QPalette::Window), system.color(QPalette::Window));
     EXPECT_LT(paletteFor(ThemeModeCustom::dark, system).color(QPalette::Window).lightness(), 60);
     EXPECT_GT(paletteFor(ThemeModeCustom::light, system).color(QPalette::Window).lightness(), 200);
 
     const AppRun run = startApp([](const QString &home) {
         test::writeFile(home + QStringLiteral("/.local/share/Halvane/Halvane/shared_preferences.json"),
-                        R"({"themeMode":"sepia"})");
+            R"({"themeMode":"sepia"})");
     });
     // An unknown theme name fails the settings load, a guarded step: start-up goes on.
     ASSERT_TRUE(run.reachedWindow) << run.lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(inOrder(run.lines, { QStringLiteral("Failed to init preferences. "), QStringLiteral("App version: ") }));
+    EXPECT_TRUE(inOrder(
+        run.lines, { QStringLiteral("Failed to init preferences. "), QStringLiteral("App version: ") }));
 }
 
 TEST(BackgroundService, WithoutCredentialsItIsReadyButAnswersFalse)
@@ -182,14 +187,14 @@ TEST(BackgroundService, WithoutCredentialsItIsReadyButAnswersFalse)
     const AppRun run = startApp(
         [](const QString &home) {
             test::writeFile(home + QStringLiteral("/.local/share/Halvane/Halvane/shared_preferences.json"),
-                            R"({"useSecureStorage":false})");
+                R"({"useSecureStorage":false})");
         },
         QStringLiteral("initialized"),
         { QStringLiteral("--background-service"), QStringLiteral("--channel-socket=%HOME%/channel.sock") },
         R"({"method":"backgroundFetch","id":1})");
     ASSERT_TRUE(run.reachedWindow) << run.lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(inOrder(run.lines, { QStringLiteral("Missing credentials, cancelling backup."),
-                                     QStringLiteral("initialized") }))
+    EXPECT_TRUE(inOrder(run.lines,
+        { QStringLiteral("Missing credentials, cancelling backup."), QStringLiteral("initialized") }))
         << run.lines.join(QLatin1Char('\n')).toStdString();
     // Cancelled for want of credentials: every call is answered false.
     const QString answer = run.lines.filter(QStringLiteral("channel answer: ")).value(0);

@@ -22,8 +22,7 @@ public:
     explicit LocalServer(httplib::Server *server = nullptr)
         : m_owned(server ? nullptr : new httplib::Server)
         , m_server(server ? server : m_owned.get())
-    {
-    }
+    { }
     ~LocalServer() { stop(); }
 
     httplib::Server &server() { return *m_server; }
@@ -202,7 +201,8 @@ TEST(HttpClient, FailuresHaveTheirKinds)
 TEST(HttpClient, SendAsyncDeliversResultsAndErrors)
 {
     LocalServer local;
-    local.server().Get("/hi", [](const httplib::Request &, httplib::Response &res) { res.set_content("hi", "text/plain"); });
+    local.server().Get(
+        "/hi", [](const httplib::Request &, httplib::Response &res) { res.set_content("hi", "text/plain"); });
     local.start();
 
     HttpRequest ok;
@@ -238,12 +238,12 @@ TestPki makePki()
     };
     const QString d = pki.dir + QLatin1Char('/');
     run({ "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "ca.key", "-out", d + "ca.pem",
-          "-days", "2", "-subj", "/CN=Halvane Test CA" });
+        "-days", "2", "-subj", "/CN=Halvane Test CA" });
     run({ "req", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "server.key", "-out", d + "server.csr",
-          "-subj", "/CN=127.0.0.1" });
+        "-subj", "/CN=127.0.0.1" });
     test::writeFile(d + "ext.cnf", "subjectAltName=IP:127.0.0.1\n");
     run({ "x509", "-req", "-in", d + "server.csr", "-CA", d + "ca.pem", "-CAkey", d + "ca.key",
-          "-CAcreateserial", "-out", d + "server.pem", "-days", "2", "-extfile", d + "ext.cnf" });
+        "-CAcreateserial", "-out", d + "server.pem", "-days", "2", "-extfile", d + "ext.cnf" });
     pki.caPem = QString::fromUtf8(test::readFile(d + "ca.pem"));
     pki.serverCert = d + "server.pem";
     pki.serverKey = d + "server.key";
@@ -257,7 +257,8 @@ TEST(TrustedCaContext, CustomAuthorityIsTrustedOnlyWhenInstalled)
     const TestPki pki = makePki();
     httplib::SSLServer tls(pki.serverCert.toUtf8().constData(), pki.serverKey.toUtf8().constData());
     ASSERT_TRUE(tls.is_valid());
-    tls.Get("/", [](const httplib::Request &, httplib::Response &res) { res.set_content("secure", "text/plain"); });
+    tls.Get("/",
+        [](const httplib::Request &, httplib::Response &res) { res.set_content("secure", "text/plain"); });
     LocalServer local(&tls);
     local.start();
 
@@ -274,7 +275,8 @@ TEST(TrustedCaContext, CustomAuthorityIsTrustedOnlyWhenInstalled)
     }
 
     // Junk around the block is dropped by the extraction, as an imported file may carry it.
-    const QString imported = QStringLiteral("subject=Halvane Test CA\n") + pki.caPem + QStringLiteral("trailing text\n");
+    const QString imported
+        = QStringLiteral("subject=Halvane Test CA\n") + pki.caPem + QStringLiteral("trailing text\n");
     TrustedCaContext::install(std::make_shared<TrustedCaContext>(extractPemCertificates(imported)));
     HttpClient client;
     EXPECT_EQ(client.send(request).body, "secure");

@@ -19,7 +19,9 @@ StartupStep step(const QString &name, bool guarded, QStringList &trace, bool fai
         if (fails)
             throw std::runtime_error("boom in " + name.toStdString());
     };
-    s.onFailure = [&trace, name](const QString &error) { trace << QStringLiteral("failed ") + name + QStringLiteral(": ") + error; };
+    s.onFailure = [&trace, name](const QString &error) {
+        trace << QStringLiteral("failed ") + name + QStringLiteral(": ") + error;
+    };
     return s;
 }
 
@@ -54,7 +56,8 @@ TEST(StartupSequence, StepsGoInByName)
     sequence.append(step(QStringLiteral("settings"), true, trace));
     sequence.insertAfter(QStringLiteral("preferences"), step(QStringLiteral("between"), true, trace));
     EXPECT_EQ(sequence.names(), (QStringList { "preferences", "between", "settings" }));
-    EXPECT_THROW(sequence.insertAfter(QStringLiteral("missing"), step(QStringLiteral("x"), true, trace)), std::logic_error);
+    EXPECT_THROW(sequence.insertAfter(QStringLiteral("missing"), step(QStringLiteral("x"), true, trace)),
+        std::logic_error);
 }
 
 TEST(CrashReporter, DefaultHookDropsEveryEvent)

@@ -37,9 +37,8 @@ QString sourceDir()
     return QStringLiteral(HALVANE_TEST_SOURCE_DIR);
 }
 
-ProcessResult runProcess(const QString &program, const QStringList &args,
-                         const QProcessEnvironment &extraEnv, const QByteArray &stdinData,
-                         std::chrono::milliseconds timeout)
+ProcessResult runProcess(const QString &program, const QStringList &args, const QProcessEnvironment &extraEnv,
+    const QByteArray &stdinData, std::chrono::milliseconds timeout)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &key : extraEnv.keys())
@@ -48,8 +47,7 @@ ProcessResult runProcess(const QString &program, const QStringList &args,
 }
 
 ProcessResult runProcessInEnvironment(const QString &program, const QStringList &args,
-                                      const QProcessEnvironment &environment, const QByteArray &stdinData,
-                                      std::chrono::milliseconds timeout)
+    const QProcessEnvironment &environment, const QByteArray &stdinData, std::chrono::milliseconds timeout)
 {
     QProcess process;
     process.setProcessEnvironment(environment);

@@ -20,7 +20,8 @@ quint16 freePort();
 // The project's source folder, for fixtures kept in the tree.
 QString sourceDir();
 
-struct ProcessResult {
+struct ProcessResult
+{
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
@@ -29,12 +30,12 @@ struct ProcessResult {
 
 // Runs a program to its end with the test environment (plus extra variables) and no shell.
 ProcessResult runProcess(const QString &program, const QStringList &args,
-                         const QProcessEnvironment &extraEnv = {}, const QByteArray &stdinData = {},
-                         std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    const QProcessEnvironment &extraEnv = {}, const QByteArray &stdinData = {},
+    std::chrono::milliseconds timeout = std::chrono::seconds(60));
 // The same with exactly the given environment.
 ProcessResult runProcessInEnvironment(const QString &program, const QStringList &args,
-                                      const QProcessEnvironment &environment, const QByteArray &stdinData = {},
-                                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    const QProcessEnvironment &environment, const QByteArray &stdinData = {},
+    std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Writes bytes to a file, creating its folder; fails the test on error.
 void writeFile(const QString &path, const QByteArray &data);

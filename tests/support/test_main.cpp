@@ -24,7 +24,8 @@ int main(int argc, char **argv)
     qputenv("HALVANE_TEST_ROOT", base);
     qputenv("HOME", sub("home"));
     const QByteArray runtime = sub("runtime");
-    QFile::setPermissions(QString::fromUtf8(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(
+        QString::fromUtf8(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime);
     qputenv("XDG_CONFIG_HOME", sub("home/.config"));
     qputenv("XDG_DATA_HOME", sub("home/.local/share"));
