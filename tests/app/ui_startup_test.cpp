@@ -202,3 +202,15 @@ TEST(BackgroundService, WithoutCredentialsItIsReadyButAnswersFalse)
     // No screen, tray or notifications in this instance.
     EXPECT_TRUE(run.lines.filter(QStringLiteral("postInitSystemTray()")).isEmpty());
 }
+
+TEST(UiStartup, DatabaseThatDoesNotOpenIsReportedAndStartUpGoesOn)
+{
+    const AppRun run = startApp([](const QString &home) {
+        // A folder where the database file should be: the open fails.
+        QDir().mkpath(home + QStringLiteral("/.local/share/Halvane/Halvane/quarn.sqlite/x"));
+    });
+    ASSERT_TRUE(run.reachedWindow) << run.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(inOrder(run.lines, { QStringLiteral("Failed to open the app database. "),
+                                     QStringLiteral("Failed to start logs DB. "), QStringLiteral("App version: ") }))
+        << run.lines.join(QLatin1Char('\n')).toStdString();
+}
