@@ -9,6 +9,9 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QMap>
+#include <QJsonObject>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -45,6 +48,38 @@ RcloneRpcResult continueDialogue(RcloneBridge &bridge, const QString &type, cons
     return rcloneConfigCreate(bridge, remoteName, type, {}, options);
 }
 
+} // namespace
+
+std::optional<QMap<QString, QString>> authorizeSettingsAsEnvironment(const QString &type, const QString &settings)
+{
+    const QByteArray bytes = settings.toLatin1();
+    QByteArray json;
+    for (const auto encoding : { QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding }) {
+        auto decoded = QByteArray::fromBase64Encoding(bytes, encoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded) {
+            json = *decoded;
+            break;
+        }
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(json);
+    if (!document.isObject())
+        return std::nullopt;
+    static const QRegularExpression namePart(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    if (!namePart.match(type).hasMatch())
+        return std::nullopt;
+    QMap<QString, QString> out;
+    const QJsonObject object = document.object();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (!namePart.match(it.key()).hasMatch() || !it.value().isString())
+            return std::nullopt;
+        const QString name = QStringLiteral("RCLONE_") + type.toUpper() + QLatin1Char('_') + it.key().toUpper();
+        out.insert(QString(name).replace(QLatin1Char('-'), QLatin1Char('_')), it.value().toString());
+    }
+    return out;
+}
+
+namespace {
+
 // Runs "rclone authorize" until it names its local link, asks that link where it would send the
 // browser, and stops it.
 QString fetchAuthorizationUrl(const RcloneAuthorizeArguments &arguments)
@@ -53,14 +88,23 @@ QString fetchAuthorizationUrl(const RcloneAuthorizeArguments &arguments)
     if (!folder.isValid())
         throw RcloneError(QStringLiteral("Cannot make a temporary folder for the sign-in"));
     QStringList args { QStringLiteral("authorize"), arguments.type };
-    if (arguments.settings)
-        args.append(*arguments.settings);
-    args << QStringLiteral("--auth-no-open-browser") << QStringLiteral("--config")
-         << folder.filePath(QStringLiteral("rclone.conf"));
-
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("AWS_CA_BUNDLE"));
     env.remove(QStringLiteral("RCLONE_CONFIG"));
+    if (arguments.settings) {
+        // The settings may hold the user's own client secret: they go to rclone through its
+        // environment, never on a command line that other users can read.
+        const auto options = authorizeSettingsAsEnvironment(arguments.type, *arguments.settings);
+        if (options) {
+            for (auto it = options->cbegin(); it != options->cend(); ++it)
+                env.insert(it.key(), it.value());
+        } else {
+            args.append(*arguments.settings);
+        }
+    }
+    args << QStringLiteral("--auth-no-open-browser") << QStringLiteral("--config")
+         << folder.filePath(QStringLiteral("rclone.conf"));
+
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -29,6 +30,10 @@ struct RcloneAuthorizeArguments
     std::optional<QString> settings;
 };
 std::optional<RcloneAuthorizeArguments> parseAuthorizeArguments(const QString &help);
+
+// The settings blob (base64 of a JSON object of texts) as rclone's environment variables for the
+// type ("RCLONE_DRIVE_CLIENT_SECRET"); nothing when it is not such a blob.
+std::optional<QMap<QString, QString>> authorizeSettingsAsEnvironment(const QString &type, const QString &settings);
 
 // The "state" query value of an authorisation address.
 QString authorizationUrlState(const QString &url);

@@ -166,6 +166,17 @@ TEST(OAuthAuthorization, HelpTextsAndStates)
     ASSERT_TRUE(blob);
     EXPECT_EQ(blob->settings, QStringLiteral("eyJhIjoiYiJ9"));
     EXPECT_FALSE(parseAuthorizeArguments(QStringLiteral("nothing to run")));
+
+    // The blob travels in rclone's environment, so a client secret never sits on a command line.
+    const QByteArray settings = QByteArray(R"({"client_id":"id-1","client_secret":"s3cr3t","auth-url":"u"})").toBase64();
+    const auto env = authorizeSettingsAsEnvironment(QStringLiteral("box"), QString::fromLatin1(settings));
+    ASSERT_TRUE(env);
+    EXPECT_EQ(env->value(QStringLiteral("RCLONE_BOX_CLIENT_ID")), QStringLiteral("id-1"));
+    EXPECT_EQ(env->value(QStringLiteral("RCLONE_BOX_CLIENT_SECRET")), QStringLiteral("s3cr3t"));
+    EXPECT_EQ(env->value(QStringLiteral("RCLONE_BOX_AUTH_URL")), QStringLiteral("u"));
+    EXPECT_FALSE(authorizeSettingsAsEnvironment(QStringLiteral("box"), QStringLiteral("not base64!")));
+    EXPECT_FALSE(authorizeSettingsAsEnvironment(
+        QStringLiteral("box"), QString::fromLatin1(QByteArray(R"({"bad name":"x"})").toBase64())));
     EXPECT_EQ(authorizationUrlState(QStringLiteral("https://p.example/auth?client_id=x&state=a%2Db_c")),
         QStringLiteral("a-b_c"));
 }
