@@ -21,6 +21,12 @@ bool absent(const Json &object, const char *key)
     return it == object.end() || it->is_null();
 }
 
+void requirePresent(const Json &object, const char *key)
+{
+    if (absent(object, key))
+        throw AppConfigError(QStringLiteral("\"%1\" is missing").arg(QLatin1String(key)));
+}
+
 void requireObject(const Json &json, const char *what)
 {
     if (!json.is_object())
@@ -39,8 +45,7 @@ std::optional<QString> optionalText(const Json &object, const char *key)
 
 QString requiredText(const Json &object, const char *key)
 {
-    if (absent(object, key))
-        throw AppConfigError(QStringLiteral("\"%1\" is missing").arg(QLatin1String(key)));
+    requirePresent(object, key);
     return *optionalText(object, key);
 }
 
@@ -68,8 +73,7 @@ std::optional<QDateTime> optionalTime(const Json &object, const char *key)
 
 QDateTime requiredTime(const Json &object, const char *key)
 {
-    if (absent(object, key))
-        throw AppConfigError(QStringLiteral("\"%1\" is missing").arg(QLatin1String(key)));
+    requirePresent(object, key);
     return *optionalTime(object, key);
 }
 
@@ -98,16 +102,19 @@ AboutLinkItem aboutLinkFromJson(const Json &json)
     return item;
 }
 
-template <typename Record> std::optional<QList<Record>> optionalList(const Json &object, const char *key)
+// The elements of a list, each read by `read`; nothing when the list is absent.
+template <typename Read>
+auto optionalList(const Json &object, const char *key, Read read)
+    -> std::optional<QList<decltype(read(object))>>
 {
     if (absent(object, key))
         return std::nullopt;
     const Json &list = object.at(key);
     if (!list.is_array())
         throw AppConfigError(QStringLiteral("\"%1\" must be a list").arg(QLatin1String(key)));
-    QList<Record> records;
+    QList<decltype(read(object))> records;
     for (const Json &element : list)
-        records.append(Record::fromJson(element));
+        records.append(read(element));
     return records;
 }
 
@@ -206,14 +213,9 @@ Json AppConfigLocale::toJson() const
 AppConfigMenu AppConfigMenu::fromJson(const Json &json)
 {
     requireObject(json, "A menu");
-    if (absent(json, "items"))
-        throw AppConfigError(QStringLiteral("\"items\" is missing"));
-    const Json &items = json.at("items");
-    if (!items.is_array())
-        throw AppConfigError(QStringLiteral("\"items\" must be a list"));
+    requirePresent(json, "items");
     AppConfigMenu menu;
-    for (const Json &item : items)
-        menu.items.append(aboutLinkFromJson(item));
+    menu.items = *optionalList(json, "items", aboutLinkFromJson);
     menu.name = optionalText(json, "name");
     return menu;
 }
@@ -248,8 +250,8 @@ AppConfigResponse parseAppConfigResponse(const Json &json)
         AppConfigUser::fromJson(data.at("user"));
 
     AppConfigResponse response;
-    response.data.menus = optionalList<AppConfigMenu>(data, "menus");
-    response.data.locales = optionalList<AppConfigLocale>(data, "locales");
+    response.data.menus = optionalList(data, "menus", &AppConfigMenu::fromJson);
+    response.data.locales = optionalList(data, "locales", &AppConfigLocale::fromJson);
     if (!absent(data, "settings")) {
         requireObject(data.at("settings"), "\"settings\"");
         response.data.settings = data.at("settings");

@@ -62,6 +62,13 @@ bool isProfileOfHostedUser(const StorageProfile &profile, const QString &userId)
     return profile.managedUserId == userId;
 }
 
+StorageProfile rcloneRemoteProfileFromParameters(const QString &remoteName, const QJsonObject &parameters)
+{
+    const QJsonValue type = parameters.value(QLatin1String("type"));
+    return newRcloneRemoteProfile(
+        remoteName, type.isString() ? std::optional<QString>(type.toString()) : std::nullopt);
+}
+
 QList<StorageProfile> listPickerProfiles(const QList<StorageProfile> &savedProfiles,
     const QJsonObject &rcloneDump, const std::optional<StorageProfile> &currentProfile)
 {
@@ -74,9 +81,7 @@ QList<StorageProfile> listPickerProfiles(const QList<StorageProfile> &savedProfi
         const QJsonObject parameters = it.value().toObject();
         if (parameters.value(QLatin1String("x_managed_by")).toString().toLower() == QLatin1String("halvane"))
             continue;
-        const QJsonValue type = parameters.value(QLatin1String("type"));
-        result.append(newRcloneRemoteProfile(
-            it.key(), type.isString() ? std::optional<QString>(type.toString()) : std::nullopt));
+        result.append(rcloneRemoteProfileFromParameters(it.key(), parameters));
     }
 
     const std::optional<QString> currentId

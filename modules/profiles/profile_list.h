@@ -31,6 +31,9 @@ void addProfileToList(QList<StorageProfile> &list, const StorageProfile &profile
 
 bool isProfileOfHostedUser(const StorageProfile &profile, const QString &userId);
 
+// The profile of an rclone remote of the configuration dump, typed when its parameters say a type.
+StorageProfile rcloneRemoteProfileFromParameters(const QString &remoteName, const QJsonObject &parameters);
+
 // The profiles a folder picker offers: the saved ones that are not rclone profiles, then one per
 // remote of the rclone configuration dump (remote name to parameter object) that Halvane did not
 // make; the current profile first, then hosted profiles, then by lower-case bucket or remote name.

@@ -2,6 +2,7 @@
 
 #include "profiles/endpoint_parser.h"
 #include "profiles/profile_identity.h"
+#include "profiles/profile_list.h"
 #include "profiles/profile_options.h"
 #include "rclone/managed_remote_names.h"
 #include "rclone/managed_remote_parameters.h"
@@ -127,9 +128,7 @@ QList<StorageProfile> profilesFromRcloneDump(const QJsonObject &dump)
     std::sort(names.begin(), names.end());
     QList<StorageProfile> profiles;
     for (const QString &name : names) {
-        const QJsonValue type = dump.value(name).toObject().value(QStringLiteral("type"));
-        profiles.append(newRcloneRemoteProfile(
-            name, type.isString() ? std::optional<QString>(type.toString()) : std::nullopt));
+        profiles.append(rcloneRemoteProfileFromParameters(name, dump.value(name).toObject()));
     }
     return profiles;
 }
@@ -146,9 +145,7 @@ QList<StorageProfile> profilesForPicker(const QList<StorageProfile> &storedProfi
         const QJsonObject parameters = it.value().toObject();
         if (isAppManagedRemote(parameters))
             continue;
-        const QJsonValue type = parameters.value(QStringLiteral("type"));
-        profiles.append(newRcloneRemoteProfile(
-            it.key(), type.isString() ? std::optional<QString>(type.toString()) : std::nullopt));
+        profiles.append(rcloneRemoteProfileFromParameters(it.key(), parameters));
     }
 
     const std::optional<QString> currentId

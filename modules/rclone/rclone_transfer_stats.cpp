@@ -21,19 +21,24 @@ namespace {
         QStringLiteral("rclone statistics: \"%1\" is not %2").arg(name, QLatin1String(expected)));
 }
 
-bool absent(const QJsonValue &value)
+// The member when present and not null; one of another kind throws.
+std::optional<QJsonValue> presentMember(
+    const QJsonObject &object, const QString &name, bool (QJsonValue::*isKind)() const, const char *expected)
 {
-    return value.isUndefined() || value.isNull();
+    const QJsonValue value = object.value(name);
+    if (value.isUndefined() || value.isNull())
+        return std::nullopt;
+    if (!(value.*isKind)())
+        wrongType(name, expected);
+    return value;
 }
 
 qint64 readInteger(const QJsonObject &object, const QString &name)
 {
-    const QJsonValue value = object.value(name);
-    if (absent(value))
+    const std::optional<QJsonValue> value = presentMember(object, name, &QJsonValue::isDouble, "an integer");
+    if (!value)
         return 0;
-    if (!value.isDouble())
-        wrongType(name, "an integer");
-    const double number = value.toDouble();
+    const double number = value->toDouble();
     if (!std::isfinite(number) || number != std::trunc(number))
         wrongType(name, "an integer");
     return qint64(number);
@@ -41,42 +46,28 @@ qint64 readInteger(const QJsonObject &object, const QString &name)
 
 double readNumber(const QJsonObject &object, const QString &name)
 {
-    const QJsonValue value = object.value(name);
-    if (absent(value))
-        return 0;
-    if (!value.isDouble())
-        wrongType(name, "a number");
-    return value.toDouble();
+    const std::optional<QJsonValue> value = presentMember(object, name, &QJsonValue::isDouble, "a number");
+    return value ? value->toDouble() : 0;
 }
 
 QString readText(const QJsonObject &object, const QString &name)
 {
-    const QJsonValue value = object.value(name);
-    if (absent(value))
-        return {};
-    if (!value.isString())
-        wrongType(name, "a text");
-    return value.toString();
+    const std::optional<QJsonValue> value = presentMember(object, name, &QJsonValue::isString, "a text");
+    return value ? value->toString() : QString();
 }
 
 bool readBool(const QJsonObject &object, const QString &name)
 {
-    const QJsonValue value = object.value(name);
-    if (absent(value))
-        return false;
-    if (!value.isBool())
-        wrongType(name, "a truth value");
-    return value.toBool();
+    const std::optional<QJsonValue> value = presentMember(object, name, &QJsonValue::isBool, "a truth value");
+    return value && value->toBool();
 }
 
 std::optional<QDateTime> readTime(const QJsonObject &object, const QString &name)
 {
-    const QJsonValue value = object.value(name);
-    if (absent(value))
+    const std::optional<QJsonValue> value = presentMember(object, name, &QJsonValue::isString, "a time text");
+    if (!value)
         return std::nullopt;
-    if (!value.isString())
-        wrongType(name, "a time text");
-    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    const QDateTime time = QDateTime::fromString(value->toString(), Qt::ISODateWithMs);
     if (!time.isValid())
         wrongType(name, "an ISO 8601 time");
     return time;

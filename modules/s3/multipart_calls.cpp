@@ -115,12 +115,7 @@ QList<S3UploadedPart> listUploadParts(
 QString initiateMultipartUpload(
     const S3Client &client, const QString &bucket, const QString &key, const HttpHeaders &headers)
 {
-    checkBucketName(bucket);
-    checkObjectName(key);
-    S3RequestTarget target;
-    target.method = "POST";
-    target.bucket = bucket;
-    target.key = key;
+    S3RequestTarget target = checkedObjectTarget("POST", bucket, key);
     target.rawQuery = QStringLiteral("uploads");
     target.headers = headers;
     const S3Response response = client.requester().sendS3Request(target);
@@ -131,12 +126,7 @@ QString initiateMultipartUpload(
 QString completeMultipartUpload(const S3Client &client, const QString &bucket, const QString &key,
     const QString &uploadId, const QList<S3CompletedPart> &parts)
 {
-    checkBucketName(bucket);
-    checkObjectName(key);
-    S3RequestTarget target;
-    target.method = "POST";
-    target.bucket = bucket;
-    target.key = key;
+    S3RequestTarget target = checkedObjectTarget("POST", bucket, key);
     target.query = { { QStringLiteral("uploadId"), uploadId } };
     S3SendOptions options;
     options.body = completeMultipartUploadXml(parts).toUtf8();
@@ -147,8 +137,7 @@ QString completeMultipartUpload(const S3Client &client, const QString &bucket, c
     const XmlElement root = parseXml(response.body);
     const XmlElement *error = root.name == u"Error" ? &root : root.firstDescendant(u"Error");
     if (error) {
-        S3ErrorRecord record { error->childText(u"Code"), error->childText(u"Key"),
-            error->childText(u"Message"), error->childText(u"VersionId") };
+        const S3ErrorRecord record = S3ErrorRecord::fromXml(*error);
         throw S3ResponseError(record.message, record, response);
     }
     const XmlElement *etag = root.name == u"ETag" ? &root : root.firstDescendant(u"ETag");
@@ -160,12 +149,7 @@ QString completeMultipartUpload(const S3Client &client, const QString &bucket, c
 void deleteMultipartUpload(
     const S3Client &client, const QString &bucket, const QString &key, const QString &uploadId)
 {
-    checkBucketName(bucket);
-    checkObjectName(key);
-    S3RequestTarget target;
-    target.method = "DELETE";
-    target.bucket = bucket;
-    target.key = key;
+    S3RequestTarget target = checkedObjectTarget("DELETE", bucket, key);
     target.query = { { QStringLiteral("uploadId"), uploadId } };
     const S3Response response = client.requester().sendS3Request(target);
     checkS3Response(response, 204);

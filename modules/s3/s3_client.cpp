@@ -158,15 +158,8 @@ void S3Client::setBucketVersioning(const QString &bucket, bool enabled) const
 S3ObjectStat S3Client::headObject(const QString &bucket, const QString &key, const HttpHeaders &extraHeaders,
     const std::optional<QString> &versionId) const
 {
-    checkBucketName(bucket);
-    checkObjectName(key);
-    S3RequestTarget target;
-    target.method = "HEAD";
-    target.bucket = bucket;
-    target.key = key;
+    S3RequestTarget target = checkedObjectTarget("HEAD", bucket, key, versionId);
     target.headers = extraHeaders;
-    if (versionId)
-        target.query = { { QStringLiteral("versionId"), versionId } };
     const S3Response response = m_requester.sendS3Request(target);
     checkS3Response(response, 200);
     return objectStatFromResponse(response);
@@ -176,13 +169,7 @@ S3Response S3Client::getObjectRange(const QString &bucket, const QString &key, s
     qint64 length, const std::function<bool(const char *, qsizetype)> &sink,
     const std::optional<CancelToken> &cancel, const std::optional<QString> &versionId) const
 {
-    checkBucketName(bucket);
-    checkObjectName(key);
-    S3RequestTarget target;
-    target.bucket = bucket;
-    target.key = key;
-    if (versionId)
-        target.query = { { QStringLiteral("versionId"), versionId } };
+    S3RequestTarget target = checkedObjectTarget("GET", bucket, key, versionId);
     QList<int> accepted { 200 };
     if (start) {
         if (*start < 0 || length < 1)
@@ -254,12 +241,7 @@ S3PutResult putResultFrom(const S3Response &response)
 S3PutResult S3Client::putObject(const QString &bucket, const QString &key, const QByteArray &data,
     const HttpHeaders &headers, const std::optional<CancelToken> &cancel) const
 {
-    checkBucketName(bucket);
-    checkObjectName(key);
-    S3RequestTarget target;
-    target.method = "PUT";
-    target.bucket = bucket;
-    target.key = key;
+    S3RequestTarget target = checkedObjectTarget("PUT", bucket, key);
     target.headers = headers;
     S3SendOptions options = withCancel(cancel);
     options.body = data;
@@ -273,14 +255,9 @@ S3PutResult S3Client::putObject(const QString &bucket, const QString &key, const
 S3PutResult S3Client::putObject(const QString &bucket, const QString &key, QIODevice &source, qint64 size,
     const HttpHeaders &headers, const std::optional<CancelToken> &cancel) const
 {
-    checkBucketName(bucket);
-    checkObjectName(key);
+    S3RequestTarget target = checkedObjectTarget("PUT", bucket, key);
     if (size < 0)
         throw StorageOperationError(QStringLiteral("The upload size must be known"));
-    S3RequestTarget target;
-    target.method = "PUT";
-    target.bucket = bucket;
-    target.key = key;
     target.headers = headers;
     S3SendOptions options = withCancel(cancel);
     qint64 remaining = size;
@@ -303,16 +280,11 @@ S3PutResult S3Client::putObject(const QString &bucket, const QString &key, QIODe
 S3CopyResult S3Client::copyObject(const QString &bucket, const QString &destinationKey, const QString &source,
     const std::optional<QString> &versionId, const HttpHeaders &extraHeaders) const
 {
-    checkBucketName(bucket);
-    checkObjectName(destinationKey);
+    S3RequestTarget target = checkedObjectTarget("PUT", bucket, destinationKey);
     checkObjectName(source);
     QByteArray copySource = encodeCopySource(source);
     if (versionId)
         copySource += "?versionId=" + versionId->toUtf8();
-    S3RequestTarget target;
-    target.method = "PUT";
-    target.bucket = bucket;
-    target.key = destinationKey;
     target.headers = extraHeaders;
     target.headers.append({ "x-amz-copy-source", copySource });
     S3SendOptions options;
@@ -322,8 +294,7 @@ S3CopyResult S3Client::copyObject(const QString &bucket, const QString &destinat
     // A copy can fail after its 200 head was sent; the body then holds an error.
     const XmlElement root = parseXml(response.body);
     if (root.name == u"Error") {
-        S3ErrorRecord record { root.childText(u"Code"), root.childText(u"Key"), root.childText(u"Message"),
-            root.childText(u"VersionId") };
+        const S3ErrorRecord record = S3ErrorRecord::fromXml(root);
         throw S3ResponseError(record.message, record, response);
     }
     return parseCopyResult(response.body);
@@ -332,14 +303,7 @@ S3CopyResult S3Client::copyObject(const QString &bucket, const QString &destinat
 void S3Client::deleteObject(
     const QString &bucket, const QString &key, const std::optional<QString> &versionId) const
 {
-    checkBucketName(bucket);
-    checkObjectName(key);
-    S3RequestTarget target;
-    target.method = "DELETE";
-    target.bucket = bucket;
-    target.key = key;
-    if (versionId)
-        target.query = { { QStringLiteral("versionId"), versionId } };
+    const S3RequestTarget target = checkedObjectTarget("DELETE", bucket, key, versionId);
     const S3Response response = m_requester.sendS3Request(target);
     checkS3Response(response);
 }

@@ -1,5 +1,7 @@
 #include "s3/s3_errors.h"
 
+#include "s3/s3_xml.h"
+
 #include <QRegularExpression>
 
 namespace halvane {
@@ -12,6 +14,12 @@ QString orNull(const std::optional<QString> &value)
 }
 
 } // namespace
+
+S3ErrorRecord S3ErrorRecord::fromXml(const XmlElement &error)
+{
+    return { error.childText(u"Code"), error.childText(u"Key"), error.childText(u"Message"),
+        error.childText(u"VersionId") };
+}
 
 QString S3ErrorRecord::toString() const
 {

@@ -10,6 +10,8 @@
 
 namespace halvane {
 
+struct XmlElement;
+
 // The fields of an S3 XML error reply.
 struct S3ErrorRecord
 {
@@ -18,6 +20,8 @@ struct S3ErrorRecord
     std::optional<QString> message;
     std::optional<QString> versionId;
 
+    // From an "Error" element's children.
+    static S3ErrorRecord fromXml(const XmlElement &error);
     QString toString() const;
 };
 

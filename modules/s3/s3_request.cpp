@@ -1,5 +1,7 @@
 #include "s3/s3_request.h"
 
+#include "s3/s3_errors.h"
+
 #include <QHash>
 
 namespace halvane {
@@ -70,6 +72,20 @@ void S3Request::setHeader(const QByteArray &name, const QByteArray &value)
 void S3Request::removeHeader(const QByteArray &name)
 {
     headers.removeIf([&](const auto &entry) { return sameName(entry.first, name); });
+}
+
+S3RequestTarget checkedObjectTarget(const QByteArray &method, const QString &bucket, const QString &key,
+    const std::optional<QString> &versionId)
+{
+    checkBucketName(bucket);
+    checkObjectName(key);
+    S3RequestTarget target;
+    target.method = method;
+    target.bucket = bucket;
+    target.key = key;
+    if (versionId)
+        target.query = { { QStringLiteral("versionId"), versionId } };
+    return target;
 }
 
 bool isAwsGlobalHost(const QString &host)

@@ -48,6 +48,11 @@ struct S3RequestTarget
     QString hostOverride; // presigned URLs on a custom domain
 };
 
+// A target addressing one object (one version of it when given), after the bucket and key are
+// checked as valid names.
+S3RequestTarget checkedObjectTarget(const QByteArray &method, const QString &bucket, const QString &key,
+    const std::optional<QString> &versionId = std::nullopt);
+
 // The AWS global endpoint, and the endpoint that serves a region.
 bool isAwsGlobalHost(const QString &host);
 QString awsRegionalHost(const QString &host, const QString &region);

@@ -15,6 +15,23 @@ namespace {
 
 const QByteArray kUnsignedPayload = "UNSIGNED-PAYLOAD";
 
+// The signature of the request as it stands, with the connection's credentials.
+SigV4Result signWithSettings(const S3Request &request, const QByteArray &payloadHash, const QDateTime &time,
+    const QString &region, const S3ConnectionSettings &settings)
+{
+    SigV4Input input;
+    input.method = request.method;
+    input.encodedPath = request.path;
+    input.queryText = request.query;
+    input.headers = request.headers;
+    input.payloadHash = payloadHash;
+    input.time = time;
+    input.region = region;
+    input.accessKey = settings.accessKey;
+    input.secretKey = settings.secretKey;
+    return sigV4Sign(input);
+}
+
 // One HTTP client per worker thread keeps that thread's connections alive between requests.
 // A request made from inside another's callback gets a client of its own.
 class ThreadHttpClient
@@ -54,20 +71,15 @@ private:
 
 S3ErrorRecord recordFromBody(const S3Response &response)
 {
-    S3ErrorRecord record;
-    const QString reason = QString::fromLatin1(response.reasonPhrase);
     if (!response.body.isEmpty()) {
         try {
-            const XmlElement root = parseXml(response.body);
-            record.code = root.childText(u"Code");
-            record.key = root.childText(u"Key");
-            record.message = root.childText(u"Message");
-            record.versionId = root.childText(u"VersionId");
-            return record;
+            return S3ErrorRecord::fromXml(parseXml(response.body));
         } catch (const S3XmlParseError &) {
             // A proxy's HTML page or similar: the status is what is known.
         }
     }
+    S3ErrorRecord record;
+    const QString reason = QString::fromLatin1(response.reasonPhrase);
     record.code = reason;
     record.message = reason;
     return record;
@@ -182,17 +194,7 @@ S3Request S3Requester::signS3Request(const S3RequestTarget &target, const S3Send
     request.setHeader("x-amz-date", sigV4AmzDate(time));
     request.setHeader("x-amz-content-sha256", payloadHash);
 
-    SigV4Input input;
-    input.method = request.method;
-    input.encodedPath = request.path;
-    input.queryText = request.query;
-    input.headers = request.headers;
-    input.payloadHash = payloadHash;
-    input.time = time;
-    input.region = region;
-    input.accessKey = settings().accessKey;
-    input.secretKey = settings().secretKey;
-    const SigV4Result signature = sigV4Sign(input);
+    const SigV4Result signature = signWithSettings(request, payloadHash, time, region, settings());
     request.setHeader("authorization", signature.authorization);
 
     if (!streamed)
@@ -322,15 +324,10 @@ QByteArray S3Requester::presignS3Url(const QByteArray &method, const QString &bu
     qint64 lifetimeSeconds, const QString &hostOverride, const S3Query &query,
     const HttpHeaders &headers) const
 {
-    checkBucketName(bucket);
-    checkObjectName(key);
+    S3RequestTarget target = checkedObjectTarget(method, bucket, key);
     const QString region = settings().region.value_or(QStringLiteral("us-east-1"));
     const QDateTime time = now();
 
-    S3RequestTarget target;
-    target.method = method;
-    target.bucket = bucket;
-    target.key = key;
     target.hostOverride = hostOverride;
     target.query = query;
     target.headers = headers;
@@ -356,17 +353,7 @@ QByteArray S3Requester::presignS3Url(const QByteArray &method, const QString &bu
         request.query += '&';
     request.query += encodeQuery(presignQuery);
 
-    SigV4Input input;
-    input.method = request.method;
-    input.encodedPath = request.path;
-    input.queryText = request.query;
-    input.headers = request.headers;
-    input.payloadHash = kUnsignedPayload;
-    input.time = time;
-    input.region = region;
-    input.accessKey = settings().accessKey;
-    input.secretKey = settings().secretKey;
-    const SigV4Result signature = sigV4Sign(input);
+    const SigV4Result signature = signWithSettings(request, kUnsignedPayload, time, region, settings());
 
     QByteArray url = request.url() + "&X-Amz-Signature=" + signature.signature;
     if (settings().quirks.testFlag(S3ProviderQuirk::EscapeUrlSubDelimiters))

@@ -30,6 +30,19 @@ template <typename Keep> QByteArray encodeBytes(const QByteArray &utf8, Keep kee
     return out;
 }
 
+// Each "/"-separated segment encoded, the separators kept.
+QByteArray encodeEachSegment(const QString &text, QByteArray (*encode)(const QString &))
+{
+    const QStringList segments = text.split(QLatin1Char('/'));
+    QByteArray out;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (i > 0)
+            out.append('/');
+        out.append(encode(segments[i]));
+    }
+    return out;
+}
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -43,22 +56,19 @@ int hexValue(char c)
 
 } // namespace
 
+QByteArray percentEncode(const QByteArray &utf8, QByteArrayView alsoKeep)
+{
+    return encodeBytes(utf8, [alsoKeep](char c) { return isUnreserved(c) || alsoKeep.contains(c); });
+}
+
 QByteArray encodePathSegment(const QString &segment)
 {
-    return encodeBytes(segment.toUtf8(),
-        [](char c) { return isUnreserved(c) || QByteArrayView("!$&'()*+,;=:@").contains(c); });
+    return percentEncode(segment.toUtf8(), "!$&'()*+,;=:@");
 }
 
 QByteArray encodeKeyPath(const QString &key)
 {
-    const QStringList segments = key.split(QLatin1Char('/'));
-    QByteArray out;
-    for (qsizetype i = 0; i < segments.size(); ++i) {
-        if (i > 0)
-            out.append('/');
-        out.append(encodePathSegment(segments[i]));
-    }
-    return out;
+    return encodeEachSegment(key, encodePathSegment);
 }
 
 QByteArray encodeQueryComponent(const QString &value)
@@ -73,21 +83,13 @@ QByteArray sigV4Encode(const QByteArray &utf8)
 
 QByteArray encodeUriComponent(const QString &value)
 {
-    return encodeBytes(
-        value.toUtf8(), [](char c) { return isUnreserved(c) || QByteArrayView("!*'()").contains(c); });
+    return percentEncode(value.toUtf8(), "!*'()");
 }
 
 QByteArray encodeCopySource(const QString &source)
 {
     // Services split the source at its first "/" before or after decoding; a raw "/" suits both.
-    const QStringList parts = source.split(QLatin1Char('/'));
-    QByteArray out;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out.append('/');
-        out.append(encodeUriComponent(parts[i]));
-    }
-    return out;
+    return encodeEachSegment(source, encodeUriComponent);
 }
 
 QByteArray encodeQuery(const S3Query &query)

@@ -13,6 +13,8 @@ namespace halvane {
 using S3QueryItem = QPair<QString, std::optional<QString>>;
 using S3Query = QList<S3QueryItem>;
 
+// Unreserved characters and those in alsoKeep stay, everything else is %XX.
+QByteArray percentEncode(const QByteArray &utf8, QByteArrayView alsoKeep);
 // A URI path segment: unreserved characters, sub-delimiters, ":" and "@" stay.
 QByteArray encodePathSegment(const QString &segment);
 // A key as a path: each "/"-separated segment encoded, the separators kept.

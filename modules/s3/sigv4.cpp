@@ -51,24 +51,10 @@ QByteArray sigV4AmzDate(const QDateTime &utc)
 
 QByteArray sigV4CanonicalUri(const QByteArray &encodedPath)
 {
-    static const char hex[] = "0123456789ABCDEF";
     if (encodedPath.isEmpty())
         return "/";
-    QByteArray out;
-    out.reserve(encodedPath.size() + 16);
-    for (const char c : encodedPath) {
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || c == '%' || c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
-        if (keep) {
-            out.append(c);
-        } else {
-            const auto b = static_cast<unsigned char>(c);
-            out.append('%');
-            out.append(hex[b >> 4]);
-            out.append(hex[b & 0xF]);
-        }
-    }
-    return out;
+    // Already encoded: its escapes and separators stay as they are.
+    return percentEncode(encodedPath, "%/");
 }
 
 QByteArray sigV4CanonicalQuery(const QByteArray &queryText)

@@ -1,5 +1,6 @@
 #include "storage/file_index_database.h"
 
+#include "storage/entries_table_schema.h"
 #include "storage/profile_database_dir.h"
 #include "storage/sql_access.h"
 #include "storage/storage_error.h"
@@ -37,14 +38,7 @@ void upsertRows(QSqlDatabase &db, const QList<EntryRow> &rows)
 
 DatabaseSchema FileIndexDatabase::schema()
 {
-    DatabaseSchema schema;
-    schema.version = kVersion;
-    schema.create = [](QSqlDatabase &db) { execSql(db, QString::fromLatin1(kCreateStatement)); };
-    schema.upgrade = [](QSqlDatabase &db, int oldVersion, int newVersion) {
-        if (oldVersion == 1 && newVersion == 2)
-            execSql(db, QStringLiteral("ALTER TABLE entries ADD etag text"));
-    };
-    return schema;
+    return entriesTableSchema(kVersion, kCreateStatement);
 }
 
 std::shared_ptr<FileIndexDatabase> FileIndexDatabase::open(

@@ -1,6 +1,7 @@
 #include "storage/offline_files_database.h"
 
 #include "core/logger.h"
+#include "storage/entries_table_schema.h"
 #include "storage/profile_database_dir.h"
 #include "storage/sql_access.h"
 #include "storage/storage_error.h"
@@ -49,13 +50,7 @@ void deleteEntryRows(QSqlDatabase &db, const QList<EntryRow> &entries)
 
 DatabaseSchema OfflineFilesDatabase::schema()
 {
-    DatabaseSchema schema;
-    schema.version = kVersion;
-    schema.create = [](QSqlDatabase &db) { execSql(db, QString::fromLatin1(kCreateStatement)); };
-    schema.upgrade = [](QSqlDatabase &db, int oldVersion, int newVersion) {
-        if (oldVersion == 1 && newVersion == 2)
-            execSql(db, QStringLiteral("ALTER TABLE entries ADD etag text"));
-    };
+    DatabaseSchema schema = entriesTableSchema(kVersion, kCreateStatement);
     // Files of early versions may lack the column; for all others this fails as a duplicate.
     schema.afterOpen = [](QSqlDatabase &db) {
         try {

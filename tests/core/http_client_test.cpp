@@ -1,6 +1,7 @@
 #include "core/http_client.h"
 #include "core/trusted_ca_context.h"
 
+#include "support/serving_thread.h"
 #include "support/test_env.h"
 
 #include <httplib.h>
@@ -22,25 +23,11 @@ public:
     explicit LocalServer(httplib::Server *server = nullptr)
         : m_owned(server ? nullptr : new httplib::Server)
         , m_server(server ? server : m_owned.get())
-    { }
-    ~LocalServer() { stop(); }
+    {
+    }
 
     httplib::Server &server() { return *m_server; }
-
-    void start()
-    {
-        m_port = m_server->bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server->listen_after_bind(); });
-        while (!m_server->is_running())
-            std::this_thread::sleep_for(1ms);
-    }
-    void stop()
-    {
-        if (m_thread.joinable()) {
-            m_server->stop();
-            m_thread.join();
-        }
-    }
+    void start() { m_port = m_serving.start(*m_server); }
     QByteArray url(const QByteArray &path, const char *scheme = "http") const
     {
         return QByteArray(scheme) + "://127.0.0.1:" + QByteArray::number(m_port) + path;
@@ -49,7 +36,7 @@ public:
 private:
     std::unique_ptr<httplib::Server> m_owned;
     httplib::Server *m_server;
-    std::thread m_thread;
+    test::ServingThread m_serving;
     int m_port = 0;
 };
 

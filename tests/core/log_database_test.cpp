@@ -1,5 +1,6 @@
 #include "core/log_database.h"
 
+#include "support/sqlite_cli.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,6 @@ using namespace halvane;
 using namespace halvane::test;
 
 namespace {
-
-QString sqlite(const QString &path, const QString &sql)
-{
-    const ProcessResult result = runProcess("/usr/bin/sqlite3", { "-batch", path, sql });
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QString::fromUtf8(result.out).trimmed();
-}
 
 QString newDatabasePath()
 {

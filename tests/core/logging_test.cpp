@@ -1,6 +1,7 @@
 #include "core/logger.h"
 #include "core/logging.h"
 
+#include "support/sqlite_cli.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,6 @@ using namespace halvane;
 using namespace halvane::test;
 
 namespace {
-
-QString sqlite(const QString &path, const QString &sql)
-{
-    const ProcessResult result = runProcess("/usr/bin/sqlite3", { "-batch", path, sql });
-    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    return QString::fromUtf8(result.out).trimmed();
-}
 
 QString g_supportDir;
 

@@ -1,6 +1,7 @@
 #include "core/named_lock.h"
 
 #include "debug_line_capture.h"
+#include "probe_process.h"
 #include "support/fake_clock.h"
 #include "support/test_env.h"
 
@@ -32,31 +33,12 @@ const QString kTaken = QStringLiteral("INFO: [acquireLock] _hasLock=true !");
 const QString kTrying = QStringLiteral("INFO: [acquireLock] trying to lock: quarnLock");
 
 // A probe process that takes the lock of a path.
-struct Probe
+struct Probe : ProbeProcess
 {
-    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-
     void start(const QString &lockPath, int timeoutMs, int holdMs)
     {
-        process->setProgram(qEnvironmentVariable("HALVANE_NAMED_LOCK_PROBE"));
-        process->setArguments({ lockPath, QString::number(timeoutMs), QString::number(holdMs) });
-        process->start();
-        ASSERT_TRUE(process->waitForStarted(5000));
-    }
-    QByteArray waitForLine(int timeoutMs = 15000)
-    {
-        while (!process->canReadLine()) {
-            if (!process->waitForReadyRead(timeoutMs))
-                return {};
-        }
-        return process->readLine().trimmed();
-    }
-    ~Probe()
-    {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
+        ProbeProcess::start(qEnvironmentVariable("HALVANE_NAMED_LOCK_PROBE"),
+            { lockPath, QString::number(timeoutMs), QString::number(holdMs) });
     }
 };
 

@@ -1,5 +1,6 @@
 #include "core/single_instance.h"
 
+#include "probe_process.h"
 #include "support/test_env.h"
 
 #include <QJsonArray>
@@ -31,31 +32,11 @@ QString newSocketPath()
 }
 
 // A probe process started in the background.
-struct Probe
+struct Probe : ProbeProcess
 {
-    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-
     void start(const QString &socket, const QStringList &args)
     {
-        process->setProgram(probePath());
-        process->setArguments(QStringList { socket } + args);
-        process->start();
-        ASSERT_TRUE(process->waitForStarted(5000));
-    }
-    QByteArray waitForLine()
-    {
-        while (!process->canReadLine()) {
-            if (!process->waitForReadyRead(15000))
-                return {};
-        }
-        return process->readLine().trimmed();
-    }
-    ~Probe()
-    {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
+        ProbeProcess::start(probePath(), QStringList { socket } + args);
     }
 };
 

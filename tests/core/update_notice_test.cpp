@@ -7,6 +7,7 @@
 #include "core/version_compare.h"
 
 #include "debug_line_capture.h"
+#include "support/serving_thread.h"
 #include "support/test_env.h"
 
 #include <QElapsedTimer>
@@ -47,16 +48,9 @@ public:
             if (delay.count() > 0)
                 std::this_thread::sleep_for(delay);
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(1ms);
+        m_port = m_serving.start(m_server);
     }
-    ~ReleaseServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
+    ~ReleaseServer() { m_serving.stop(); }
 
     void answer(int status, std::string body, std::chrono::milliseconds delay = 0ms)
     {
@@ -79,7 +73,7 @@ public:
 
 private:
     httplib::Server m_server;
-    std::thread m_thread;
+    test::ServingThread m_serving;
     int m_port = 0;
     mutable std::mutex m_mutex;
     int m_status = 200;

@@ -7,6 +7,7 @@
 #include "profiles/profile_error.h"
 #include "profiles/profile_identity.h"
 #include "profiles/secure_storage_notice.h"
+#include "sample_profiles.h"
 #include "support/test_env.h"
 
 #include <QPromise>
@@ -17,18 +18,9 @@
 #include <gtest/gtest.h>
 
 using namespace halvane;
+using halvane::test::s3;
 
 namespace {
-
-StorageProfile s3(const QString &bucket)
-{
-    StorageProfile p(
-        bucket, QStringLiteral("AKID"), QStringLiteral("secret"), QStringLiteral("https://s3.example.com"));
-    p.useSSL = true;
-    p.port = 443;
-    p.host = QStringLiteral("s3.example.com");
-    return p;
-}
 
 // Waits for the future while the event loop runs, then rethrows its failure.
 template <typename T> void await(QFuture<T> future)

@@ -1,26 +1,16 @@
 #include "profiles/profile_error.h"
 #include "profiles/profile_identity.h"
 #include "profiles/profile_list.h"
+#include "sample_profiles.h"
 
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
 using namespace halvane;
+using halvane::test::s3;
 
 namespace {
-
-StorageProfile s3(const char *bucket, const char *password = nullptr)
-{
-    StorageProfile p(QString::fromLatin1(bucket), QStringLiteral("AKID"), QStringLiteral("secret"),
-        QStringLiteral("https://s3.example.com"));
-    p.useSSL = true;
-    p.port = 443;
-    p.host = QStringLiteral("s3.example.com");
-    if (password)
-        p.encryptionKey = QString::fromLatin1(QByteArray(password).toBase64());
-    return p;
-}
 
 QStringList namesOf(const QList<StorageProfile> &list)
 {

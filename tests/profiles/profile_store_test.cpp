@@ -4,26 +4,16 @@
 #include "profiles/profile_identity.h"
 #include "profiles/profile_list.h"
 #include "profiles/profile_store.h"
+#include "sample_profiles.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 using namespace halvane;
+using halvane::test::s3;
 
 namespace {
-
-StorageProfile s3(const QString &bucket, const char *password = nullptr)
-{
-    StorageProfile p(
-        bucket, QStringLiteral("AKID"), QStringLiteral("secret"), QStringLiteral("https://s3.example.com"));
-    p.useSSL = true;
-    p.port = 443;
-    p.host = QStringLiteral("s3.example.com");
-    if (password)
-        p.encryptionKey = QString::fromLatin1(QByteArray(password).toBase64());
-    return p;
-}
 
 class ProfileStoreTest : public ::testing::Test
 {

@@ -8,6 +8,7 @@
 #include "rclone/rclone_remote_config.h"
 #include "rclone/rclone_worker.h"
 #include "rclone_test_remotes.h"
+#include "recording_progress_target.h"
 #include "support/local_http_server.h"
 #include "support/test_env.h"
 
@@ -29,26 +30,7 @@ namespace {
 constexpr qint64 kRate = 256 * 1024;
 constexpr qsizetype kSize = 1536 * 1024; // six seconds at that rate
 
-struct Queue : RcloneProgressTarget
-{
-    QList<RclonePendingTransfer> pending;
-    QMap<QString, qint64> progress;
-    QMap<QString, QDateTime> batchActivity;
-    std::optional<double> speed;
-    std::optional<qint64> timeLeft;
-
-    QList<RclonePendingTransfer> pendingRcloneTransfers() const override { return pending; }
-    void applyRcloneProgress(const QString &itemId, qint64 doneBytes) override
-    {
-        progress[itemId] = doneBytes;
-    }
-    void noteRcloneBatchActivity(const QString &batchId, const QDateTime &now) override
-    {
-        batchActivity[batchId] = now;
-    }
-    void setRcloneSpeed(std::optional<double> value) override { speed = value; }
-    void setRcloneTimeLeft(std::optional<qint64> value) override { timeLeft = value; }
-};
+using Queue = RecordingProgressTarget;
 
 class RcloneProgressTest : public ::testing::Test
 {

@@ -2,6 +2,7 @@
 #include "rclone/rclone_progress_poll.h"
 #include "rclone/rclone_progress_target.h"
 #include "rclone/rclone_transfer_stats.h"
+#include "recording_progress_target.h"
 
 #include <QJsonDocument>
 #include <QMap>
@@ -23,25 +24,14 @@ RcloneStatsSnapshot snapshot(const char *transferred, const char *stats)
     return RcloneStatsSnapshot { QJsonDocument::fromJson(QByteArray(transferred)).array(), json(stats) };
 }
 
-struct FakeQueue : RcloneProgressTarget
+// Speed and time left start set, so that clearing them shows.
+struct FakeQueue : test::RecordingProgressTarget
 {
-    QList<RclonePendingTransfer> pending;
-    QMap<QString, qint64> progress;
-    QMap<QString, QDateTime> batchActivity;
-    std::optional<double> speed = 1.0;
-    std::optional<qint64> timeLeft = 1;
-
-    QList<RclonePendingTransfer> pendingRcloneTransfers() const override { return pending; }
-    void applyRcloneProgress(const QString &itemId, qint64 doneBytes) override
+    FakeQueue()
     {
-        progress[itemId] = doneBytes;
+        speed = 1.0;
+        timeLeft = 1;
     }
-    void noteRcloneBatchActivity(const QString &batchId, const QDateTime &now) override
-    {
-        batchActivity[batchId] = now;
-    }
-    void setRcloneSpeed(std::optional<double> value) override { speed = value; }
-    void setRcloneTimeLeft(std::optional<qint64> value) override { timeLeft = value; }
 };
 
 const QDateTime kNow(QDate(2025, 1, 2), QTime(3, 4, 5), QTimeZone::utc());

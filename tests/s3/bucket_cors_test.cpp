@@ -8,6 +8,7 @@
 #include "s3/s3_xml.h"
 #include "support/fault_proxy.h"
 #include "support/s3rver_peer.h"
+#include "support/serving_thread.h"
 #include "support/test_env.h"
 
 #include <httplib.h>
@@ -16,7 +17,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 using namespace halvane;
 using namespace std::chrono_literals;
@@ -136,16 +136,9 @@ public:
                     res.set_content(
                         "<Error><Code>NotImplemented</Code><Message>no</Message></Error>", "application/xml");
             });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(5ms);
+        m_port = m_serving.start(m_server);
     }
-    ~CorsProxyStandIn()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
+    ~CorsProxyStandIn() { m_serving.stop(); }
     QString prefix() const { return QStringLiteral("http://127.0.0.1:%1/api/corsproxy/").arg(m_port); }
     QStringList targets() const
     {
@@ -163,7 +156,7 @@ private:
 
     httplib::Server m_server;
     int m_port = 0;
-    std::thread m_thread;
+    test::ServingThread m_serving;
     mutable std::mutex m_mutex;
     QStringList m_targets;
 };

@@ -9,6 +9,8 @@
 #include "profiles/profile_identity.h"
 #include "s3/connection_check.h"
 #include "s3/peer_client.h"
+#include "support/release_gate.h"
+#include "support/serving_thread.h"
 #include "support/swift_peer.h"
 #include "support/test_env.h"
 
@@ -19,9 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 using namespace halvane;
 using namespace std::chrono_literals;
@@ -49,16 +48,12 @@ public:
         m_server.Get(kTestObjectPath, [this](const httplib::Request &req, httplib::Response &res) {
             m_handler(++m_requests, req, res);
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(5ms);
+        m_port = m_serving.start(m_server);
     }
     ~StandIn()
     {
         release();
-        m_server.stop();
-        m_thread.join();
+        m_serving.stop();
     }
 
     StorageProfile profile() const
@@ -70,27 +65,16 @@ public:
     }
     int requests() const { return m_requests; }
     // Holds a handler until the test ends or the time is up.
-    void hold(std::chrono::milliseconds upTo)
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait_for(lock, upTo, [this] { return m_released; });
-    }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_cv.notify_all();
-    }
+    void hold(std::chrono::milliseconds upTo) { m_gate.hold(upTo); }
+    void release() { m_gate.release(); }
 
 private:
     Handler m_handler;
     httplib::Server m_server;
     int m_port = 0;
-    std::thread m_thread;
+    test::ServingThread m_serving;
     std::atomic<int> m_requests = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_released = false;
+    test::ReleaseGate m_gate;
 };
 
 struct RecordingUi

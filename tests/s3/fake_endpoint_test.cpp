@@ -2,6 +2,8 @@
 // deletes that report per-key failures, status rules and the region lookup.
 #include "s3/s3_client.h"
 #include "s3/s3_errors.h"
+#include "support/release_gate.h"
+#include "support/serving_thread.h"
 
 #include <QRegularExpression>
 
@@ -11,7 +13,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -27,16 +28,12 @@ public:
     {
         // One request per connection, so that stopping never waits on an idle keep-alive.
         m_server.set_keep_alive_max_count(1);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(5ms);
+        m_port = m_serving.start(m_server);
     }
     ~ScriptedEndpoint()
     {
         release();
-        m_server.stop();
-        m_thread.join();
+        m_serving.stop();
     }
     httplib::Server &server() { return m_server; }
     S3Client client(std::chrono::seconds stall = 60s) const
@@ -52,25 +49,14 @@ public:
         return S3Client(settings);
     }
     // Blocks a handler until the test ends or the time is up.
-    void hold(std::chrono::milliseconds upTo)
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait_for(lock, upTo, [this] { return m_released; });
-    }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_cv.notify_all();
-    }
+    void hold(std::chrono::milliseconds upTo) { m_gate.hold(upTo); }
+    void release() { m_gate.release(); }
 
 private:
     httplib::Server m_server;
     int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_released = false;
+    test::ServingThread m_serving;
+    test::ReleaseGate m_gate;
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start)

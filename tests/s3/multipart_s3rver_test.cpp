@@ -3,10 +3,9 @@
 // ListMultipartUploads nor ListParts nor abort).
 #include "s3/multipart_calls.h"
 #include "s3/multipart_file_upload.h"
+#include "s3/multipart_fixture.h"
 #include "s3/multipart_upload.h"
-#include "s3/peer_client.h"
 #include "s3/s3_errors.h"
-#include "support/fault_proxy.h"
 #include "support/s3rver_peer.h"
 #include "support/test_env.h"
 
@@ -22,6 +21,7 @@
 using namespace halvane;
 using namespace std::chrono_literals;
 using halvane::test::FaultProxy;
+using halvane::test::fileWith;
 
 namespace {
 
@@ -33,13 +33,6 @@ QByteArray pattern(qsizetype size, int seed)
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char((i * 31 + i / 4099 + seed * 7) % 251);
     return bytes;
-}
-
-QString fileWith(const QByteArray &data)
-{
-    const QString path = test::makeTempDir(QStringLiteral("src")) + QStringLiteral("/payload.bin");
-    test::writeFile(path, data);
-    return path;
 }
 
 // Waits between attempts are recorded, not slept.
@@ -57,36 +50,9 @@ struct RecordedWaits
     }
 };
 
-class S3rverMultipart : public testing::Test
+class S3rverMultipart : public test::MultipartFixture<test::S3rverPeer>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        peer = &test::S3rverPeer::shared();
-        bucket = new QString(peer->createUniqueBucket(QStringLiteral("mp")));
-        proxy = new FaultProxy(*peer);
-    }
-    static void TearDownTestSuite()
-    {
-        delete proxy;
-        delete bucket;
-    }
-    void SetUp() override
-    {
-        proxy->clearFaults();
-        proxy->clearRequests();
-        stateDir = test::makeTempDir(QStringLiteral("uploads"));
-    }
-
-    S3Client client() const { return test::clientFor(proxy->access()); }
-    QByteArray objectPath(const QString &key) const { return ("/" + *bucket + "/" + key).toUtf8(); }
-    // Part PUTs of the key, or of one part number.
-    int partPuts(const QString &key, int partNumber = 0) const
-    {
-        const QByteArray contains
-            = partNumber ? "partNumber=" + QByteArray::number(partNumber) + "&" : "partNumber=";
-        return proxy->count("PUT", objectPath(key), contains);
-    }
     int completions(const QString &key) const
     {
         return proxy->count(FaultProxy::Matcher([path = objectPath(key)](const FaultProxy::Request &r) {
@@ -115,10 +81,6 @@ protected:
         }
     }
 
-    static inline test::S3rverPeer *peer = nullptr;
-    static inline QString *bucket = nullptr;
-    static inline FaultProxy *proxy = nullptr;
-    QString stateDir;
     RecordedWaits waits;
 };
 

@@ -3,12 +3,10 @@
 // restart without sending its stored parts again, and another program's upload is left alone.
 #include "s3/multipart_calls.h"
 #include "s3/multipart_file_upload.h"
-#include "s3/peer_client.h"
+#include "s3/multipart_fixture.h"
 #include "s3/s3_errors.h"
-#include "support/fault_proxy.h"
 #include "support/s3_request.h"
 #include "support/swift_peer.h"
-#include "support/test_env.h"
 
 #include <QCryptographicHash>
 
@@ -19,6 +17,7 @@
 
 using namespace halvane;
 using halvane::test::FaultProxy;
+using halvane::test::fileWith;
 
 namespace {
 
@@ -32,42 +31,9 @@ QByteArray pattern(qsizetype size, int seed)
     return bytes;
 }
 
-QString fileWith(const QByteArray &data)
-{
-    const QString path = test::makeTempDir(QStringLiteral("src")) + QStringLiteral("/payload.bin");
-    test::writeFile(path, data);
-    return path;
-}
-
-class SwiftMultipart : public testing::Test
+class SwiftMultipart : public test::MultipartFixture<test::SwiftS3Peer>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        peer = &test::SwiftS3Peer::shared();
-        bucket = new QString(peer->createUniqueBucket(QStringLiteral("mp")));
-        proxy = new FaultProxy(*peer);
-    }
-    static void TearDownTestSuite()
-    {
-        delete proxy;
-        delete bucket;
-    }
-    void SetUp() override
-    {
-        proxy->clearFaults();
-        proxy->clearRequests();
-        stateDir = test::makeTempDir(QStringLiteral("uploads"));
-    }
-
-    S3Client client() const { return test::clientFor(proxy->access()); }
-    QByteArray objectPath(const QString &key) const { return ("/" + *bucket + "/" + key).toUtf8(); }
-    int partPuts(const QString &key, int partNumber = 0) const
-    {
-        const QByteArray contains
-            = partNumber ? "partNumber=" + QByteArray::number(partNumber) + "&" : "partNumber=";
-        return proxy->count("PUT", objectPath(key), contains);
-    }
     MultipartFileUploadOptions options(const QByteArray &mtime = "1700000000")
     {
         MultipartFileUploadOptions o;
@@ -86,11 +52,6 @@ protected:
             ids.append(upload.uploadId.value_or(QString()));
         return ids;
     }
-
-    static inline test::SwiftS3Peer *peer = nullptr;
-    static inline QString *bucket = nullptr;
-    static inline FaultProxy *proxy = nullptr;
-    QString stateDir;
 };
 
 // From the N+1th part PUT on, every request fails, as when the network goes away.

@@ -2,6 +2,7 @@
 #include "storage/storage_error.h"
 
 #include "storage_test_util.h"
+#include "support/serving_thread.h"
 #include "support/test_env.h"
 
 #include <httplib.h>
@@ -13,7 +14,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 using namespace halvane;
 using namespace halvane::test;
@@ -41,16 +41,9 @@ public:
                 response.set_content(m_body, "application/json");
             (void)request;
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(1ms);
+        m_port = m_serving.start(m_server);
     }
-    ~ListingServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
+    ~ListingServer() { m_serving.stop(); }
     // The statuses of the next replies, then 200 with the body.
     void serve(const QByteArray &body, std::vector<int> statuses = {})
     {
@@ -71,7 +64,7 @@ public:
 
 private:
     httplib::Server m_server;
-    std::thread m_thread;
+    test::ServingThread m_serving;
     int m_port = 0;
     std::mutex m_mutex;
     std::string m_body;

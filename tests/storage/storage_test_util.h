@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/sqlite_cli.h"
+
 #include <QFuture>
 #include <QString>
 #include <QStringList>
@@ -17,9 +19,6 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 namespace halvane::test {
 
-// Runs SQL on a file with the sqlite3 command-line tool (an independent reader and writer of the
-// files); gives its output, and fails the test when the tool fails.
-QString sqlite(const QString &path, const QString &sql);
 // "name type" of each column, in table order; the tool upper-cases known type names, so types
 // come lower-cased.
 QStringList tableColumns(const QString &path, const QString &table);

@@ -49,4 +49,7 @@ private:
     QString m_logFile;
 };
 
+// Whether something accepts connections on the loopback port.
+bool portAcceptsConnections(quint16 port);
+
 } // namespace halvane::test

@@ -40,18 +40,6 @@ QString tempFileWith(const QByteArray &data)
     return path;
 }
 
-bool portAcceptsConnections(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
-
 std::string describe(const ProcessResult &r)
 {
     return "exit " + std::to_string(r.exitCode) + "\n" + r.out.toStdString() + r.err.toStdString();

@@ -8,10 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
@@ -35,20 +32,6 @@ QString currentUser()
 {
     const passwd *pw = getpwuid(geteuid());
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("root");
-}
-
-bool acceptsConnections(quint16 port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    sockaddr_in addr {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
 }
 
 // Distinct ports: freePort() may hand out one twice, as each probe closes at once.
@@ -279,8 +262,8 @@ void SwiftS3Peer::waitUntilReady(quint16 accountPort, quint16 containerPort, qui
                 fail(QStringLiteral("%1 exited with %2")
                          .arg(QLatin1String(serverNames[i]))
                          .arg(m_processes[i]->exitCode()));
-        if (acceptsConnections(accountPort) && acceptsConnections(containerPort)
-            && acceptsConnections(objectPort)
+        if (portAcceptsConnections(accountPort) && portAcceptsConnections(containerPort)
+            && portAcceptsConnections(objectPort)
             && s3Request(unsigned_, "GET", QStringLiteral("/healthcheck"), {}, {}, std::chrono::seconds(2))
                     .status
                 == 200)
