@@ -36,6 +36,11 @@ UpdateNotice::Options UpdateNotice::defaultOptions(const PreferencesStore *prefe
             // A value of another type: the default origin serves.
         }
     }
+    // The environment names another release server for a whole deployment (and keeps test runs
+    // on loopback); it wins over the preference.
+    const QString fromEnvironment = qEnvironmentVariable(kReleaseServerOriginEnvironment);
+    if (!fromEnvironment.isEmpty())
+        options.releaseServerOrigin = fromEnvironment;
     options.installedVersion = [] { return appVersion(); };
     return options;
 }

@@ -21,6 +21,7 @@ class PreferencesStore;
 // The preference that names the release server, and its default.
 inline constexpr char kReleaseServerOriginKey[] = "releaseServerOrigin";
 inline constexpr char kDefaultReleaseServerOrigin[] = "https://halvane.app";
+inline constexpr char kReleaseServerOriginEnvironment[] = "HALVANE_RELEASE_SERVER_ORIGIN";
 inline constexpr char kDefaultProductWebsite[] = "https://halvane.app";
 // The operating-system name of the user agent, in lower case.
 inline constexpr char kReleasePlatform[] = "linux";

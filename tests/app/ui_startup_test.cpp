@@ -52,6 +52,8 @@ AppRun startApp(const std::function<void(const QString &home)> &prepare = {},
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
         QStringLiteral("unix:path=") + run.home + QStringLiteral("/no-bus"));
     env.remove(QStringLiteral("DISPLAY"));
+    // The update check at the first screen goes to a closed loopback port, never outside.
+    env.insert(QStringLiteral("HALVANE_RELEASE_SERVER_ORIGIN"), QStringLiteral("http://127.0.0.1:%1").arg(test::freePort()));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
     QStringList args = arguments;

@@ -172,6 +172,11 @@ TEST(UpdateNotice, OriginComesFromThePreference)
     EXPECT_EQ(UpdateNotice::defaultOptions(store.get()).releaseServerOrigin,
         QStringLiteral("https://mirror.example.org"));
     EXPECT_TRUE(UpdateNotice::defaultOptions(nullptr).releaseServerOrigin.isEmpty());
+
+    // The environment wins over the preference.
+    qputenv(kReleaseServerOriginEnvironment, "http://127.0.0.1:9");
+    EXPECT_EQ(UpdateNotice::defaultOptions(store.get()).releaseServerOrigin, QStringLiteral("http://127.0.0.1:9"));
+    qunsetenv(kReleaseServerOriginEnvironment);
 }
 
 TEST(UpdateNotice, AnswersDecideTheNotice)
