@@ -72,6 +72,20 @@ StorageProfile rcloneRemoteProfileFromParameters(const QString &remoteName, cons
 QList<StorageProfile> listPickerProfiles(const QList<StorageProfile> &savedProfiles,
     const QJsonObject &rcloneDump, const std::optional<StorageProfile> &currentProfile)
 {
+    return pickerProfiles(
+        savedProfiles, rcloneDump, currentProfile,
+        [](const QJsonObject &parameters) {
+            return parameters.value(QLatin1String("x_managed_by")).toString().toLower()
+                == QLatin1String("halvane");
+        },
+        [](const QString &a, const QString &b) { return a < b; });
+}
+
+QList<StorageProfile> pickerProfiles(const QList<StorageProfile> &savedProfiles,
+    const QJsonObject &rcloneDump, const std::optional<StorageProfile> &currentProfile,
+    const std::function<bool(const QJsonObject &parameters)> &isAppMade,
+    const std::function<bool(const QString &a, const QString &b)> &nameLess)
+{
     QList<StorageProfile> result;
     for (const StorageProfile &profile : savedProfiles) {
         if (!profile.rcloneRemoteName)
@@ -79,9 +93,8 @@ QList<StorageProfile> listPickerProfiles(const QList<StorageProfile> &savedProfi
     }
     for (auto it = rcloneDump.begin(); it != rcloneDump.end(); ++it) {
         const QJsonObject parameters = it.value().toObject();
-        if (parameters.value(QLatin1String("x_managed_by")).toString().toLower() == QLatin1String("halvane"))
-            continue;
-        result.append(rcloneRemoteProfileFromParameters(it.key(), parameters));
+        if (!isAppMade(parameters))
+            result.append(rcloneRemoteProfileFromParameters(it.key(), parameters));
     }
 
     const std::optional<QString> currentId
@@ -100,12 +113,12 @@ QList<StorageProfile> listPickerProfiles(const QList<StorageProfile> &savedProfi
         keyed.append({ profile, currentId && profileId(profile) == *currentId,
             profile.managedUserId.value_or(QString()), name.toLower() });
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+    std::stable_sort(keyed.begin(), keyed.end(), [&nameLess](const Keyed &a, const Keyed &b) {
         if (a.isCurrent != b.isCurrent)
             return a.isCurrent;
         if (a.managedUserId != b.managedUserId)
             return a.managedUserId > b.managedUserId;
-        return a.name < b.name;
+        return nameLess(a.name, b.name);
     });
     QList<StorageProfile> sorted;
     for (const Keyed &k : keyed)

@@ -40,4 +40,11 @@ StorageProfile rcloneRemoteProfileFromParameters(const QString &remoteName, cons
 QList<StorageProfile> listPickerProfiles(const QList<StorageProfile> &savedProfiles,
     const QJsonObject &rcloneDump, const std::optional<StorageProfile> &currentProfile);
 
+// The picker list with the caller's test for remotes Halvane made and its order of the lower-case
+// names; listPickerProfiles is this with the "x_managed_by" text test and code-unit order.
+QList<StorageProfile> pickerProfiles(const QList<StorageProfile> &savedProfiles,
+    const QJsonObject &rcloneDump, const std::optional<StorageProfile> &currentProfile,
+    const std::function<bool(const QJsonObject &parameters)> &isAppMade,
+    const std::function<bool(const QString &a, const QString &b)> &nameLess);
+
 } // namespace halvane

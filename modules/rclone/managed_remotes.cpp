@@ -27,13 +27,6 @@ std::mutex &managedRemotesMutex()
     return mutex;
 }
 
-QString pickerName(const StorageProfile &profile)
-{
-    if (!profile.bucketName.isEmpty())
-        return profile.bucketName.toLower();
-    return profile.rcloneRemoteName.value_or(QString()).toLower();
-}
-
 } // namespace
 
 bool isAppManagedRemote(const QJsonObject &parameters)
@@ -136,42 +129,8 @@ QList<StorageProfile> profilesFromRcloneDump(const QJsonObject &dump)
 QList<StorageProfile> profilesForPicker(const QList<StorageProfile> &storedProfiles, const QJsonObject &dump,
     const std::optional<StorageProfile> &current)
 {
-    QList<StorageProfile> profiles;
-    for (const StorageProfile &profile : storedProfiles) {
-        if (!isRcloneProfile(profile))
-            profiles.append(profile);
-    }
-    for (auto it = dump.begin(); it != dump.end(); ++it) {
-        const QJsonObject parameters = it.value().toObject();
-        if (isAppManagedRemote(parameters))
-            continue;
-        profiles.append(rcloneRemoteProfileFromParameters(it.key(), parameters));
-    }
-
-    const std::optional<QString> currentId
-        = current ? std::optional<QString>(profileId(*current)) : std::nullopt;
-    struct Keyed
-    {
-        StorageProfile profile;
-        bool isCurrent;
-        QString managedUserId;
-        QString name;
-    };
-    QList<Keyed> keyed;
-    for (const StorageProfile &profile : profiles)
-        keyed.append({ profile, currentId && profileId(profile) == *currentId,
-            profile.managedUserId.value_or(QString()), pickerName(profile) });
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        if (a.isCurrent != b.isCurrent)
-            return a.isCurrent;
-        if (const int byUser = b.managedUserId.compare(a.managedUserId))
-            return byUser < 0;
-        return compareEntryNames(a.name, b.name) < 0;
-    });
-    QList<StorageProfile> sorted;
-    for (const Keyed &entry : keyed)
-        sorted.append(entry.profile);
-    return sorted;
+    return pickerProfiles(storedProfiles, dump, current, isAppManagedRemote,
+        [](const QString &a, const QString &b) { return compareEntryNames(a, b) < 0; });
 }
 
 bool isLocalRemoteProfile(const StorageProfile &profile)
