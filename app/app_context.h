@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app_config.h"
+#include "core/resources/app_config.h"
 
 #include <QStringList>
 

@@ -2,10 +2,10 @@
 #include "ui_startup.h"
 
 #include "backup/background_service/background_service_entry.h"
-#include "core/app_version.h"
-#include "core/crash_reporter.h"
-#include "core/single_instance.h"
-#include "core/startup_arguments.h"
+#include "core/update/app_version.h"
+#include "core/logging/crash_reporter.h"
+#include "core/desktop/single_instance.h"
+#include "core/startup/startup_arguments.h"
 #include "shell/ui/root_window.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/startup_sequence.h"
+#include "core/startup/startup_sequence.h"
 
 namespace halvane {
 

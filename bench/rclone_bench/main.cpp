@@ -4,9 +4,9 @@
 //   rclone_bench [--calls N] [--files N]
 //
 // Runs its own daemon over a temporary configuration; nothing of the user's is touched.
-#include "rclone/rclone_bridge.h"
-#include "rclone/rclone_daemon.h"
-#include "rclone/rclone_listing.h"
+#include "rclone/daemon/rclone_bridge.h"
+#include "rclone/daemon/rclone_daemon.h"
+#include "rclone/operations/rclone_listing.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,11 +3,11 @@
 // COMMAND: put FILE KEY | get KEY FILE | list PREFIX | delete KEY | sign N | parse
 // put takes --multipart [--part-size BYTES] [--parts-in-flight N] for a multipart upload.
 // The last line is the rate (MB/s or requests/s). Exits non-zero on failure.
-#include "core/http_client.h"
-#include "s3/multipart_file_upload.h"
-#include "s3/s3_client.h"
-#include "s3/s3_listing.h"
-#include "s3/s3_requester.h"
+#include "core/network/http_client.h"
+#include "s3/multipart/multipart_file_upload.h"
+#include "s3/requests/s3_client.h"
+#include "s3/replies/s3_listing.h"
+#include "s3/requests/s3_requester.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "profiles/display_error.h"
 
-#include "core/http_client.h"
+#include "core/network/http_client.h"
 #include "profiles/timeout_error.h"
 
 namespace halvane {

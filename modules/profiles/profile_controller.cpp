@@ -1,6 +1,6 @@
 #include "profiles/profile_controller.h"
 
-#include "core/preferences_store.h"
+#include "core/settings/preferences_store.h"
 #include "profiles/profile_identity.h"
 
 #include <QPromise>

@@ -1,6 +1,6 @@
 #include "profiles/profile_key_store.h"
 
-#include "core/secure_settings_store.h"
+#include "core/settings/secure_settings_store.h"
 
 namespace halvane {
 

@@ -1,6 +1,6 @@
 #include "profiles/profile_state.h"
 
-#include "core/client_identity.h"
+#include "core/network/client_identity.h"
 #include "profiles/no_current_profile_error.h"
 #include "profiles/profile_options.h"
 

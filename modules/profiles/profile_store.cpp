@@ -1,7 +1,7 @@
 #include "profiles/profile_store.h"
 
-#include "core/crash_reporter.h"
-#include "core/logger.h"
+#include "core/logging/crash_reporter.h"
+#include "core/logging/logger.h"
 #include "profiles/profile_error.h"
 #include "profiles/profile_identity.h"
 #include "profiles/profile_list.h"

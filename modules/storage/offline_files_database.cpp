@@ -1,6 +1,6 @@
 #include "storage/offline_files_database.h"
 
-#include "core/logger.h"
+#include "core/logging/logger.h"
 #include "storage/entries_table_schema.h"
 #include "storage/profile_database_dir.h"
 #include "storage/sql_access.h"

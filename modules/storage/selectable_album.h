@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/shared_enums.h"
+#include "core/settings/shared_enums.h"
 #include "storage/object_store_id_hash.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "storage/share_entries_database.h"
 
-#include "core/http_client.h"
-#include "core/redaction.h"
+#include "core/network/http_client.h"
+#include "core/network/redaction.h"
 #include "storage/profile_database_dir.h"
 #include "storage/sql_access.h"
 #include "storage/storage_error.h"

@@ -2,7 +2,7 @@
 #include "backup/background_service/background_service_state.h"
 
 #include "../core/debug_line_capture.h"
-#include "core/await_future.h"
+#include "core/util/await_future.h"
 #include "support/fake_clock.h"
 #include "support/test_env.h"
 

@@ -4,7 +4,7 @@
 // HALVANE_PROBE_SYNC: "ok" (default) or "fail".
 #include "backup/background_service/background_service_entry.h"
 #include "backup/background_service/background_service_state.h"
-#include "core/startup_sequence.h"
+#include "core/startup/startup_sequence.h"
 
 #include <QFuture>
 #include <QThread>

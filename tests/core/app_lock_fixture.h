@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/app_lock.h"
-#include "core/app_settings.h"
-#include "core/await_future.h"
-#include "core/in_memory_secure_backend.h"
-#include "core/logger.h"
-#include "core/native_authenticator.h"
-#include "core/secure_backend.h"
-#include "core/use_secure_storage_flag.h"
+#include "core/applock/app_lock.h"
+#include "core/settings/app_settings.h"
+#include "core/util/await_future.h"
+#include "core/settings/in_memory_secure_backend.h"
+#include "core/logging/logger.h"
+#include "core/applock/native_authenticator.h"
+#include "core/settings/secure_backend.h"
+#include "core/settings/use_secure_storage_flag.h"
 #include "support/fake_clock.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/logger.h"
+#include "core/logging/logger.h"
 
 #include <QList>
 #include <QMutex>

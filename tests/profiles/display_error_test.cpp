@@ -1,4 +1,4 @@
-#include "core/http_client.h"
+#include "core/network/http_client.h"
 #include "profiles/display_error.h"
 #include "profiles/timeout_error.h"
 

@@ -1,5 +1,5 @@
-#include "core/in_memory_secure_backend.h"
-#include "core/secure_storage_error.h"
+#include "core/settings/in_memory_secure_backend.h"
+#include "core/settings/secure_storage_error.h"
 #include "profiles/profile_error.h"
 #include "profiles/profile_identity.h"
 #include "profiles/profile_list.h"

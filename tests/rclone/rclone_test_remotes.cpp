@@ -1,8 +1,8 @@
 #include "rclone_test_remotes.h"
 
-#include "rclone/rclone_bridge.h"
-#include "rclone/rclone_daemon.h"
-#include "rclone/rclone_remote_config.h"
+#include "rclone/daemon/rclone_bridge.h"
+#include "rclone/daemon/rclone_daemon.h"
+#include "rclone/remotes/rclone_remote_config.h"
 #include "support/test_env.h"
 
 namespace halvane::test {

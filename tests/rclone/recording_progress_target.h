@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rclone/rclone_progress_target.h"
+#include "rclone/operations/rclone_progress_target.h"
 
 #include <QDateTime>
 #include <QList>

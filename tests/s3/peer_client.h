@@ -1,6 +1,6 @@
 #pragma once
 
-#include "s3/s3_client.h"
+#include "s3/requests/s3_client.h"
 #include "support/s3_access.h"
 
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "core/logger.h"
+#include "core/logging/logger.h"
 #include "storage/offline_files_database.h"
 #include "storage/storage_error.h"
 

@@ -1,9 +1,9 @@
 #include "backup/background_service/background_channel_handler.h"
 
 #include "backup/background_service/background_service_state.h"
-#include "core/logger.h"
-#include "core/named_lock.h"
-#include "core/startup_sequence.h"
+#include "core/logging/logger.h"
+#include "core/startup/named_lock.h"
+#include "core/startup/startup_sequence.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backup/background_service/background_service_hooks.h"
-#include "core/clock.h"
+#include "core/util/clock.h"
 
 #include <QFuture>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 #include "backup/background_service/background_channel_server.h"
 
-#include "core/startup_sequence.h"
+#include "core/startup/startup_sequence.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/http_client.h"
+#include "core/network/http_client.h"
 #include "profiles/storage_profile.h"
 
 #include <QFuture>

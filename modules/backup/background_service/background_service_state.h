@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/http_client.h"
-#include "core/named_lock.h"
+#include "core/network/http_client.h"
+#include "core/startup/named_lock.h"
 #include "profiles/storage_profile.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app_lock.h"
+#include "core/applock/app_lock.h"
 #include "core/ui/lock_screen.h"
 
 #include <QObject>

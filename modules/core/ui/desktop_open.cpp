@@ -1,6 +1,6 @@
 #include "core/ui/desktop_open.h"
 
-#include "core/logger.h"
+#include "core/logging/logger.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/clock.h"
+#include "core/util/clock.h"
 
 #include <QFuture>
 #include <QObject>

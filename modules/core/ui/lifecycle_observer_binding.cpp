@@ -1,6 +1,6 @@
 #include "core/ui/lifecycle_observer_binding.h"
 
-#include "core/lifecycle_observer.h"
+#include "core/startup/lifecycle_observer.h"
 
 #include <QCoreApplication>
 #include <QEvent>

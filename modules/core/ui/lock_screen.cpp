@@ -1,6 +1,6 @@
 #include "core/ui/lock_screen.h"
 
-#include "core/app_lock.h"
+#include "core/applock/app_lock.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "core/ui/tray_icon.h"
 
-#include "core/logger.h"
+#include "core/logging/logger.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/tray_menu.h"
+#include "core/desktop/tray_menu.h"
 
 #include <QIcon>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/update_notice.h"
+#include "core/update/update_notice.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "shell/ui/root_window.h"
 
-#include "core/app_version.h"
+#include "core/update/app_version.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

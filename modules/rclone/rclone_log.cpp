@@ -1,7 +1,0 @@
-#include "rclone/rclone_log.h"
-
-namespace halvane {
-
-Q_LOGGING_CATEGORY(lcRclone, "rclone")
-
-} // namespace halvane

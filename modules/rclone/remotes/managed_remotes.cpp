@@ -1,0 +1,141 @@
+#include "rclone/remotes/managed_remotes.h"
+
+#include "profiles/endpoint_parser.h"
+#include "profiles/profile_identity.h"
+#include "profiles/profile_list.h"
+#include "profiles/profile_options.h"
+#include "rclone/remotes/managed_remote_names.h"
+#include "rclone/remotes/managed_remote_parameters.h"
+#include "rclone/daemon/rclone_bridge.h"
+#include "rclone/daemon/rclone_error.h"
+#include "rclone/remotes/rclone_remote_config.h"
+#include "rclone/daemon/rclone_worker.h"
+#include "s3/replies/entry_name_order.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace halvane {
+
+namespace {
+
+// A bulk deletion and the making of a profile's remotes, from any worker, never interleave: the
+// deletion would otherwise remove a storage remote under a view that was just made on it.
+std::mutex &managedRemotesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+bool isAppManagedRemote(const QJsonObject &parameters)
+{
+    const QJsonValue mark = parameters.value(QLatin1String(kManagedByKey));
+    if (mark.isUndefined() || mark.isNull())
+        return false;
+    const QString text = mark.isString() ? mark.toString() : mark.toVariant().toString();
+    return text.toLower() == QLatin1String("halvane");
+}
+
+std::optional<QString> rcloneUnsupportedReason(const StorageProfile &profile)
+{
+    if (isRcloneProfile(profile) || !profile.encryptionKey)
+        return std::nullopt;
+    if (v2CipherEnabledOrDefault(profile))
+        return QStringLiteral("This connection uses the V2 encryption format, which the installed rclone "
+                              "cannot read. Mounts, sync tasks and rclone copies are not available for it.");
+    // Without a "suffix" option that rclone's crypt looks for ".bin" after every plain name,
+    // so it would see none of the objects.
+    if (!profile.filepathEncryptionEnabled.value_or(false))
+        return QStringLiteral(
+            "This connection encrypts file contents but not file names, which the installed "
+            "rclone cannot read. Mounts, sync tasks and rclone copies are not available for it.");
+    return std::nullopt;
+}
+
+QString ensureRcloneRemoteForProfile(RcloneBridge &bridge, const StorageProfile &profile)
+{
+    if (isRcloneProfile(profile))
+        return *profile.rcloneRemoteName + u':';
+    if (const auto reason = rcloneUnsupportedReason(profile))
+        throw RcloneError(*reason);
+
+    const StorageProfile parsed
+        = profile.host && profile.useSSL ? profile : parseEndpointIntoProfile(profile);
+    const ManagedRemoteNames names = managedRemoteNames(parsed);
+    const QJsonObject storage = managedStorageRemoteParameters(parsed);
+
+    std::lock_guard lock(managedRemotesMutex());
+    rcloneConfigCreate(bridge, names.storage, QStringLiteral("s3"), storage);
+    if (!parsed.encryptionKey) {
+        rcloneConfigCreate(bridge, names.plainView, QStringLiteral("alias"),
+            managedPlainViewParameters(names.storage, parsed));
+        return names.plainView + u':';
+    }
+    RcloneConfigOptions options;
+    options.obscure = true;
+    rcloneConfigCreate(bridge, names.encryptedView, QStringLiteral("crypt"),
+        managedCryptViewParameters(names.storage, parsed), options);
+    return names.encryptedView + u':';
+}
+
+int deleteManagedRcloneRemotes(RcloneBridge &bridge)
+{
+    std::lock_guard lock(managedRemotesMutex());
+    const QJsonObject dump = rcloneRemotesConfig(bridge);
+    int deleted = 0;
+    for (auto it = dump.begin(); it != dump.end(); ++it) {
+        if (!isAppManagedRemote(it.value().toObject()))
+            continue;
+        rcloneConfigDelete(bridge, it.key());
+        ++deleted;
+    }
+    return deleted;
+}
+
+QString managedRemotesCleanupNotice(int deleted)
+{
+    if (deleted == 0)
+        return QStringLiteral("No entries to cleanup");
+    return QStringLiteral("Cleaned up ") + QString::number(deleted) + QStringLiteral(" entries");
+}
+
+QFuture<QString> ensureRcloneRemoteForProfileAsync(const StorageProfile &profile)
+{
+    return runInRcloneWorker([profile] { return ensureRcloneRemoteForProfile(getRcloneBridge(), profile); });
+}
+
+QFuture<int> deleteManagedRcloneRemotesAsync()
+{
+    return runInRcloneWorker([] { return deleteManagedRcloneRemotes(getRcloneBridge()); });
+}
+
+QList<StorageProfile> profilesFromRcloneDump(const QJsonObject &dump)
+{
+    QStringList names;
+    for (auto it = dump.begin(); it != dump.end(); ++it) {
+        if (!isAppManagedRemote(it.value().toObject()))
+            names.append(it.key());
+    }
+    std::sort(names.begin(), names.end());
+    QList<StorageProfile> profiles;
+    for (const QString &name : names) {
+        profiles.append(rcloneRemoteProfileFromParameters(name, dump.value(name).toObject()));
+    }
+    return profiles;
+}
+
+QList<StorageProfile> profilesForPicker(const QList<StorageProfile> &storedProfiles, const QJsonObject &dump,
+    const std::optional<StorageProfile> &current)
+{
+    return pickerProfiles(storedProfiles, dump, current, isAppManagedRemote,
+        [](const QString &a, const QString &b) { return compareEntryNames(a, b) < 0; });
+}
+
+bool isLocalRemoteProfile(const StorageProfile &profile)
+{
+    return profile.rcloneRemoteType.value_or(QString()) == QLatin1String("local");
+}
+
+} // namespace halvane
