@@ -34,6 +34,8 @@ struct AppContext
     BootstrapConfig bootstrapConfig;
     bool isBackgroundInstance = false;
     bool notificationsAvailable = false;
+    // Failures of guarded steps that the user should see once the window is up.
+    QStringList startupProblems;
     // Set by main before start-up: the listening side of the one-instance socket.
     SingleInstance *singleInstance = nullptr;
     std::unique_ptr<ProfileController> profiles;

@@ -1,6 +1,7 @@
 #include "ui_startup.h"
 
 #include "app_context.h"
+#include "startup_notices.h"
 
 #include "core/resources/app_config.h"
 #include "core/resources/app_directories.h"
@@ -20,6 +21,7 @@
 #include "core/applock/native_authenticator.h"
 #include "core/desktop/notification_service.h"
 #include "core/settings/preferences_store.h"
+#include "core/settings/secure_backend.h"
 #include "core/settings/secure_settings_store.h"
 #include "core/util/text_helpers.h"
 #include "core/resources/translation_loader.h"
@@ -32,6 +34,7 @@
 #include "core/update/update_notice_box.h"
 #include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
+#include "profiles/secure_storage_migration.h"
 #include "rclone/mounts/mount_drive.h"
 #include "shell/ui/root_window.h"
 
@@ -89,8 +92,17 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         [&context] {
             if (SecureSettingsStore::secureStorageSelfTest()) {
                 instanceLog().info(QStringLiteral("Secure storage available"));
+                // Back after starts without it: what they kept in the preferences file moves in
+                // once, and the choice follows.
+                moveFallbackSecretsIntoSecureStore(*context.preferences, *secureBackend());
+                if (context.settings->useSecureStorage() == false) {
+                    context.settings->setUseSecureStorage(std::nullopt);
+                    context.settings->setSecureStoragePromptDisplayed(std::nullopt);
+                }
             } else {
-                context.settings->setUseSecureStorage(false);
+                // One start without the keyring (an autostart before it is unlocked) must not
+                // leave the profiles stored there unread for good: only this run falls back.
+                context.settings->fallBackForThisRun();
                 instanceLog().warning(QStringLiteral("Secure storage not available"));
             }
         },
@@ -101,10 +113,8 @@ StartupSequence buildUiStartupSequence(AppContext &context)
     sequence.append(step(
         QStringLiteral("sensitive settings"), true,
         [&context] {
-            awaitFuture(context.settings->loadEncryptedSettings([] {
-                const auto authenticator = platformNativeAuthenticator();
-                return authenticator->isDeviceSupported() && authenticator->canCheckBiometrics();
-            }));
+            awaitFuture(context.settings->loadEncryptedSettings(
+                [] { return biometricsAvailable(*platformNativeAuthenticator()); }));
             // The profile list and the current profile live with the profiles feature.
             context.profiles = std::make_unique<ProfileController>();
             awaitFuture(context.profiles->loadStoredProfiles());
@@ -173,7 +183,16 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         writeConsoleLine(QStringLiteral("postFutureInit()"));
     }));
 
-    sequence.append(step(QStringLiteral("app directories"), false, [] { prepareAppDirectories(); }));
+    // A cache folder that cannot be prepared costs its features (previews, thumbnails), not the
+    // start: it is reported now and shown once the window is up.
+    sequence.append(step(
+        QStringLiteral("app directories"), true, [] { prepareAppDirectories(); },
+        [&context](const QString &error) {
+            const QString text = QStringLiteral("Failed to prepare the app folders. ") + error;
+            instanceLog().severe(text);
+            writeConsoleLine(text);
+            context.startupProblems << text;
+        }));
 
     sequence.append(step(
         QStringLiteral("notifications"), true,
@@ -215,6 +234,7 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         context.lifecycleBinding
             = std::make_unique<LifecycleObserverBinding>(context.lifecycle.get(), context.rootWindow.get());
         context.rootWindow->show();
+        showStartupNotices(context);
         context.desktopShell->initAppShell(arguments, context.singleInstance, context.notifications.get());
         context.lifecycle->armBusyCheck();
 

@@ -2,15 +2,30 @@
 
 #include "crypto/crypto_error.h"
 
+#include "core/logging/logger.h"
+
 #include <sodium.h>
 
 namespace halvane {
 
 ContentDecryptor::ContentDecryptor(
-    std::optional<QByteArray> dataKey, std::optional<QByteArray> wrappedKeyOverride)
+    std::optional<QByteArray> dataKey, std::optional<QByteArray> wrappedKeyOverride, QString objectKey)
     : m_dataKey(std::move(dataKey))
     , m_wrappedKeyOverride(std::move(wrappedKeyOverride))
+    , m_objectKey(std::move(objectKey))
 { }
+
+// Older plain uploads stay readable under an encrypted profile, but a damaged or substituted
+// object must not pass silently: it is named in the log (the logger redacts as always).
+void ContentDecryptor::passThroughPlain()
+{
+    m_stage = Stage::Plain;
+    m_format = ContentFormat::Plain;
+    if (m_dataKey)
+        Logger::get(QLatin1String(kInstanceLoggerName))
+            .warning(QStringLiteral("Object of an encrypted profile has no encryption header, read as plain: ")
+                + (m_objectKey.isEmpty() ? QStringLiteral("(unnamed)") : m_objectKey));
+}
 
 ContentDecryptor ContentDecryptor::forRange(
     bool isV2, QByteArrayView contentKey, QByteArrayView baseNonce, quint64 firstChunk)
@@ -53,7 +68,7 @@ void ContentDecryptor::push(QByteArrayView data, QByteArray &out)
             return;
         m_format = detectContentFormat(m_header);
         if (m_format == ContentFormat::Plain) {
-            m_stage = Stage::Plain;
+            passThroughPlain();
             out.append(m_header);
             m_header.clear();
         } else {
@@ -83,8 +98,7 @@ void ContentDecryptor::finish(QByteArray &out, bool atObjectEnd)
         if (m_header.size() >= kMagicSize)
             throw CryptoError(
                 CryptoError::Kind::Truncated, QStringLiteral("The encrypted object is truncated"));
-        m_stage = Stage::Plain;
-        m_format = ContentFormat::Plain;
+        passThroughPlain();
         out.append(m_header);
         m_header.clear();
         return;

@@ -19,9 +19,10 @@ class ContentDecryptor
 public:
     // A whole object from its first byte. dataKey is the profile's data key, or nothing for a
     // profile without a password (an encrypted object then fails). wrappedKeyOverride replaces a
-    // V2 header's wrapped content key (a share's content key, wrapped under dataKey).
-    explicit ContentDecryptor(
-        std::optional<QByteArray> dataKey, std::optional<QByteArray> wrappedKeyOverride = std::nullopt);
+    // V2 header's wrapped content key (a share's content key, wrapped under dataKey). objectKey
+    // names the object in the warning logged when an encrypted profile's object has no header.
+    explicit ContentDecryptor(std::optional<QByteArray> dataKey,
+        std::optional<QByteArray> wrappedKeyOverride = std::nullopt, QString objectKey = {});
 
     // A ranged read: ciphertext starting at chunk firstChunk, keys known from a probe of the
     // header. The V2 footer seal is checked when the range reaches the object's end; the MD5
@@ -49,9 +50,11 @@ private:
     enum class Stage { Header, Plain, Cipher };
 
     void startCipher();
+    void passThroughPlain();
 
     std::optional<QByteArray> m_dataKey;
     std::optional<QByteArray> m_wrappedKeyOverride;
+    QString m_objectKey;
     std::optional<ContentCipherStream> m_stream;
     Md5Digest m_md5;
     QByteArray m_header;

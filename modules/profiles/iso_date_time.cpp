@@ -87,19 +87,28 @@ std::optional<IsoDateTime> IsoDateTime::parse(const QString &text)
         const QDateTime local(date, QTime(hour, minute, second, int(fractionMicros / 1000)), Qt::LocalTime);
         if (!local.isValid())
             return std::nullopt;
-        return fromMicrosecondsSinceEpoch(local.toMSecsSinceEpoch() * 1000 + fractionMicros % 1000, false);
+        qint64 micros = 0;
+        if (__builtin_mul_overflow(local.toMSecsSinceEpoch(), qint64(1000), &micros)
+            || __builtin_add_overflow(micros, fractionMicros % 1000, &micros))
+            return std::nullopt;
+        return fromMicrosecondsSinceEpoch(micros, false);
     }
 
+    // A six-digit year lies beyond what 64 bits of microseconds hold: no date, not an overflow.
     const qint64 days = date.toJulianDay() - kJulianDayOfEpoch;
-    qint64 micros = days * kMicrosPerDay + (qint64(hour) * 3600 + minute * 60 + second) * kMicrosPerSecond
-        + fractionMicros;
+    qint64 micros = 0;
+    if (__builtin_mul_overflow(days, kMicrosPerDay, &micros)
+        || __builtin_add_overflow(micros,
+            (qint64(hour) * 3600 + minute * 60 + second) * kMicrosPerSecond + fractionMicros, &micros))
+        return std::nullopt;
     if (!match.captured(9).isEmpty()) {
         const int offsetHours = match.captured(10).toInt();
         const int offsetMinutes = match.captured(11).isEmpty() ? 0 : match.captured(11).toInt();
         if (offsetMinutes > 59)
             return std::nullopt;
         const qint64 offset = (qint64(offsetHours) * 3600 + offsetMinutes * 60) * kMicrosPerSecond;
-        micros += match.captured(9) == QLatin1String("-") ? offset : -offset;
+        if (__builtin_add_overflow(micros, match.captured(9) == QLatin1String("-") ? offset : -offset, &micros))
+            return std::nullopt;
     }
     return fromMicrosecondsSinceEpoch(micros, true);
 }

@@ -1,5 +1,7 @@
 #include "storage/database_worker.h"
 
+#include "core/util/private_folder.h"
+
 #include "storage/sql_access.h"
 #include "storage/storage_error.h"
 
@@ -90,6 +92,12 @@ void DatabaseWorker::post(std::function<void(QSqlDatabase *, const std::exceptio
 
 void DatabaseWorker::openOnThread(const DatabaseSchema &schema)
 {
+    // Made 0600 before SQLite opens it, so the database and its journals are ours alone.
+    try {
+        ensurePrivateFile(m_filePath);
+    } catch (const PrivateFolderError &error) {
+        throw StorageError(QStringLiteral("Could not open %1: %2").arg(m_filePath, error.message()));
+    }
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     m_db.setDatabaseName(m_filePath);
     if (!m_db.open())

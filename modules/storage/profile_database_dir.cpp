@@ -2,16 +2,30 @@
 
 #include "storage/storage_error.h"
 
+#include "core/util/private_folder.h"
+
 #include <QDir>
 
 namespace halvane {
+
+namespace {
+
+void makePrivateFolder(const QString &path)
+{
+    try {
+        ensurePrivateFolder(path);
+    } catch (const PrivateFolderError &error) {
+        throw StorageError(QStringLiteral("Could not create the folder %1: %2").arg(path, error.message()));
+    }
+}
+
+} // namespace
 
 QString ensureSupportDir(const QString &supportDir)
 {
     if (supportDir.isEmpty())
         throw StorageError(QStringLiteral("Unable to get application support directory"));
-    if (!QDir().mkpath(supportDir))
-        throw StorageError(QStringLiteral("Could not create the folder ") + supportDir);
+    makePrivateFolder(supportDir);
     return supportDir;
 }
 
@@ -28,8 +42,7 @@ QString profileDatabaseDir(const QString &supportDir, const QString &storageId)
         throw StorageError(QStringLiteral("Not a usable profile storage id"));
     // Joined as text: a base64 id may begin with "/" and must still land below the support folder.
     const QString dir = QDir::cleanPath(supportDir + QLatin1Char('/') + storageId);
-    if (!QDir().mkpath(dir))
-        throw StorageError(QStringLiteral("Could not create the folder ") + dir);
+    makePrivateFolder(dir);
     return dir;
 }
 

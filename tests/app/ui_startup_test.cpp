@@ -1,3 +1,4 @@
+#include "core/settings/keychain_secure_backend.h"
 #include "core/ui/theme.h"
 
 #include "support/test_env.h"
@@ -29,12 +30,18 @@ struct AppRun
     }
 };
 
+struct StartOptions
+{
+    QString home; // a home of an earlier run; a new one when empty
+    bool keyring = false; // the session's secret service, else none
+};
+
 AppRun startApp(const std::function<void(const QString &home)> &prepare = {},
     const QString &lastLine = QStringLiteral("postInitSchemeUrlListener()"),
-    const QStringList &arguments = {}, const QByteArray &channelCall = {})
+    const QStringList &arguments = {}, const QByteArray &channelCall = {}, const StartOptions &options = {})
 {
     AppRun run;
-    run.home = test::makeTempDir(QStringLiteral("apphome"));
+    run.home = options.home.isEmpty() ? test::makeTempDir(QStringLiteral("apphome")) : options.home;
     const QString runtime = run.home + QStringLiteral("/runtime");
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -47,10 +54,12 @@ AppRun startApp(const std::function<void(const QString &home)> &prepare = {},
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("XDG_DATA_HOME"), run.home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), run.home + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // No session bus: the secure store is unavailable and the preferences fallback is used.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-        QStringLiteral("unix:path=") + run.home + QStringLiteral("/no-bus"));
+    if (!options.keyring)
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+            QStringLiteral("unix:path=") + run.home + QStringLiteral("/no-bus"));
     env.remove(QStringLiteral("DISPLAY"));
     // The update check at the first screen goes to a closed loopback port, never outside.
     env.insert(QStringLiteral("HALVANE_RELEASE_SERVER_ORIGIN"), QStringLiteral("http://127.0.0.1:%1").arg(test::freePort()));
@@ -133,12 +142,83 @@ TEST(UiStartup, CleanStartReachesTheWindowInOrder)
             QStringLiteral("postFutureInit()"), QStringLiteral("postInitSystemTray()") }))
         << run.lines.join(QLatin1Char('\n')).toStdString();
 
-    // First run: the preferences record it, hide dot-files, and the failed secure store.
+    // First run: the preferences record it and hide dot-files. The failed secure store is this
+    // run's fallback only: the notice says so, and nothing makes it the choice for good.
     const QJsonObject prefs = QJsonDocument::fromJson(test::readFile(run.preferencesPath())).object();
     EXPECT_EQ(prefs.value(QStringLiteral("isFirstRun")), QJsonValue(false));
     EXPECT_EQ(prefs.value(QStringLiteral("hideFilesStartingWithDot")), QJsonValue(true));
-    EXPECT_EQ(prefs.value(QStringLiteral("useSecureStorage")), QJsonValue(false));
+    EXPECT_FALSE(prefs.contains(QStringLiteral("useSecureStorage")));
+    EXPECT_TRUE(run.lines.contains(QStringLiteral("Secure storage notice shown")))
+        << run.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(QFile::exists(run.home + QStringLiteral("/.local/share/Halvane/Halvane/quarn.sqlite")));
+
+    // The app's own folders are 0700 and its files 0600; the caches are not in the shared /tmp.
+    const QString support = run.home + QStringLiteral("/.local/share/Halvane/Halvane");
+    const QString cache = run.home + QStringLiteral("/.cache/Halvane/Halvane");
+    for (const QString &folder : { support, cache, cache + QStringLiteral("/quarn"),
+             cache + QStringLiteral("/quarn/preview"), cache + QStringLiteral("/quarn/.thumb"),
+             cache + QStringLiteral("/quarn/.file") })
+        EXPECT_EQ(test::modeOf(folder), 0700) << folder.toStdString();
+    for (const QString &file : { run.preferencesPath(), support + QStringLiteral("/quarn.sqlite") })
+        EXPECT_EQ(test::modeOf(file), 0600) << file.toStdString();
+}
+
+TEST(UiStartup, ABlockedCacheFolderIsReportedAndStartUpGoesOn)
+{
+    const AppRun run = startApp([](const QString &home) {
+        // A file where the cache folder should be: nothing can be made below it.
+        test::writeFile(home + QStringLiteral("/.cache"), "not a folder");
+    });
+    ASSERT_TRUE(run.reachedWindow) << run.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(inOrder(run.lines,
+        { QStringLiteral("Failed to prepare the app folders. "), QStringLiteral("Start-up problems shown: 1"),
+            QStringLiteral("postInitSchemeUrlListener()") }))
+        << run.lines.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(UiStartup, SecretsSurviveTheKeyringGoingAwayAndComeBackIntoIt)
+{
+    // This binary runs inside a session with a real, unlocked keyring.
+    KeychainSecureBackend keyring;
+    const QString inKeyring = QStringLiteral(
+        R"({"profiles":[{"bucketName":"kept-in-keyring","keyId":"k1","applicationKey":"s1","endpoint":"s3.one.example","host":"s3.one.example","useSSL":true}]})");
+    keyring.write(QStringLiteral("profiles"), inKeyring);
+
+    // A start while the keyring is away: the choice of the keyring is not written off.
+    const AppRun away = startApp();
+    ASSERT_TRUE(away.reachedWindow) << away.lines.join(QLatin1Char('\n')).toStdString();
+    QJsonObject prefs = QJsonDocument::fromJson(test::readFile(away.preferencesPath())).object();
+    EXPECT_FALSE(prefs.contains(QStringLiteral("useSecureStorage")));
+    EXPECT_EQ(keyring.read(QStringLiteral("profiles")), inKeyring);
+
+    // What such starts (or an older build) left in the file, then a start with the keyring back.
+    prefs.insert(QStringLiteral("useSecureStorage"), false);
+    prefs.insert(QStringLiteral("useSecureStoragePromptDisplayed"), true);
+    prefs.insert(QStringLiteral("profiles"),
+        QStringLiteral(R"({"profiles":[{"bucketName":"added-meanwhile","keyId":"k2","applicationKey":"s2","endpoint":"s3.two.example","host":"s3.two.example","useSSL":true}]})"));
+    prefs.insert(QStringLiteral("selectedCredentialsId"), QStringLiteral("some-id"));
+    test::writeFile(away.preferencesPath(), QJsonDocument(prefs).toJson());
+    const AppRun back = startApp({}, QStringLiteral("postInitSchemeUrlListener()"), {}, {},
+        StartOptions { away.home, true });
+    ASSERT_TRUE(back.reachedWindow) << back.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(back.lines.contains(QStringLiteral("Secure storage notice shown")));
+
+    // Both profiles are in the keyring, none is left in the file, and the choice followed.
+    const QString merged = keyring.read(QStringLiteral("profiles")).value_or(QString());
+    EXPECT_TRUE(merged.contains(QStringLiteral("kept-in-keyring"))) << merged.toStdString();
+    EXPECT_TRUE(merged.contains(QStringLiteral("added-meanwhile"))) << merged.toStdString();
+    EXPECT_EQ(keyring.read(QStringLiteral("selectedCredentialsId")), QStringLiteral("some-id"));
+    prefs = QJsonDocument::fromJson(test::readFile(away.preferencesPath())).object();
+    for (const char *key : { "profiles", "selectedCredentialsId", "useSecureStorage", "useSecureStoragePromptDisplayed" })
+        EXPECT_FALSE(prefs.contains(QLatin1String(key))) << key;
+
+    // A third start reads them from the keyring and has nothing more to move.
+    const AppRun again = startApp({}, QStringLiteral("postInitSchemeUrlListener()"), {}, {},
+        StartOptions { away.home, true });
+    ASSERT_TRUE(again.reachedWindow);
+    EXPECT_TRUE(again.lines.filter(QStringLiteral("Failed to init encrypted preferences")).isEmpty())
+        << again.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(keyring.read(QStringLiteral("profiles")), merged);
 }
 
 TEST(UiStartup, CorruptPreferencesAreRecoveredOnce)

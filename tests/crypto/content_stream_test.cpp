@@ -8,6 +8,7 @@
 #include "crypto/crypto_error.h"
 #include "crypto/encrypting_reader.h"
 #include "crypto/secure_random.h"
+#include "core/log_capture.h"
 
 #include <QBuffer>
 
@@ -104,6 +105,23 @@ TEST(ContentStream, ObjectsWithoutMagicPassThrough)
             << object.left(12).toHex().constData();
         EXPECT_EQ(decryptor.format(), ContentFormat::Plain);
     }
+}
+
+TEST(ContentStream, APlainObjectOfAnEncryptedProfileIsReadButLoggedByKey)
+{
+    test::InstanceLogCapture log;
+    for (const QByteArray &object : { QByteArray("an older plain upload"), QByteArray("tiny") }) {
+        ContentDecryptor decryptor(kDataKey, std::nullopt, QStringLiteral("photos/old.txt"));
+        EXPECT_EQ(decryptInSlices(decryptor, object, { 3 }), object);
+    }
+    // Without a data key (a profile without encryption) plain is normal and not logged.
+    ContentDecryptor unencrypted(std::nullopt, std::nullopt, QStringLiteral("photos/plain.txt"));
+    decryptInSlices(unencrypted, QByteArray("plain profile"), { 4 });
+    const auto warnings = log.atLevel(LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 2);
+    for (const LogRecord &record : warnings)
+        EXPECT_EQ(record.message,
+            QStringLiteral("Object of an encrypted profile has no encryption header, read as plain: photos/old.txt"));
 }
 
 TEST(ContentStream, AStreamEndingInsideTheHeaderIsTruncated)

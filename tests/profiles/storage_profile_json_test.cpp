@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace halvane;
 using Json = nlohmann::ordered_json;
 
@@ -198,6 +200,11 @@ TEST(StorageProfileJson, BadValuesFailTheRead)
             R"({"bucketName":"b","keyId":"k","applicationKey":"s","endpoint":"e","replicationExpiry":"tomorrow"})" },
         { "impossible date",
             R"({"bucketName":"b","keyId":"k","applicationKey":"s","endpoint":"e","replicationExpiry":"2025-02-30T00:00:00Z"})" },
+        { "six-digit year",
+            R"({"bucketName":"b","keyId":"k","applicationKey":"s","endpoint":"e","replicationExpiry":"+999999-12-31T23:59:59Z"})" },
+        { "six-digit local year",
+            R"({"bucketName":"b","keyId":"k","applicationKey":"s","endpoint":"e","replicationExpiry":"-999999-01-01T00:00:00"})" },
+        { "port as 1e300", R"({"bucketName":"b","keyId":"k","applicationKey":"s","endpoint":"e","port":1e300})" },
         { "array", R"([1])" },
     };
     for (const Case &c : cases)
@@ -265,6 +272,35 @@ TEST(StorageProfileJson, ExportFormLeavesUnsetOutAndKeepsEmptyTexts)
     EXPECT_EQ(json.dump(), R"({"bucketName":"","keyId":"","applicationKey":"","endpoint":""})");
 }
 
+namespace {
+
+// Sets the process's time zone for one test and puts the old one back.
+class LocalZone
+{
+public:
+    explicit LocalZone(const char *zone)
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
 TEST(IsoDateTime, WritesMillisecondsAndMicrosecondsOnlyWhenSet)
 {
     struct Case
@@ -272,7 +308,8 @@ TEST(IsoDateTime, WritesMillisecondsAndMicrosecondsOnlyWhenSet)
         const char *in;
         const char *out;
     };
-    // TZ is Europe/Berlin for this binary: local texts stay local, offsets become UTC.
+    // Local texts stay local, offsets become UTC; the zone is set here, not by the runner.
+    const LocalZone berlin("Europe/Berlin");
     const Case cases[] = {
         { "2025-03-01T10:15:30Z", "2025-03-01T10:15:30.000Z" },
         { "2025-03-01T10:15:30.5Z", "2025-03-01T10:15:30.500Z" },

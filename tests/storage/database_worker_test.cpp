@@ -5,7 +5,11 @@
 #include "storage_test_util.h"
 #include "support/test_env.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace halvane;
 using namespace halvane::test;
@@ -41,6 +45,17 @@ TEST(DatabaseWorker, ANewFileIsCreatedAtItsVersion)
     EXPECT_EQ(userVersion(path), 3);
     EXPECT_EQ(tableColumns(path, "notes"),
         QStringList({ "id integer", "body text", "color text", "pinned integer" }));
+    EXPECT_EQ(modeOf(path), 0600);
+}
+
+TEST(DatabaseWorker, AnExistingFileReadableByOthersIsMadePrivate)
+{
+    const QString path = makeTempDir() + "/notes.sql";
+    sqlite(path, "create table notes (id integer primary key, body text); PRAGMA user_version = 3;");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    auto worker = openDatabase(path, notesSchema());
+    worker->opened().waitForFinished();
+    EXPECT_EQ(modeOf(path), 0600);
 }
 
 TEST(DatabaseWorker, AnOldFileIsUpgradedStepByStepAndKeepsItsRows)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace halvane::test {
 
 QString tempRoot()
@@ -87,6 +89,14 @@ QByteArray readFile(const QString &path)
         return {};
     }
     return file.readAll();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
 }
 
 } // namespace halvane::test

@@ -41,4 +41,7 @@ ProcessResult runProcessInEnvironment(const QString &program, const QStringList 
 void writeFile(const QString &path, const QByteArray &data);
 QByteArray readFile(const QString &path);
 
+// The permission bits of a path as lstat sees it (a link is not followed); -1 when it is missing.
+int modeOf(const QString &path);
+
 } // namespace halvane::test

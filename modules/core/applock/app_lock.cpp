@@ -329,9 +329,7 @@ QFuture<bool> AppLock::nativeLockScreenUnlock()
 
 bool AppLock::biometricsAvailable()
 {
-    const bool canCheck = m_authenticator->canCheckBiometrics();
-    const bool supported = m_authenticator->isDeviceSupported();
-    return canCheck || supported;
+    return halvane::biometricsAvailable(*m_authenticator);
 }
 
 void AppLock::markAppUnlocked()

@@ -9,6 +9,13 @@ QFuture<bool> UnavailableNativeAuthenticator::authenticate(const QString &, bool
     return QtFuture::makeReadyFuture(false);
 }
 
+bool biometricsAvailable(NativeAuthenticator &authenticator)
+{
+    const bool canCheck = authenticator.canCheckBiometrics();
+    const bool supported = authenticator.isDeviceSupported();
+    return canCheck || supported;
+}
+
 std::shared_ptr<NativeAuthenticator> platformNativeAuthenticator()
 {
     return std::make_shared<UnavailableNativeAuthenticator>();

@@ -33,4 +33,8 @@ public:
 
 std::shared_ptr<NativeAuthenticator> platformNativeAuthenticator();
 
+// True when biometrics can be checked or the device supports verification at all; both
+// questions are always asked, in that order.
+bool biometricsAvailable(NativeAuthenticator &authenticator);
+
 } // namespace halvane

@@ -1,9 +1,11 @@
 #include "core/desktop/single_instance.h"
 
 #include "core/logging/logger.h"
+#include "core/util/private_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -11,6 +13,10 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace halvane {
@@ -37,6 +43,28 @@ void appendUint32(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
+bool isOwnPrivateFolder(const QString &folder)
+{
+    struct stat info {};
+    return !folder.isEmpty() && ::lstat(QFile::encodeName(folder).constData(), &info) == 0
+        && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// The user id of the process at the other end of a connected local socket; none when unknown.
+std::optional<uid_t> peerUser(qintptr descriptor)
+{
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+bool peerIsThisUser(const QLocalSocket &socket)
+{
+    return peerUser(socket.socketDescriptor()) == ::geteuid();
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(QString serverPath, QObject *parent)
@@ -49,8 +77,15 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::defaultServerPath()
 {
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::tempPath();
+    if (!isOwnPrivateFolder(folder)) {
+        // Never a predictable name in the shared temporary folder: a private folder of ours there.
+        folder = QDir::tempPath() + QStringLiteral("/halvane-%1").arg(::geteuid());
+        try {
+            ensurePrivateFolder(folder);
+        } catch (const PrivateFolderError &error) {
+            instanceLogger().warning(QStringLiteral("Single-instance folder failed: ") + error.message());
+        }
+    }
     const QByteArray user = QByteArray::number(::getuid()) + ':' + qgetenv("USER");
     const QByteArray hash = QCryptographicHash::hash(user, QCryptographicHash::Sha256).toHex().left(16);
     return folder + QStringLiteral("/halvane-") + QString::fromLatin1(hash) + QStringLiteral(".sock");
@@ -108,8 +143,16 @@ SingleInstance::Role SingleInstance::start(const QStringList &arguments, int tim
     if (!lock.tryLock(timeoutMs))
         instanceLogger().warning(QStringLiteral("Could not take the instance lock; going on without it"));
 
-    if (forward(arguments, timeoutMs))
+    switch (forward(arguments, timeoutMs)) {
+    case Forward::taken:
         return Role::forwarded;
+    case Forward::foreignListener:
+        // Someone else listens where our instance should: neither hand it anything nor take it over.
+        instanceLogger().warning(QStringLiteral("The single-instance socket belongs to another user"));
+        return Role::standalone;
+    case Forward::nobody:
+        break;
+    }
 
     // Nobody answered: what is left at the path is a dead instance's socket.
     QLocalServer::removeServer(m_serverPath);
@@ -125,26 +168,35 @@ SingleInstance::Role SingleInstance::start(const QStringList &arguments, int tim
     return Role::primary;
 }
 
-bool SingleInstance::forward(const QStringList &arguments, int timeoutMs)
+SingleInstance::Forward SingleInstance::forward(const QStringList &arguments, int timeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(m_serverPath);
     if (!socket.waitForConnected(timeoutMs))
-        return false;
+        return Forward::nobody;
+    // Arguments may carry a sign-in link: they go to our own user's instance only.
+    if (!peerIsThisUser(socket))
+        return Forward::foreignListener;
     socket.write(encodeArguments(arguments));
     if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+        return Forward::nobody;
     while (socket.bytesAvailable() < 1) {
         if (!socket.waitForReadyRead(timeoutMs))
-            return false;
+            return Forward::nobody;
     }
     char answer = 0;
-    return socket.read(&answer, 1) == 1 && answer == kAccepted;
+    return socket.read(&answer, 1) == 1 && answer == kAccepted ? Forward::taken : Forward::nobody;
 }
 
 void SingleInstance::acceptConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (!peerIsThisUser(*socket)) {
+            instanceLogger().warning(QStringLiteral("Refused a connection from another user"));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(kConnectionTimeoutMs, socket, [socket] { socket->abort(); });

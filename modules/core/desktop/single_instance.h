@@ -34,7 +34,9 @@ public:
 
     QString serverPath() const { return m_serverPath; }
 
-    // In $XDG_RUNTIME_DIR (else the temporary folder), named after a hash of the user.
+    // In $XDG_RUNTIME_DIR when it is a private folder of this user, else in a private (0700)
+    // folder "halvane-<uid>" of the temporary folder; named after a hash of the user. Both ends
+    // check that the other is the same user (SO_PEERCRED).
     static QString defaultServerPath();
 
     // The wire form: "HLV1", a count, then each argument as length and UTF-8 bytes (big endian).
@@ -46,7 +48,8 @@ Q_SIGNALS:
     void argumentsReceived(const QStringList &arguments);
 
 private:
-    bool forward(const QStringList &arguments, int timeoutMs);
+    enum class Forward { taken, nobody, foreignListener };
+    Forward forward(const QStringList &arguments, int timeoutMs);
     void acceptConnection();
     void readFrom(QLocalSocket *socket);
 

@@ -1,5 +1,7 @@
 #include "core/logging/log_database.h"
 
+#include "core/util/private_folder.h"
+
 #include <QAtomicInteger>
 #include <QMutex>
 #include <QPromise>
@@ -180,6 +182,8 @@ std::shared_ptr<LogDatabase> LogDatabase::open(const QString &filePath)
     d->thread.start();
 
     QFuture<void> opened = d->call<void>([d](QSqlDatabase &db) {
+        // Made 0600 before SQLite opens it, so the database and its journals are ours alone.
+        ensurePrivateFile(d->filePath);
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connectionName);
         db.setDatabaseName(d->filePath);
         if (!db.open())

@@ -1,5 +1,7 @@
 #include "core/logging/logging.h"
 
+#include "core/util/private_folder.h"
+
 #include "core/logging/crash_reporter.h"
 #include "core/logging/logger.h"
 
@@ -72,9 +74,7 @@ std::shared_ptr<LogDatabase> openAppDatabase(const QString &supportFolder)
 {
     if (supportFolder.isEmpty())
         throw std::runtime_error("Unable to get application support directory");
-    if (!QDir().mkpath(supportFolder))
-        throw std::runtime_error(
-            QStringLiteral("Could not create the folder %1").arg(supportFolder).toStdString());
+    ensurePrivateFolder(supportFolder);
     auto database
         = LogDatabase::open(QDir(supportFolder).filePath(QString::fromLatin1(kAppDatabaseFileName)));
     QMutexLocker lock(&state().mutex);

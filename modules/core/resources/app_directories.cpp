@@ -1,11 +1,15 @@
 #include "core/resources/app_directories.h"
 
+#include "core/util/private_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <mutex>
+
+#include <unistd.h>
 
 namespace halvane {
 
@@ -20,29 +24,29 @@ QString joined(const QString &folder, const QString &name)
     return name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
 }
 
+// Private to this user (0700), never through a link: the caches hold decrypted copies.
 void makeFolder(const QString &path)
 {
-    if (!QDir().mkpath(path))
-        throw AppDirectoryError(QStringLiteral("Unable to create folder %1").arg(path));
+    try {
+        ensurePrivateFolder(path);
+    } catch (const PrivateFolderError &error) {
+        throw AppDirectoryError(error.message());
+    }
 }
 
-// Links are removed, never followed, so emptying the folder cannot reach beyond it.
-void emptyFolder(const QString &path)
+// The user's own cache folder; without one, a per-user folder in the runtime or temporary folder.
+QString defaultCacheRoot()
 {
-    const QFileInfoList entries
-        = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        const QString entryPath = entry.absoluteFilePath();
-        if (entry.isDir() && !entry.isSymLink()) {
-            if (!QDir(entryPath).removeRecursively())
-                throw AppDirectoryError(QStringLiteral("Unable to delete %1").arg(entryPath));
-            continue;
-        }
-        QFile file(entryPath);
-        if (!file.remove())
-            throw AppDirectoryError(
-                QStringLiteral("Unable to delete %1: %2").arg(entryPath, file.errorString()));
-    }
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!cache.isEmpty())
+        return cache + QStringLiteral("/quarn");
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime + QStringLiteral("/quarn");
+    const QString temp = QDir::tempPath();
+    if (temp.isEmpty())
+        return {};
+    return temp + QStringLiteral("/quarn-%1").arg(::geteuid());
 }
 
 } // namespace
@@ -63,10 +67,13 @@ void prepareAppDirectories()
     }
     makeFolder(support);
 
-    const QString temp = QDir::tempPath();
-    if (temp.isEmpty())
+    const QString cacheRoot = defaultCacheRoot();
+    if (cacheRoot.isEmpty())
         throw AppDirectoryError(QStringLiteral("Unable to get temporary directory"));
-    const QString cacheRoot = temp + QStringLiteral("/quarn");
+    // The application's own cache folder (the rclone daemon's cache lies there too).
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!cache.isEmpty())
+        makeFolder(cache);
     {
         std::lock_guard lock(foldersMutex);
         cacheRootPath = cacheRoot;
@@ -76,7 +83,11 @@ void prepareAppDirectories()
     makeFolder(thumbnailCacheFolder());
     makeFolder(fileCacheFolder());
     makeFolder(previewFolder());
-    emptyFolder(previewFolder());
+    try {
+        emptyFolderWithoutFollowingLinks(previewFolder());
+    } catch (const PrivateFolderError &error) {
+        throw AppDirectoryError(error.message());
+    }
 }
 
 // Before prepareAppDirectories the same paths are named (not made), so that an early caller
@@ -93,7 +104,7 @@ QString appCacheRoot()
 {
     std::lock_guard lock(foldersMutex);
     if (cacheRootPath.isEmpty())
-        return QDir::tempPath() + QStringLiteral("/quarn");
+        return defaultCacheRoot();
     return cacheRootPath;
 }
 

@@ -24,7 +24,7 @@ void prepareAppDirectories();
 
 // The application-support folder: the local databases, and the offline copies in "offline".
 QString appSupportFolder();
-// The temporary folder + "/quarn": parent of the three caches.
+// "quarn" in the user's cache folder (private, 0700): parent of the three caches.
 QString appCacheRoot();
 // The caches, each with an optional name joined behind a separator.
 QString thumbnailCacheFolder(const QString &name = {});

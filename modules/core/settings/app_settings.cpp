@@ -441,6 +441,13 @@ void AppSettings::setSecureStoragePromptDisplayed(std::optional<bool> displayed)
         &Values::useSecureStoragePromptDisplayed, displayed);
 }
 
+void AppSettings::fallBackForThisRun()
+{
+    assign(&Values::useSecureStorage, std::optional<bool>(false));
+    setUseSecureStorageFlag(false);
+    Q_EMIT changed();
+}
+
 void AppSettings::useInsecureMode()
 {
     setUseSecureStorage(false);

@@ -107,6 +107,10 @@ public:
     // Also sets useSecureStorageFlag(); none removes the key.
     void setUseSecureStorage(std::optional<bool> useSecureStorage);
     void setSecureStoragePromptDisplayed(std::optional<bool> displayed);
+    // The secure store failed its test at this start: this run uses the preferences store
+    // (useSecureStorage() reads false, so the notice shows), but nothing is written, so a later
+    // start with a working store reads the profiles kept there again.
+    void fallBackForThisRun();
     // The "Use insecure mode" answer: sensitive settings go to the preferences store from now on.
     void useInsecureMode();
 

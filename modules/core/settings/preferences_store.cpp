@@ -1,5 +1,8 @@
 #include "core/settings/preferences_store.h"
 
+#include "core/util/json_numbers.h"
+#include "core/util/private_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,8 +39,12 @@ std::shared_ptr<PreferencesStore> PreferencesStore::open(const QString &filePath
 {
     const QFileInfo info(filePath);
     const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder))
-        throw PreferencesError(QStringLiteral("Unable to create folder %1").arg(folder));
+    // In the fallback mode the file holds access keys and passwords: the folder is ours alone.
+    try {
+        ensurePrivateFolder(folder);
+    } catch (const PrivateFolderError &error) {
+        throw PreferencesError(QStringLiteral("Unable to create folder %1: %2").arg(folder, error.message()));
+    }
 
     QJsonObject values;
     if (info.exists() || info.isSymLink()) {
@@ -115,10 +122,10 @@ std::optional<qint64> PreferencesStore::getInt(const QString &key) const
     const QJsonValue value = m_values.value(key);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    const double number = value.toDouble();
-    if (!value.isDouble() || number != static_cast<double>(static_cast<qint64>(number)))
+    const auto number = integerFromJson(value);
+    if (!number)
         throw PreferencesError(typeMismatch(key, "an integer"));
-    return static_cast<qint64>(number);
+    return *number;
 }
 
 void PreferencesStore::setBool(const QString &key, bool value)
@@ -162,6 +169,12 @@ void PreferencesStore::save(const QJsonObject &values) const
     QSaveFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly))
         throw PreferencesError(QStringLiteral("Unable to write %1: %2").arg(m_filePath, file.errorString()));
+    try {
+        restrictToOwner(file);
+    } catch (const PrivateFolderError &error) {
+        file.cancelWriting();
+        throw PreferencesError(QStringLiteral("Unable to write %1: %2").arg(m_filePath, error.message()));
+    }
     file.write(QJsonDocument(values).toJson(QJsonDocument::Compact));
     if (!file.commit())
         throw PreferencesError(QStringLiteral("Unable to write %1: %2").arg(m_filePath, file.errorString()));

@@ -154,7 +154,7 @@ void DesktopShell::quitApplication()
             QEventLoop loop;
             QFutureWatcher<void> watcher;
             connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-            QTimer::singleShot(kMountStopWaitMs, &loop, &QEventLoop::quit);
+            const auto limit = m_clock.startTimer(std::chrono::milliseconds(kMountStopWaitMs), [&loop] { loop.quit(); });
             watcher.setFuture(stopped);
             if (!stopped.isFinished())
                 loop.exec();

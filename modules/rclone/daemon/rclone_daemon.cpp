@@ -1,5 +1,7 @@
 #include "rclone/daemon/rclone_daemon.h"
 
+#include "core/util/private_folder.h"
+
 #include "core/resources/app_directories.h"
 #include "core/network/http_client.h"
 #include "core/logging/logger.h"
@@ -48,18 +50,12 @@ QByteArray randomToken(int bytes)
 // The configuration file holds remote secrets: it is made, and kept, readable by us alone.
 void prepareConfigFile(const QString &path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw RcloneError(QStringLiteral("Cannot create the rclone configuration folder ") + folder);
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        throw RcloneError(QStringLiteral("Cannot create the rclone configuration file ") + path
-            + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
-    const int changed = ::fchmod(fd, 0600);
-    ::close(fd);
-    if (changed != 0)
-        throw RcloneError(QStringLiteral("Cannot protect the rclone configuration file ") + path);
+    try {
+        ensurePrivateFolder(QFileInfo(path).absolutePath());
+        ensurePrivateFile(path);
+    } catch (const PrivateFolderError &error) {
+        throw RcloneError(QStringLiteral("Cannot prepare the rclone configuration file: ") + error.message());
+    }
 }
 
 std::vector<std::string> childEnvironment(const QByteArray &user, const QByteArray &password)
@@ -123,6 +119,7 @@ struct RcloneDaemon::Process
     pid_t pid = -1;
     int port = 0;
     bool ended = false;
+    bool stopping = false; // stop() asked it to end: its exit is no failure
     QString failure; // why it could not start
     QStringList earlyLines; // log lines before it was ready, for the start error
     std::thread supervisor;
@@ -254,7 +251,18 @@ void RcloneDaemon::Process::run(std::vector<std::string> args, std::vector<std::
         why = QStringLiteral("rclone exited with code %1").arg(info.si_status);
     else
         why = QStringLiteral("rclone was ended by signal %1").arg(info.si_status);
-    qCDebug(lcRclone).noquote() << "rcd ended:" << why;
+    // rclone answers SIGTERM with exit code 143 (128 + 15).
+    const bool asked = info.si_code == CLD_EXITED ? info.si_status == 128 + SIGTERM
+                                                  : info.si_status == SIGTERM || info.si_status == SIGKILL;
+    bool stopped;
+    {
+        std::lock_guard lock(mutex);
+        stopped = stopping && asked;
+    }
+    if (stopped)
+        qCDebug(lcRclone).noquote() << "rcd stopped";
+    else
+        qCDebug(lcRclone).noquote() << "rcd ended:" << why;
     finish(why);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
@@ -348,8 +356,11 @@ std::shared_ptr<const RcloneEndpoint> RcloneDaemon::start(const RcloneLaunchOpti
     if (resolved.program.isEmpty())
         throw RcloneError(QStringLiteral("rclone is not installed (no rclone on PATH)"));
     prepareConfigFile(resolved.configPath);
-    if (!QDir().mkpath(resolved.cacheDir))
-        throw RcloneError(QStringLiteral("Cannot create the rclone cache folder ") + resolved.cacheDir);
+    try {
+        ensurePrivateFolder(resolved.cacheDir);
+    } catch (const PrivateFolderError &error) {
+        throw RcloneError(QStringLiteral("Cannot create the rclone cache folder: ") + error.message());
+    }
 
     const QByteArray user = "halvane-" + randomToken(9);
     const QByteArray password = randomToken(32);
@@ -482,6 +493,7 @@ void RcloneDaemon::stop()
         std::unique_lock lock(process->mutex);
         if (process->pid > 0 && !process->ended) {
             // SIGTERM ends rcd in well under a second; "core/quit" takes seconds.
+            process->stopping = true;
             ::kill(process->pid, SIGTERM);
             if (!process->changed.wait_for(lock, std::chrono::seconds(3), [&] { return process->ended; }))
                 ::kill(process->pid, SIGKILL);

@@ -2,6 +2,8 @@
 
 #include "rclone/daemon/rclone_error.h"
 
+#include "core/util/private_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -15,16 +17,11 @@ namespace {
 
 void ensurePrivateBase(const QString &base)
 {
-    const QByteArray native = QFile::encodeName(base);
-    if (!QDir().mkpath(base))
-        throw RcloneError(QStringLiteral("Cannot create the transfer folder ") + base);
-    struct stat info
-    {
-    };
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        throw RcloneError(QStringLiteral("The transfer folder is not a folder of this user: ") + base);
-    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
-        throw RcloneError(QStringLiteral("Cannot protect the transfer folder ") + base);
+    try {
+        ensurePrivateFolder(base);
+    } catch (const PrivateFolderError &error) {
+        throw RcloneError(QStringLiteral("Cannot prepare the transfer folder: ") + error.message());
+    }
 }
 
 } // namespace

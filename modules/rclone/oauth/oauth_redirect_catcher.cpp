@@ -14,6 +14,8 @@ namespace halvane {
 
 namespace {
 
+constexpr size_t kMaxRequestBody = 4096;
+
 const char kReturnPage[]
     = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Halvane</title></head>"
       "<body><h2>Please return to <a href=\"halvane:///\">Halvane</a>!</h2></body></html>";
@@ -76,13 +78,26 @@ OAuthRedirectCatcher::OAuthRedirectCatcher(QString expectedState, QObject *paren
         d->server.stop();
         Q_EMIT redirected(OAuthRedirectEvent { *code, queryValue(request, "hostname") });
     };
-    const std::string any = R"(.*)";
-    d->server.Get(any, handle);
-    d->server.Post(any, handle);
-    d->server.Put(any, handle);
-    d->server.Delete(any, handle);
-    d->server.Patch(any, handle);
-    d->server.Options(any, handle);
+    // The redirect is a small GET. Any local process can reach the port: other methods are
+    // refused before a body is read, and a body beyond a few KiB is refused unread (413).
+    d->server.set_payload_max_length(kMaxRequestBody);
+    d->server.set_pre_routing_handler([](const httplib::Request &request, httplib::Response &response) {
+        response.set_header("Connection", "close");
+        if (request.method != "GET") {
+            response.status = 405;
+            response.set_header("Allow", "GET");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // The library leaves a GET's body unread; a browser's redirect announces none.
+        const std::string length = request.get_header_value("Content-Length");
+        if (request.has_header("Transfer-Encoding") || (!length.empty() && length != "0")) {
+            response.status = 413;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        response.headers.erase("Connection");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    d->server.Get(R"(.*)", handle);
 }
 
 OAuthRedirectCatcher::~OAuthRedirectCatcher()

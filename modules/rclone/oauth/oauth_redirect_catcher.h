@@ -10,8 +10,8 @@
 namespace halvane {
 
 // The HTTP server on 127.0.0.1 that the provider's sign-in page redirects the browser to. It
-// answers any path and method. A redirect with a code and the expected "state" is passed on and
-// answered with a page that sends the user back to the app; one without a code gets 404. Either
+// answers a GET of any path; other methods get 405 and a GET that announces a body gets 413, both
+// unread. A redirect with a code and the expected "state" is passed on and answered with a page that sends the user back to the app; one without a code gets 404. Either
 // ends the catcher: it answers one sign-in. A redirect whose "state" is not the one this sign-in
 // asked for is refused and the catcher goes on waiting, so that another page cannot slip its own
 // code into our sign-in.

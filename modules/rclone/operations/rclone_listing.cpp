@@ -1,5 +1,7 @@
 #include "rclone/operations/rclone_listing.h"
 
+#include "core/util/json_numbers.h"
+
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_error.h"
 #include "rclone/remotes/rclone_remote_root.h"
@@ -98,11 +100,12 @@ RcloneListEntry rcloneListEntryFromItem(const QJsonObject &item)
     if (!entry.isFolder) {
         const QJsonValue size = item.value(QStringLiteral("Size"));
         if (size.isDouble()) {
-            const double value = size.toDouble();
-            if (value != double(qint64(value)))
-                throw RcloneError(QStringLiteral("The rclone listing item's \"Size\" is not whole"));
-            if (value >= 0)
-                entry.size = qint64(value);
+            const auto value = integerFromJson(size);
+            if (!value)
+                throw RcloneError(
+                    QStringLiteral("The rclone listing item's \"Size\" is not a whole number in range"));
+            if (*value >= 0)
+                entry.size = *value;
         } else if (!size.isUndefined() && !size.isNull()) {
             throw RcloneError(QStringLiteral("The rclone listing item's \"Size\" is not a number"));
         }

@@ -1,5 +1,7 @@
 #include "rclone/operations/rclone_progress_poll.h"
 
+#include "core/util/json_numbers.h"
+
 #include "core/network/redaction.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_error.h"
@@ -51,10 +53,10 @@ bool applyRcloneTransferStats(
             speed = speedValue.toDouble();
         const QJsonValue etaValue = snapshot.stats.value(QStringLiteral("eta"));
         if (etaValue.isDouble()) {
-            const double eta = etaValue.toDouble();
-            if (eta != double(qint64(eta)))
+            const auto eta = integerFromJson(etaValue);
+            if (!eta)
                 throw RcloneError(QStringLiteral("rclone statistics: \"eta\" is not an integer"));
-            timeLeft = qint64(eta);
+            timeLeft = *eta;
         }
     } catch (const RcloneError &error) {
         qCDebug(lcRclone).noquote() << "rclone statistics unreadable:" << error.message();

@@ -1,5 +1,7 @@
 #include "rclone/operations/rclone_transfer_stats.h"
 
+#include "core/util/json_numbers.h"
+
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_error.h"
 
@@ -38,10 +40,10 @@ qint64 readInteger(const QJsonObject &object, const QString &name)
     const std::optional<QJsonValue> value = presentMember(object, name, &QJsonValue::isDouble, "an integer");
     if (!value)
         return 0;
-    const double number = value->toDouble();
-    if (!std::isfinite(number) || number != std::trunc(number))
+    const auto number = integerFromJson(*value);
+    if (!number)
         wrongType(name, "an integer");
-    return qint64(number);
+    return *number;
 }
 
 double readNumber(const QJsonObject &object, const QString &name)

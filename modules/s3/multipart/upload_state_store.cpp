@@ -1,5 +1,7 @@
 #include "s3/multipart/upload_state_store.h"
 
+#include "core/util/private_folder.h"
+
 #include "core/resources/app_directories.h"
 #include "core/logging/logger.h"
 #include "s3/replies/storage_operation_error.h"
@@ -73,11 +75,21 @@ std::optional<UploadState> UploadStateStore::load(
 void UploadStateStore::save(const UploadState &state) const
 {
     QMutexLocker lock(&m_mutex);
-    if (!QDir().mkpath(m_folder))
-        throw StorageOperationError(QStringLiteral("Cannot create the folder ") + m_folder);
+    // A record names the bucket, key and upload id of a private upload: ours alone (0700, 0600).
+    try {
+        ensurePrivateFolder(m_folder);
+    } catch (const PrivateFolderError &error) {
+        throw StorageOperationError(QStringLiteral("Cannot create the folder: ") + error.message());
+    }
     QSaveFile file(pathFor(state.service, state.bucket, state.key));
     if (!file.open(QIODevice::WriteOnly))
         throw StorageOperationError(QStringLiteral("Cannot write the upload record: ") + file.errorString());
+    try {
+        restrictToOwner(file);
+    } catch (const PrivateFolderError &error) {
+        file.cancelWriting();
+        throw StorageOperationError(QStringLiteral("Cannot write the upload record: ") + error.message());
+    }
     file.write(QJsonDocument(state.toJson()).toJson(QJsonDocument::Compact));
     if (!file.commit())
         throw StorageOperationError(QStringLiteral("Cannot write the upload record: ") + file.errorString());

@@ -6,6 +6,10 @@ namespace halvane {
 
 namespace {
 
+// S3 replies nest a few levels; a deeper one is refused before its tree could exhaust the stack
+// of the recursive walks below.
+constexpr qsizetype kMaxDepth = 64;
+
 void collect(const XmlElement &element, QStringView name, QList<const XmlElement *> &out, bool firstOnly)
 {
     for (const XmlElement &child : element.children) {
@@ -90,6 +94,11 @@ XmlElement parseXml(const QByteArray &utf8)
                 root.name = reader.name().toString();
                 stack.append(&root);
             } else {
+                if (stack.size() >= kMaxDepth) {
+                    reader.raiseError(
+                        QStringLiteral("The reply is nested deeper than %1 elements").arg(kMaxDepth));
+                    break;
+                }
                 XmlElement *parent = stack.last();
                 parent->children.append(XmlElement { reader.name().toString(), {}, {} });
                 stack.append(&parent->children.last());

@@ -48,7 +48,8 @@ struct XmlElement
     QString requiredChildText(QStringView childName) const;
 };
 
-// Parses one document; the root element is returned. Throws S3XmlParseError.
+// Parses one document; the root element is returned. Throws S3XmlParseError, also for a
+// document nested deeper than 64 elements.
 XmlElement parseXml(const QByteArray &utf8);
 
 // ISO-8601 date-times as S3 writes them ("2009-10-12T17:50:30.000Z"); absent when invalid.

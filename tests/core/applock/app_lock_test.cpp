@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace halvane;
 using namespace halvane::test;
 
@@ -205,6 +207,35 @@ TEST_F(AppLockTest, UnavailableNativeServiceReportsNoBiometrics)
     lockWithPin();
     EXPECT_FALSE(h.lock->biometricsAvailable());
     EXPECT_FALSE(awaitFuture(h.lock->nativeLockScreenUnlock()));
+}
+
+TEST(BiometricsAvailable, EitherAnswerIsEnoughAndBothAreAsked)
+{
+    // A device with its own sign-in but no biometrics still offers the system prompt.
+    struct Device : UnavailableNativeAuthenticator
+    {
+        bool biometrics = false;
+        bool supported = false;
+        QStringList asked;
+        bool canCheckBiometrics() override
+        {
+            asked << QStringLiteral("biometrics");
+            return biometrics;
+        }
+        bool isDeviceSupported() override
+        {
+            asked << QStringLiteral("supported");
+            return supported;
+        }
+    };
+    for (const auto &[biometrics, supported, expected] : { std::tuple { false, false, false },
+             std::tuple { true, false, true }, std::tuple { false, true, true }, std::tuple { true, true, true } }) {
+        Device device;
+        device.biometrics = biometrics;
+        device.supported = supported;
+        EXPECT_EQ(biometricsAvailable(device), expected) << biometrics << supported;
+        EXPECT_EQ(device.asked, (QStringList { QStringLiteral("biometrics"), QStringLiteral("supported") }));
+    }
 }
 
 TEST_F(AppLockTest, PlainStoredPinIsReplacedByItsHash)

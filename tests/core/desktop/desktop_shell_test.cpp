@@ -6,6 +6,7 @@
 #include "core/ui/desktop_open.h"
 #include "core/ui/desktop_shell.h"
 #include "core/ui/desktop_window.h"
+#include "support/fake_clock.h"
 #include "support/test_env.h"
 
 #include <QDesktopServices>
@@ -15,8 +16,11 @@
 #include <QMainWindow>
 #include <QPromise>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace halvane;
 using namespace halvane::test;
@@ -75,17 +79,31 @@ TEST(DesktopShell, QuitWaitsAtMostTwoSecondsForTheMountAndEndsWithZero)
             promise->finish();
         DesktopShell::Hooks hooks = baseHooks(exits);
         hooks.stopDriveMountForQuit = [promise] { return promise->future(); };
-        DesktopShell shell(&window, nullptr, hooks, QStringLiteral("1.0.0"));
+        FakeClock clock;
+        DesktopShell shell(&window, nullptr, hooks, QStringLiteral("1.0.0"), clock);
         shell.initAppShell({});
-        QElapsedTimer timer;
-        timer.start();
+        // While the quit waits, the injected clock is moved to just before and then onto the limit.
+        std::optional<QList<int>> exitsJustBeforeTheLimit;
+        if (mountHangs) {
+            QTimer::singleShot(0, &window, [&] {
+                clock.advance(std::chrono::milliseconds(1999));
+                exitsJustBeforeTheLimit = exits.codes;
+                clock.advance(std::chrono::milliseconds(1));
+            });
+        }
+        // A guard only, so that a quit that never ends fails instead of hanging the run.
+        QTimer::singleShot(30'000, &window, [promise] { promise->finish(); });
         shell.quitApplication();
         EXPECT_EQ(exits.codes, QList<int> { 0 });
         EXPECT_FALSE(window.isVisible());
         if (mountHangs) {
-            EXPECT_GE(timer.elapsed(), 1900);
+            ASSERT_TRUE(exitsJustBeforeTheLimit.has_value());
+            EXPECT_TRUE(exitsJustBeforeTheLimit->isEmpty());
+            EXPECT_FALSE(promise->future().isFinished());
+        } else {
+            // A mount that has stopped already is not waited for at all.
+            EXPECT_FALSE(exitsJustBeforeTheLimit.has_value());
         }
-        EXPECT_LT(timer.elapsed(), 10'000);
         promise->finish();
     }
 }

@@ -3,7 +3,10 @@
 #include "probe_process.h"
 #include "support/test_env.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -14,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace halvane;
 using namespace halvane::test;
@@ -149,6 +155,92 @@ TEST(SingleInstance, DecodesOnlyWellFormedBoundedMessages)
              SingleInstance::encodeArguments(QStringList(70, QStringLiteral("x"))) })
         EXPECT_EQ(SingleInstance::decodeArguments(bad, out), SingleInstance::DecodeStatus::malformed)
             << bad.toHex().left(40).constData();
+}
+
+// A folder in the machine's shared /tmp that the user "nobody" (65534) can reach, as a second
+// user of the machine would.
+class SharedFolder
+{
+public:
+    SharedFolder()
+        : m_dir(QStringLiteral("/tmp/halvane-peer-XXXXXX"))
+    {
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0777);
+    }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QStringList asNobody(const QString &program, const QStringList &args)
+{
+    return QStringList { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+               QStringLiteral("--clear-groups"), program }
+        + args;
+}
+
+TEST(SingleInstance, AListenerOfAnotherUserGetsNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    const SharedFolder shared;
+    const QString socket = shared.path() + QStringLiteral("/instance.sock");
+    ProbeProcess foreign;
+    foreign.start(QStringLiteral("/usr/bin/setpriv"), asNobody(probePath(), { socket }));
+    ASSERT_EQ(foreign.waitForLine(), QByteArray("primary"));
+
+    // The socket answers, but it is not ours: no link is handed over and it is not taken over.
+    SingleInstance second(socket);
+    EXPECT_EQ(second.start({ QStringLiteral("halvane://auth/callback?code=secret") }),
+        SingleInstance::Role::standalone);
+    EXPECT_FALSE(foreign.process->canReadLine());
+    EXPECT_EQ(foreign.process->state(), QProcess::Running);
+}
+
+TEST(SingleInstance, AConnectionFromAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    const SharedFolder shared;
+    SingleInstance first(shared.path() + QStringLiteral("/instance.sock"));
+    ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+    // As if the socket's own mode let others in: the peer check still keeps them out.
+    ::chmod(QFile::encodeName(first.serverPath()).constData(), 0777);
+    QSignalSpy spy(&first, &SingleInstance::argumentsReceived);
+
+    const QString client = QStringLiteral(
+        "import socket,struct,sys\n"
+        "s=socket.socket(socket.AF_UNIX); s.connect(sys.argv[1]); s.settimeout(5)\n"
+        "s.sendall(b'HLV1'+struct.pack('>I',1)+struct.pack('>I',3)+b'abc')\n"
+        "try:\n d=s.recv(1)\nexcept Exception:\n d=b''\n"
+        "print('answer', d.hex())\n");
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/setpriv"),
+        asNobody(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), client, first.serverPath() }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(process.readAllStandardOutput().trimmed(), QByteArray("answer"))
+        << process.readAllStandardError().constData();
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(SingleInstance, WithoutARuntimeFolderTheSocketIsInAPrivateFolderOfTheUser)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString path = SingleInstance::defaultServerPath();
+    qputenv("XDG_RUNTIME_DIR", runtime);
+
+    const QString folder = QDir::tempPath() + QStringLiteral("/halvane-%1").arg(::geteuid());
+    EXPECT_EQ(QFileInfo(path).path(), folder);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::geteuid());
+
+    SingleInstance instance(path);
+    EXPECT_EQ(instance.start({}), SingleInstance::Role::primary);
 }
 
 TEST(SingleInstance, DefaultSocketIsInThePrivateRuntimeFolder)

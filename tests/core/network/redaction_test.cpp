@@ -28,6 +28,27 @@ TEST(Redaction, SecretsLeaveNoTrace)
         { "Bearer eyJhbGciOiJIUzI1NiJ9.payload.sig", "eyJhbGciOiJIUzI1NiJ9" },
         { "opened https://app.halvane.example/link/abc123#c2VjcmV0LWtleQ", "c2VjcmV0LWtleQ" },
         { "token=abc.def&next=1", "abc.def" },
+        // The stored profile's own field names.
+        { R"({"keyId":"AKID","applicationKey":"wJalrXUtn"})", "wJalrXUtn" },
+        { R"({"rcloneDataKey":"ZGF0YWtleQ=="})", "ZGF0YWtleQ" },
+        { R"({"rcloneDerivedKey":"ZGVyaXZlZA=="})", "ZGVyaXZlZA" },
+        { R"({"rcloneNameKey":"bmFtZWtleQ=="})", "bmFtZWtleQ" },
+        { R"({"rcloneNameTweak":"dHdlYWs="})", "dHdlYWs" },
+        { R"({"encryptionKey":"ZW5jcnlwdA=="})", "ZW5jcnlwdA" },
+        { R"({"supabaseAccessToken":"eyJzdXBh"})", "eyJzdXBh" },
+        // Quoted, several words, headers, encoded queries, user info, OAuth, command lines.
+        { "password='hunter2'", "hunter2" },
+        { "password=\"hunter 2\"", "hunter 2" },
+        { "password: correct horse battery staple", "horse battery" },
+        { "Authorization: Token 9944b09199c62bcf9418ad846dd0e4bb", "9944b09199c6" },
+        { "Authorization: Digest username=\"u\", response=\"6629fae49393a05397450978507c4ef1\"",
+            "6629fae49393" },
+        { "GET /b/k?list=1%26X-Amz-Signature%3Dfe5f80f77d5fa3beca%26next%3D1", "fe5f80f77d5fa3" },
+        { "remote https://alice:s3cr3tpw@webdav.example.com/dav", "s3cr3tpw" },
+        { "redirect /?code=4%2F0AfJohXn&state=Xq9kLmN2", "4%2F0AfJohXn" },
+        { "redirect /?code=4%2F0AfJohXn&state=Xq9kLmN2", "Xq9kLmN2" },
+        { "rclone rcd --rc-addr 127.0.0.1:0 --rc-user halvane --rc-pass Zk2pQ9 --config x", "Zk2pQ9" },
+        { "rclone rcd --rc-pass=Zk2pQ9 --config x", "Zk2pQ9" },
     };
     for (const Case &c : cases) {
         const QString out = redactSecrets(QString::fromUtf8(c.text));
@@ -42,6 +63,32 @@ TEST(Redaction, OrdinaryTextIsKept)
     EXPECT_EQ(redactSecrets(text), text);
     EXPECT_EQ(redactSecrets(QStringLiteral(R"({"key":"photos/a.jpg","size":3})")),
         QStringLiteral(R"({"key":"photos/a.jpg","size":3})"));
+    // Only the secret goes: the rest of the line stays readable.
+    EXPECT_EQ(redactSecrets(QStringLiteral("rclone rcd --rc-pass Zk2pQ9 --config /x/rclone.conf")),
+        QStringLiteral("rclone rcd --rc-pass *** --config /x/rclone.conf"));
+    EXPECT_EQ(redactSecrets(QStringLiteral("https://alice:pw@h.example/dav?a=1")),
+        QStringLiteral("https://alice:***@h.example/dav?a=1"));
+    EXPECT_EQ(redactSecrets(QStringLiteral("rcd ended: rclone exited with code 143")),
+        QStringLiteral("rcd ended: rclone exited with code 143"));
+    EXPECT_EQ(redactSecrets(QStringLiteral(R"({"code":"NoSuchKey","message":"gone"})")),
+        QStringLiteral(R"({"code":"NoSuchKey","message":"gone"})"));
+}
+
+TEST(Redaction, AVeryLongUrlLikeLineTakesLinearTime)
+{
+    // About 200,000 characters of URL-like text, where a backtracking pattern took tens of seconds;
+    // the scan is measured in bench/, here it must finish and still find the secrets.
+    const auto line = [](int repeats) {
+        QString text = QStringLiteral("GET https://h.example/");
+        for (int i = 0; i < repeats; ++i)
+            text += QStringLiteral("a://b:c/%26token%3D?x=&key=");
+        return text + QStringLiteral(" password=tail");
+    };
+    const QString longLine = line(8000);
+    ASSERT_GT(longLine.size(), 200000);
+    const QString out = redactSecrets(longLine);
+    EXPECT_FALSE(out.endsWith(QStringLiteral("tail")));
+    EXPECT_TRUE(out.startsWith(QStringLiteral("GET https://h.example/a://b:c/%26token%3D***")));
 }
 
 TEST(Redaction, UrlsLoseQueryAndFragment)

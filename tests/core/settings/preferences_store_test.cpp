@@ -51,6 +51,32 @@ TEST(PreferencesStore, WrongTypeIsAnErrorNotADefault)
     EXPECT_EQ(store->value(QStringLiteral("flag")).toString(), QStringLiteral("true"));
 }
 
+TEST(PreferencesStore, IntegersBeyond64BitsAreATypeError)
+{
+    const QString path = test::makeTempDir() + QStringLiteral("/shared_preferences.json");
+    test::writeFile(path, R"({"huge":1e300,"low":-1e300,"edge":9223372036854775808,"ok":-9007199254740992})");
+    auto store = PreferencesStore::open(path);
+    for (const char *key : { "huge", "low", "edge" })
+        EXPECT_THROW(store->getInt(QString::fromLatin1(key)), PreferencesError) << key;
+    EXPECT_EQ(store->getInt(QStringLiteral("ok")), -9007199254740992LL);
+}
+
+TEST(PreferencesStore, TheFileAndItsFolderAreTheUsersAlone)
+{
+    // In the fallback mode the file holds access keys: 0600 in a 0700 folder, also when an older
+    // start left them open to others.
+    const QString folder = test::makeTempDir() + QStringLiteral("/support");
+    const QString path = folder + QStringLiteral("/shared_preferences.json");
+    test::writeFile(path, "{}");
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    auto store = PreferencesStore::open(path);
+    store->setString(QStringLiteral("profiles"), QStringLiteral("{}"));
+    EXPECT_EQ(test::modeOf(folder), 0700);
+    EXPECT_EQ(test::modeOf(path), 0600);
+}
+
 TEST(PreferencesStore, FailedWriteLeavesFileAndMemoryUnchanged)
 {
     const QString folder = test::makeTempDir() + QStringLiteral("/support");

@@ -262,3 +262,27 @@ TEST_F(RcloneDaemonTest, FailedInitialisationIsRetriedOnTheNextCall)
     EXPECT_NO_THROW(callRcloneRpc(bridge, QStringLiteral("rc/noop")));
     EXPECT_TRUE(bridge.isInitialised());
 }
+
+TEST_F(RcloneDaemonTest, AStopIsNoFailureButADeathIs)
+{
+    RcloneDaemon &daemon = RcloneDaemon::instance();
+    ASSERT_NO_THROW(callRcloneRpc(getRcloneBridge(), QStringLiteral("rc/noop")));
+    {
+        QMutexLocker lock(&capturedMutex);
+        captured.clear();
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    QLoggingCategory::setFilterRules(QStringLiteral("rclone.debug=true"));
+    daemon.stop();
+    ASSERT_NO_THROW(callRcloneRpc(getRcloneBridge(), QStringLiteral("rc/noop")));
+    ASSERT_EQ(::kill(pid_t(daemon.pid()), SIGKILL), 0);
+    ASSERT_NO_THROW(callRcloneRpc(getRcloneBridge(), QStringLiteral("rc/noop")));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    QMutexLocker lock(&capturedMutex);
+    EXPECT_EQ(captured.filter(QStringLiteral("rcd stopped")).size(), 1) << captured.join('\n').toStdString();
+    const QStringList ended = captured.filter(QStringLiteral("rcd ended:"));
+    EXPECT_EQ(ended, QStringList { QStringLiteral("rcd ended: rclone was ended by signal 9") })
+        << captured.join('\n').toStdString();
+}

@@ -12,6 +12,7 @@
 #include "support/test_env.h"
 
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -286,4 +287,46 @@ TEST(OAuthSignIn, BackEndsWithoutWebsiteSignInAreRefused)
         = signIn.loginRcloneRemoteInBrowser(QStringLiteral("local"), QStringLiteral("no_web"), false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 30000));
     EXPECT_THROW(done.result(), RcloneError);
+}
+
+namespace {
+
+// Sends the bytes as they are and gives the first line of the answer.
+QByteArray rawRequest(const QByteArray &bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, OAuthRedirectCatcher::kPort);
+    if (!socket.waitForConnected(5000))
+        return "no connection";
+    socket.write(bytes);
+    socket.waitForBytesWritten(5000);
+    QByteArray answer;
+    while (!answer.contains("\r\n") && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+} // namespace
+
+TEST(OAuthRedirectCatcher, OtherMethodsAndLargeRequestsAreRefusedUnread)
+{
+    OAuthRedirectCatcher catcher(QStringLiteral("st-3"));
+    QSignalSpy redirected(&catcher, &OAuthRedirectCatcher::redirected);
+    catcher.listen();
+
+    // A gigabyte announced and a first piece of it sent: the answer comes without the rest.
+    const QByteArray piece(64 * 1024, 'x');
+    EXPECT_EQ(rawRequest("POST /?code=c&state=st-3 HTTP/1.1\r\nHost: x\r\nContent-Length: 1073741824\r\n\r\n"
+                  + piece),
+        "HTTP/1.1 405 Method Not Allowed");
+    EXPECT_EQ(rawRequest("GET /?code=c&state=st-3 HTTP/1.1\r\nHost: x\r\nContent-Length: 1073741824\r\n\r\n"
+                  + piece),
+        "HTTP/1.1 413 Payload Too Large");
+    EXPECT_TRUE(catcher.isListening());
+    EXPECT_EQ(redirected.size(), 0);
+
+    // The real redirect still gets through.
+    const ProcessResult ok = curl(kCatcher + QStringLiteral("/?code=c&state=st-3"));
+    EXPECT_TRUE(ok.out.startsWith("HTTP/1.1 200")) << ok.out.constData();
+    EXPECT_TRUE(redirected.size() == 1 || redirected.wait(5000));
 }

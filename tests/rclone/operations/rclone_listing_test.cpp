@@ -97,6 +97,9 @@ TEST(RcloneListing, MalformedItemsFailClearly)
         R"({"list":[{"Path":"a","Name":"a","IsDir":"no"}]})",
         R"({"list":[{"Path":"a","Name":"a","IsDir":false,"Size":"12"}]})",
         R"({"list":[{"Path":"a","Name":"a","IsDir":false,"Size":1.5}]})",
+        R"({"list":[{"Path":"a","Name":"a","IsDir":false,"Size":1e300}]})",
+        R"({"list":[{"Path":"a","Name":"a","IsDir":false,"Size":-1e300}]})",
+        R"({"list":[{"Path":"a","Name":"a","IsDir":false,"Size":9223372036854775808}]})",
         R"({"list":[{"Path":"a","Name":"a","IsDir":false,"ModTime":"yesterday"}]})",
     };
     for (const char *reply : cases)

@@ -229,3 +229,11 @@ TEST(CorsFromConnectHint, GoesThroughTheProxyAndReportsTheOutcome)
         EXPECT_EQ(bars.overlay.last(), QStringLiteral("hidden"));
     }
 }
+
+TEST(BucketCorsMerge, ADeeplyNestedExistingConfigurationIsRefusedNotWritten)
+{
+    QByteArray deep = "<CORSConfiguration><CORSRule>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "<ID>";
+    EXPECT_THROW(mergeCorsConfiguration(deep, QStringLiteral("https://app.example")), S3XmlParseError);
+}

@@ -177,6 +177,10 @@ TEST(UploadStateStore, KeepsRecordsAcrossInstancesAndDropsBrokenOnes)
     state.headers = { { "Content-Type", "video/mp4" }, { "x-amz-meta-mtime", "1700000000" } };
     state.parts = { { 1, { QStringLiteral("e1"), 5 * MiB } }, { 3, { QStringLiteral("e3"), 5 * MiB } } };
     UploadStateStore(dir).save(state);
+    // The record names a private upload: the folder and the file are ours alone.
+    EXPECT_EQ(test::modeOf(dir), 0700);
+    for (const QString &name : QDir(dir).entryList({ QStringLiteral("*.json") }))
+        EXPECT_EQ(test::modeOf(dir + QLatin1Char('/') + name), 0600) << name.toStdString();
 
     const std::optional<UploadState> loaded
         = UploadStateStore(dir).load(state.service, state.bucket, state.key);

@@ -238,3 +238,18 @@ TEST(Batches, SplitInOrder)
     EXPECT_EQ(ensureTrailingSlashUnlessEmpty(QStringLiteral("a")), QStringLiteral("a/"));
     EXPECT_EQ(ensureTrailingSlashUnlessEmpty(QStringLiteral("a/")), QStringLiteral("a/"));
 }
+
+TEST(XmlDepth, SixtyFourLevelsAreReadAndOneMoreIsRefused)
+{
+    const auto nested = [](int depth) {
+        QByteArray xml;
+        for (int i = 0; i < depth; ++i)
+            xml += "<e>";
+        xml += "x";
+        for (int i = 0; i < depth; ++i)
+            xml += "</e>";
+        return xml;
+    };
+    EXPECT_EQ(parseXml(nested(64)).text(), QStringLiteral("x"));
+    EXPECT_THROW(parseXml(nested(65)), S3XmlParseError);
+}

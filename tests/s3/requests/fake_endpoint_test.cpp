@@ -2,6 +2,7 @@
 // deletes that report per-key failures, status rules and the region lookup.
 #include "s3/requests/s3_client.h"
 #include "s3/replies/s3_errors.h"
+#include "s3/replies/s3_xml.h"
 #include "support/release_gate.h"
 #include "support/serving_thread.h"
 
@@ -348,4 +349,46 @@ TEST(RegionLookup, EmptyLocationMeansUsEast1AndIsAskedOnce)
     EXPECT_EQ(client.getBucketVersioning(QStringLiteral("bkt")).status, QStringLiteral("Enabled"));
     EXPECT_EQ(lookups.load(), 1);
     EXPECT_NE(signedRegion.find("/us-east-1/s3/aws4_request"), std::string::npos);
+}
+
+TEST(HostileReplies, ADeeplyNestedReplyIsRefusedAsMalformedWithoutCrashing)
+{
+    // About 300,000 levels in about 1 MB: a recursive tree would overflow the stack.
+    std::string deep;
+    for (int i = 0; i < 300000; ++i)
+        deep += "<a>";
+    ScriptedEndpoint endpoint;
+    endpoint.server().Get("/bkt", [&](const httplib::Request &req, httplib::Response &res) {
+        if (req.target == "/bkt?location") {
+            res.set_content("<LocationConstraint>" + deep, "application/xml");
+            return;
+        }
+        if (req.has_param("versioning")) {
+            res.status = 500;
+            res.set_content("<Error>" + deep, "application/xml");
+            return;
+        }
+        res.set_content("<ListBucketResult>" + deep, "application/xml");
+    });
+    S3Client client = endpoint.client();
+    const auto expectMalformed = [](const std::function<void()> &call, const char *what) {
+        try {
+            call();
+            ADD_FAILURE() << what << ": no error";
+        } catch (const S3XmlParseError &error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("nested deeper than 64")))
+                << what << ": " << error.message().toStdString();
+        }
+    };
+    expectMalformed([&] { client.listObjectsV2(QStringLiteral("bkt"), {}, {}, {}); }, "listing");
+    S3ConnectionSettings settings = client.settings();
+    settings.region.reset();
+    expectMalformed([&] { S3Client(settings).getBucketRegion(QStringLiteral("bkt")); }, "region");
+    // An error reply that cannot be read is still the error its status says.
+    try {
+        client.getBucketVersioning(QStringLiteral("bkt"));
+        FAIL();
+    } catch (const S3ResponseError &error) {
+        EXPECT_EQ(error.status(), 500);
+    }
 }
