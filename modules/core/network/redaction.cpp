@@ -58,6 +58,13 @@ bool isSecretName(QString name)
     return false;
 }
 
+// Passwords and PINs are chosen by people and may hold spaces; keys and tokens never do.
+bool mayHoldSeveralWords(const QString &name)
+{
+    const QString lower = name.toLower();
+    return lower.contains(QLatin1String("pass")) || lower.endsWith(QLatin1String("pin"));
+}
+
 // "code" and "state" are secrets of an OAuth redirect only: after "=", never after ":".
 bool onlyWithEquals(const QString &name)
 {
@@ -188,8 +195,16 @@ private:
             });
             return;
         }
-        // Text and INI values may hold several words: up to the end of the line or the next field.
-        maskUntil([](QChar c) { return isLineEnd(c) || c == u',' || c == u'}' || c == u'"' || c == u'&'; });
+        // A passphrase in text or INI may hold several words: up to the end of the line or the next
+        // field. Keys and tokens are one word, so prose after them ("refresh token: failed to …")
+        // stays readable.
+        if (mayHoldSeveralWords(name)) {
+            maskUntil([](QChar c) { return isLineEnd(c) || c == u',' || c == u'}' || c == u'"' || c == u'&'; });
+            return;
+        }
+        maskUntil([](QChar c) {
+            return isSpace(c) || isLineEnd(c) || c == u',' || c == u'}' || c == u'"' || c == u'&' || c == u'\'';
+        });
     }
 
     // "Bearer X" and "Basic X": the next token.

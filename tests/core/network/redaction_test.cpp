@@ -40,6 +40,7 @@ TEST(Redaction, SecretsLeaveNoTrace)
         { "password='hunter2'", "hunter2" },
         { "password=\"hunter 2\"", "hunter 2" },
         { "password: correct horse battery staple", "horse battery" },
+        { "[remote]\npass = two words\n", "two words" },
         { "Authorization: Token 9944b09199c62bcf9418ad846dd0e4bb", "9944b09199c6" },
         { "Authorization: Digest username=\"u\", response=\"6629fae49393a05397450978507c4ef1\"",
             "6629fae49393" },
@@ -68,6 +69,10 @@ TEST(Redaction, OrdinaryTextIsKept)
         QStringLiteral("rclone rcd --rc-pass *** --config /x/rclone.conf"));
     EXPECT_EQ(redactSecrets(QStringLiteral("https://alice:pw@h.example/dav?a=1")),
         QStringLiteral("https://alice:***@h.example/dav?a=1"));
+    // A token is one word: the prose after it stays.
+    EXPECT_EQ(redactSecrets(QStringLiteral("config failed to refresh token: failed to start auth webserver: "
+                                           "address already in use")),
+        QStringLiteral("config failed to refresh token: *** to start auth webserver: address already in use"));
     EXPECT_EQ(redactSecrets(QStringLiteral("rcd ended: rclone exited with code 143")),
         QStringLiteral("rcd ended: rclone exited with code 143"));
     EXPECT_EQ(redactSecrets(QStringLiteral(R"({"code":"NoSuchKey","message":"gone"})")),
