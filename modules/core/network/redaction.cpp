@@ -170,7 +170,11 @@ private:
             m_at = at;
             while (m_at < m_in.size() && isSpace(m_in[m_at]))
                 m_out += m_in[m_at++];
-            maskUntil([](QChar c) { return isLineEnd(c); });
+            // A header's value runs to the end of the line, a quoted one (JSON) to its quote.
+            if (m_at < m_in.size() && (m_in[m_at] == u'"' || m_in[m_at] == u'\''))
+                quotedValue(m_in[m_at]);
+            else
+                maskUntil([](QChar c) { return isLineEnd(c); });
             return;
         }
         while (!encoded && at < m_in.size() && isSpace(m_in[at]))

@@ -69,6 +69,8 @@ TEST(Redaction, OrdinaryTextIsKept)
         QStringLiteral("rclone rcd --rc-pass *** --config /x/rclone.conf"));
     EXPECT_EQ(redactSecrets(QStringLiteral("https://alice:pw@h.example/dav?a=1")),
         QStringLiteral("https://alice:***@h.example/dav?a=1"));
+    EXPECT_EQ(redactSecrets(QStringLiteral(R"({"Authorization":"Token abc def","Host":"h.example"})")),
+        QStringLiteral(R"({"Authorization":"***","Host":"h.example"})"));
     // A token is one word: the prose after it stays.
     EXPECT_EQ(redactSecrets(QStringLiteral("config failed to refresh token: failed to start auth webserver: "
                                            "address already in use")),
