@@ -209,9 +209,10 @@ TEST_F(Router, RouteLogLinesCarryNoShareKeysAndCountAsActivity)
     router.replace("/link/abc#c2VjcmV0");
     router.pop();
     Logger::unsubscribe(subscription);
-    EXPECT_EQ(navigations, 3);
+    EXPECT_EQ(navigations, 4);
     const QStringList expected = { "Route didPush: /s/<redacted>#<redacted>",
-        "Route didPush: /folder/x?shareId=<redacted>#<redacted>", "Route dirReplace: /link/<redacted>#<redacted>" };
+        "Route didPush: /folder/x?shareId=<redacted>#<redacted>", "Route dirReplace: /link/<redacted>#<redacted>",
+        "Route didPop: /link/<redacted>#<redacted>" };
     EXPECT_EQ(lines, expected);
     for (const auto &line : lines)
         EXPECT_FALSE(line.contains("c2VjcmV0")) << line.toStdString();

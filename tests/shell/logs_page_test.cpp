@@ -78,7 +78,7 @@ TEST_F(Logs, LevelColours)
     const QColor primary("#6188FF");
     EXPECT_EQ(logLevelColors("INFO", true, primary).dot, primary);
     EXPECT_FALSE(logLevelColors("INFO", true, primary).background.isValid());
-    EXPECT_EQ(logLevelColors("SEVERE", true, primary).background, QColor(0xFF, 0x52, 0x52, 64));
+    EXPECT_EQ(logLevelColors("SEVERE", true, primary).background.rgba(), qRgba(0xFF, 0x52, 0x52, 64));
     EXPECT_EQ(logLevelColors("WARNING", false, primary).background.alphaF(), QColor::fromRgbF(0, 0, 0, 0.075).alphaF());
     EXPECT_EQ(logLevelColors("FINE", false, primary).dot, QColor(0x9E, 0x9E, 0x9E));
 }

@@ -1,5 +1,7 @@
 #include "shell/ui/app_drawer.h"
 
+#include "core/util/when_finished.h"
+
 #include "profiles/profile_state.h"
 #include "shell/shell_hooks.h"
 #include "shell/shell_profile_kind.h"
@@ -136,9 +138,9 @@ void AppDrawer::confirmQuitApp()
 {
     ConfirmDialogOptions options;
     options.icon = svgIcon(QStringLiteral("quit"));
-    showConfirmDialog(this, QStringLiteral("Quit"), QStringLiteral("Are you sure you want to quit app?"),
-        QStringLiteral("Quit"), options)
-        .then(this, [this](std::optional<bool> answer) {
+    whenFinished(showConfirmDialog(this, QStringLiteral("Quit"), QStringLiteral("Are you sure you want to quit app?"),
+                     QStringLiteral("Quit"), options),
+        this, [this](std::optional<bool> answer) {
             if (!answer || !*answer)
                 return;
             Q_EMIT closeRequested();
@@ -163,8 +165,8 @@ void AppDrawer::confirmRemoveProfile()
         ? QStringLiteral("This will log you out and delete any configuration data associated with this account.")
         : QStringLiteral("This will safely delete your saved S3 credentials and any configuration data associated "
                          "with this account.");
-    showConfirmDialog(this, removeProfileLabel(profile), message, title, options)
-        .then(this, [this, profile](std::optional<bool> answer) {
+    whenFinished(showConfirmDialog(this, removeProfileLabel(profile), message, title, options), this,
+        [this, profile](std::optional<bool> answer) {
             if (!answer || !*answer)
                 return;
             Q_EMIT closeRequested();
@@ -173,7 +175,7 @@ void AppDrawer::confirmRemoveProfile()
                     router->go(QStringLiteral("/profiles"));
             };
             if (profile && shellHooks().removeProfileAndSignOut)
-                shellHooks().removeProfileAndSignOut(*profile).then(this, goToProfiles);
+                whenFinished(shellHooks().removeProfileAndSignOut(*profile), qApp, goToProfiles);
             else
                 goToProfiles();
         });

@@ -1,11 +1,14 @@
 #include "shell/ui/loading_overlay.h"
 
+#include "core/util/when_finished.h"
+
 #include "core/logging/logger.h"
 #include "shell/ui/confirm_dialog.h"
 #include "shell/ui/loading_spinner.h"
 #include "shell/ui/root_window.h"
 #include "shell/ui/svg_icon.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -139,11 +142,11 @@ void LoadingOverlay::confirmForceClose()
     options.cancelLabel = QStringLiteral("Don't close");
     options.icon = svgIcon(QStringLiteral("warning"), QColor(0xFF, 0xAB, 0x40));
     QPointer<LoadingOverlay> self(this);
-    showConfirmDialog(m_window, QStringLiteral("Close anyway"),
-        QStringLiteral("Loading indicator will be forcefully closed however underlying operation will still run "
-                       "until it finishes, fails or times out."),
-        QStringLiteral("Force close"), options)
-        .then(this, [self](std::optional<bool> answer) {
+    whenFinished(showConfirmDialog(m_window, QStringLiteral("Close anyway"),
+                     QStringLiteral("Loading indicator will be forcefully closed however underlying operation will "
+                                    "still run until it finishes, fails or times out."),
+                     QStringLiteral("Force close"), options),
+        qApp, [self](std::optional<bool> answer) {
             if (answer && *answer) {
                 hideLoadingOverlay();
                 return;

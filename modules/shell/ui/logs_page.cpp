@@ -1,5 +1,7 @@
 #include "shell/ui/logs_page.h"
 
+#include "core/util/when_finished.h"
+
 #include "core/logging/log_csv.h"
 #include "core/logging/logger.h"
 #include "core/logging/logging.h"
@@ -99,7 +101,7 @@ LogsPage::LogsPage(std::optional<QString> loggerName, QWidget *parent)
 
 void LogsPage::loadLogRecords()
 {
-    readRows(m_loggerName).then(this, [this](const QList<Log> &rows) {
+    whenFinished(readRows(m_loggerName), this, [this](const QList<Log> &rows) {
         m_model->setRecords(rows);
         Q_EMIT recordsLoaded();
     });
@@ -113,7 +115,7 @@ void LogsPage::clearAllLogs()
         m_model->setRecords(QList<Log>());
         return;
     }
-    database->clearLogs().then(this, [self] {
+    whenFinished(database->clearLogs(), this, [self] {
         if (self)
             self->m_model->setRecords(QList<Log>());
     });
@@ -122,9 +124,10 @@ void LogsPage::clearAllLogs()
 void LogsPage::showRcloneVersion()
 {
     QPointer<LogsPage> self(this);
-    QtConcurrent::run([] {
+    const auto version = QtConcurrent::run([] {
         return callRcloneRpc(getRcloneBridge(), QStringLiteral("core/version")).reply;
-    }).then(this, [self](const QJsonObject &reply) {
+    });
+    whenFinished(version, this, [self](const QJsonObject &reply) {
           if (!self)
               return;
           auto *dialog = new QDialog(self->window());
@@ -140,11 +143,11 @@ void LogsPage::showRcloneVersion()
           connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
           layout->addWidget(buttons);
           dialog->open();
-      }).onFailed(this, [](const std::exception &e) {
-        // The screen stays as it was; the reason only reaches the log.
-        Logger::get(QString::fromLatin1(kInstanceLoggerName))
-            .warning(QStringLiteral("Rclone version failed"), QString::fromUtf8(e.what()));
-    });
+      },
+        [](const QString &error) {
+            // The screen stays as it was; the reason only reaches the log.
+            Logger::get(QString::fromLatin1(kInstanceLoggerName)).warning(QStringLiteral("Rclone version failed"), error);
+        });
 }
 
 void LogsPage::homeFolderTest()

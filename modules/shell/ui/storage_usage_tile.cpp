@@ -1,5 +1,6 @@
 #include "shell/ui/storage_usage_tile.h"
 
+#include "core/util/when_finished.h"
 #include "profiles/storage_profile.h"
 #include "shell/shell_hooks.h"
 #include "shell/storage_usage_summary.h"
@@ -7,6 +8,7 @@
 #include "shell/ui/svg_icon.h"
 #include "shell/ui/toasts.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -129,9 +131,9 @@ void StorageUsageTile::refresh()
     auto &hooks = shellHooks();
     if (!hooks.refreshStorageStats)
         return;
-    hooks.refreshStorageStats().onFailed(this, [](const std::exception &e) {
-        showErrorToast(QString::fromUtf8(e.what()));
-    });
+    // The drawer rebuilds its tile when the stats land, so the outcome is not bound to this one.
+    whenFinished(
+        hooks.refreshStorageStats(), qApp, [] { }, [](const QString &error) { showErrorToast(error); });
 }
 
 } // namespace halvane

@@ -1,5 +1,7 @@
 #include "shell/ui/toasts.h"
 
+#include "core/util/when_finished.h"
+
 #include "core/logging/logger.h"
 #include "shell/ui/app_theme.h"
 #include "shell/ui/bottom_toast.h"
@@ -204,11 +206,9 @@ void showBottomToast(const QString &text)
 void showOutcomeToast(QFuture<void> work, QObject *context, const QString &successText, const QString &failurePrefix,
     const ToastOptions &options)
 {
-    work.then(context, [successText, options] { showToast(successText, options); })
-        .onFailed(context, [failurePrefix, options](const std::exception &e) {
-            showErrorToast(failurePrefix + QString::fromUtf8(e.what()), options);
-        })
-        .onFailed(context, [failurePrefix, options] { showErrorToast(failurePrefix, options); });
+    whenFinished(
+        work, context ? context : qApp, [successText, options] { showToast(successText, options); },
+        [failurePrefix, options](const QString &error) { showErrorToast(failurePrefix + error, options); });
 }
 
 } // namespace halvane
