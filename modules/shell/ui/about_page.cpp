@@ -45,6 +45,7 @@ AboutPage::AboutPage(QWidget *parent)
     column->setSpacing(24);
 
     auto *logoRow = new QHBoxLayout;
+    logoRow->setSpacing(0);
     logoRow->addStretch();
     auto *logo = new QLabel(body);
     logo->setObjectName(QStringLiteral("aboutLogo"));
@@ -67,8 +68,14 @@ AboutPage::AboutPage(QWidget *parent)
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     text->setMaximumWidth(620);
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(text, 0, Qt::AlignHCenter);
+    // Centred by stretches: an aligned label gets its size hint and cuts wrapped lines off.
+    auto *textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(text, 100);
+    textRow->addStretch(1);
+    column->addLayout(textRow);
 
     if (shellHooks().aboutSupportSection)
         column->addWidget(shellHooks().aboutSupportSection(body));

@@ -2,6 +2,7 @@
 
 #include "shell/ui/svg_icon.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -83,9 +84,16 @@ EmptyStateMessage::EmptyStateMessage(const EmptyStateOptions &options, QWidget *
         layout->addWidget(m_button, 0, Qt::AlignHCenter);
         layout->addSpacing(10);
     }
+    // Centred by stretches, not by alignment: an aligned widget gets its size hint, which squeezes
+    // wrapped text into a narrow column.
     column->setMaximumWidth(560);
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
     outer->addStretch();
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch();
 }
 
