@@ -1,10 +1,10 @@
 #include "core/logging/logger.h"
 #include "profiles/profile_state.h"
 #include "shell/route_location.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/page_route_observer.h"
-#include "shell/ui/route_error_page.h"
-#include "shell/ui/route_logging_observer.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/page_route_observer.h"
+#include "shell/ui/routing/route_error_page.h"
+#include "shell/ui/routing/route_logging_observer.h"
 
 #include <QCoreApplication>
 #include <QLabel>

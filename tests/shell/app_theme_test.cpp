@@ -1,4 +1,4 @@
-#include "shell/ui/app_theme.h"
+#include "shell/ui/window/app_theme.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "shell/ui/confirm_dialog.h"
-#include "shell/ui/launch_url.h"
+#include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/feedback/launch_url.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "core/logging/log_csv.h"
 #include "core/logging/logging.h"
 #include "profiles/connection_export.h"
-#include "shell/ui/log_records_model.h"
-#include "shell/ui/logs_page.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/pages/log_records_model.h"
+#include "shell/ui/pages/logs_page.h"
+#include "shell/ui/feedback/toasts.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,11 +1,11 @@
 #include "profiles/profile_state.h"
 #include "shell/navigation_model.h"
-#include "shell/ui/app_drawer.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/bottom_nav.h"
-#include "shell/ui/confirm_dialog.h"
-#include "shell/ui/drawer_profile_header.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/window/app_drawer.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/window/bottom_nav.h"
+#include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/window/drawer_profile_header.h"
+#include "shell/ui/feedback/toasts.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "profiles/display_error.h"
 #include "profiles/profile_state.h"
 #include "profiles/timeout_error.h"
-#include "shell/ui/empty_state_message.h"
-#include "shell/ui/load_error_view.h"
+#include "shell/ui/pages/empty_state_message.h"
+#include "shell/ui/pages/load_error_view.h"
 
 #include <QPushButton>
 #include <QToolButton>

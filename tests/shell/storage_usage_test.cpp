@@ -1,6 +1,6 @@
 #include "profiles/storage_profile.h"
 #include "shell/storage_usage_summary.h"
-#include "shell/ui/storage_usage_tile.h"
+#include "shell/ui/window/storage_usage_tile.h"
 
 #include <QProgressBar>
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 #include "core/settings/app_settings.h"
 #include "core/startup/startup_sequence.h"
 #include "profiles/profile_state.h"
-#include "shell/ui/app_theme.h"
-#include "shell/ui/loading_overlay.h"
-#include "shell/ui/root_window.h"
-#include "shell/ui/route_table.h"
-#include "shell/ui/screenshot_scenes.h"
+#include "shell/ui/window/app_theme.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/window/root_window.h"
+#include "shell/ui/routing/route_table.h"
+#include "shell/ui/pages/screenshot_scenes.h"
 
 #include <QApplication>
 #include <QDir>
