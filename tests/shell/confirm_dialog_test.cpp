@@ -17,7 +17,8 @@ TEST(ConfirmDialog, AnswersTrueFalseOrNothing)
         const char *press;
         std::optional<bool> answer;
     };
-    for (const Case &c : { Case { "confirm", true }, Case { "cancel", false }, Case { "escape", std::nullopt } }) {
+    for (const Case &c :
+        { Case { "confirm", true }, Case { "cancel", false }, Case { "escape", std::nullopt } }) {
         auto future = showConfirmDialog(&window, "Quit", "Are you sure you want to quit app?", "Quit");
         ConfirmDialog *dialog = openConfirmDialog();
         ASSERT_TRUE(dialog);

@@ -108,8 +108,8 @@ QString ConfirmDialog::titleText() const
     return m_title->text();
 }
 
-QFuture<std::optional<bool>> showConfirmDialog(QWidget *context, const QString &confirmLabel, const QString &message,
-    const QString &title, const ConfirmDialogOptions &options)
+QFuture<std::optional<bool>> showConfirmDialog(QWidget *context, const QString &confirmLabel,
+    const QString &message, const QString &title, const ConfirmDialogOptions &options)
 {
     QWidget *parent = context ? context->window() : RootWindow::instance();
     auto *dialog = new ConfirmDialog(confirmLabel, message, title, options, parent);

@@ -46,8 +46,8 @@ private:
 
 // Shows the dialog window-modal over the context's window (the root window when null) and
 // completes with its answer.
-QFuture<std::optional<bool>> showConfirmDialog(QWidget *context, const QString &confirmLabel, const QString &message,
-    const QString &title, const ConfirmDialogOptions &options = {});
+QFuture<std::optional<bool>> showConfirmDialog(QWidget *context, const QString &confirmLabel,
+    const QString &message, const QString &title, const ConfirmDialogOptions &options = {});
 
 // The dialog shown by showConfirmDialog that is still open, if any (tests, screenshots).
 ConfirmDialog *openConfirmDialog();

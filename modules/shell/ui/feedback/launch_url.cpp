@@ -11,14 +11,16 @@ namespace {
 
 std::function<bool(const QUrl &)> &opener()
 {
-    static std::function<bool(const QUrl &)> current = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    static std::function<bool(const QUrl &)> current
+        = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     return current;
 }
 
 bool refuse(const QString &address, const QString &reason)
 {
     Logger::get(QString::fromLatin1(kInstanceLoggerName))
-        .warning(QStringLiteral("URL: ") + redactUrl(address) + QStringLiteral(" couldn't be launched due to: ") + reason);
+        .warning(QStringLiteral("URL: ") + redactUrl(address)
+            + QStringLiteral(" couldn't be launched due to: ") + reason);
     return false;
 }
 
@@ -33,7 +35,8 @@ bool launchUrlSafely(const QString &address)
 {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || !(scheme == QLatin1String("http") || scheme == QLatin1String("https")
+    if (!url.isValid()
+        || !(scheme == QLatin1String("http") || scheme == QLatin1String("https")
             || scheme == QLatin1String("mailto")))
         return refuse(address, QStringLiteral("only web and mail addresses are opened"));
     if (scheme != QLatin1String("mailto") && url.host().isEmpty())

@@ -142,10 +142,11 @@ void LoadingOverlay::confirmForceClose()
     options.cancelLabel = QStringLiteral("Don't close");
     options.icon = svgIcon(QStringLiteral("warning"), QColor(0xFF, 0xAB, 0x40));
     QPointer<LoadingOverlay> self(this);
-    whenFinished(showConfirmDialog(m_window, QStringLiteral("Close anyway"),
-                     QStringLiteral("Loading indicator will be forcefully closed however underlying operation will "
-                                    "still run until it finishes, fails or times out."),
-                     QStringLiteral("Force close"), options),
+    whenFinished(
+        showConfirmDialog(m_window, QStringLiteral("Close anyway"),
+            QStringLiteral("Loading indicator will be forcefully closed however underlying operation will "
+                           "still run until it finishes, fails or times out."),
+            QStringLiteral("Force close"), options),
         qApp, [self](std::optional<bool> answer) {
             if (answer && *answer) {
                 hideLoadingOverlay();

@@ -15,7 +15,8 @@ QFuture<QString> shareExportedFile(const QString &fileName, const QString &messa
     LoadingOverlayOptions overlay;
     overlay.message = QStringLiteral("Sharing file...");
     (void)showLoadingOverlay(overlay);
-    return QtConcurrent::run([fileName, bytes] { return writeExportFile(downloadsDirectory(), fileName, bytes); })
+    return QtConcurrent::run(
+        [fileName, bytes] { return writeExportFile(downloadsDirectory(), fileName, bytes); })
         .then(qApp,
             [message](const QString &path) {
                 hideLoadingOverlay();

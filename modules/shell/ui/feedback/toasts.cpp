@@ -4,8 +4,8 @@
 
 #include "core/logging/logger.h"
 #include "shell/status_texts.h"
-#include "shell/ui/window/app_theme.h"
 #include "shell/ui/feedback/bottom_toast.h"
+#include "shell/ui/window/app_theme.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -147,12 +147,23 @@ void ToastHost::place()
     const int width = std::min(m_window->width() - 32, 640);
     m_label->setMinimumWidth(0);
     const int height = std::max(48, heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height());
-    setGeometry((m_window->width() - width) / 2, m_window->height() - height - 16, width, height);
+    // Above the bottom bar (the window's last row) when it shows one, so the toast never hides the
+    // tabs; measured from the bottom, as the bar may not be laid out yet.
+    int bottom = m_window->height() - 16;
+    auto *bar = m_window->findChild<QWidget *>(QStringLiteral("bottomNav"));
+    if (bar && bar != m_bar) {
+        // The bar fills its tabs later than a toast may come; follow its size.
+        m_bar = bar;
+        bar->installEventFilter(this);
+    }
+    if (bar && bar->isVisible())
+        bottom = m_window->height() - std::max(bar->height(), bar->sizeHint().height()) - 8;
+    setGeometry((m_window->width() - width) / 2, bottom - height, width, height);
 }
 
 bool ToastHost::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Resize && isVisible())
+    if ((watched == m_window || watched == m_bar) && event->type() == QEvent::Resize && isVisible())
         place();
     return QWidget::eventFilter(watched, event);
 }
@@ -204,8 +215,8 @@ void showBottomToast(const QString &text)
         BottomToast::showOver(host->parentWidget(), text);
 }
 
-void showOutcomeToast(QFuture<void> work, QObject *context, const QString &successText, const QString &failurePrefix,
-    const ToastOptions &options)
+void showOutcomeToast(QFuture<void> work, QObject *context, const QString &successText,
+    const QString &failurePrefix, const ToastOptions &options)
 {
     whenFinished(
         work, context ? context : qApp, [successText, options] { showToast(successText, options); },

@@ -65,6 +65,7 @@ private:
     void showNow(ToastKind kind, const QString &text, const ToastOptions &options);
 
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_bar;
     QLabel *m_label = nullptr;
     QPushButton *m_action = nullptr;
     QTimer *m_timer = nullptr;

@@ -16,11 +16,14 @@ namespace halvane {
 QString productAboutText()
 {
     return QStringLiteral(
-        "Halvane is a desktop client for cloud object storage. Connect S3-compatible buckets, any storage that "
+        "Halvane is a desktop client for cloud object storage. Connect S3-compatible buckets, any storage "
+        "that "
         "rclone reaches (cloud drives, SFTP, FTP and more) or the storage of a Halvane account, then browse, "
         "upload, download, preview, share and sync your files.\n\n"
-        "With end-to-end encryption turned on, file contents and file names are encrypted on your device before "
-        "they leave it, in rclone's crypt layout, so your buckets stay readable by rclone and by nobody else.\n\n"
+        "With end-to-end encryption turned on, file contents and file names are encrypted on your device "
+        "before "
+        "they leave it, in rclone's crypt layout, so your buckets stay readable by rclone and by nobody "
+        "else.\n\n"
         "Halvane is offered for Windows and Linux.");
 }
 
@@ -49,7 +52,8 @@ AboutPage::AboutPage(QWidget *parent)
     logoRow->addStretch();
     auto *logo = new QLabel(body);
     logo->setObjectName(QStringLiteral("aboutLogo"));
-    logo->setPixmap(svgFileIcon(QStringLiteral(":/assets/icons/halvane.svg")).pixmap(QSize(42, 42), devicePixelRatioF()));
+    logo->setPixmap(
+        svgFileIcon(QStringLiteral(":/assets/icons/halvane.svg")).pixmap(QSize(42, 42), devicePixelRatioF()));
     logo->setAccessibleName(QStringLiteral("Halvane logo"));
     logoRow->addWidget(logo);
     logoRow->addSpacing(12);

@@ -57,7 +57,8 @@ EmptyStateMessage::EmptyStateMessage(const EmptyStateOptions &options, QWidget *
         picture->setPixmap(pixmap);
         m_pictureIsVector = true;
     } else if (!options.asset.isEmpty()) {
-        picture->setPixmap(QPixmap(options.asset).scaled(74, 74, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        picture->setPixmap(
+            QPixmap(options.asset).scaled(74, 74, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
     layout->addWidget(picture);
     layout->addSpacing(32);

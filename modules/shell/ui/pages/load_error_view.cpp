@@ -4,8 +4,8 @@
 #include "profiles/profile_state.h"
 #include "shell/shell_hooks.h"
 #include "shell/shell_profile_kind.h"
-#include "shell/ui/window/svg_icon.h"
 #include "shell/ui/feedback/toasts.h"
+#include "shell/ui/window/svg_icon.h"
 
 namespace halvane {
 
@@ -46,12 +46,14 @@ EmptyStateOptions loadErrorState(
     return options;
 }
 
-LoadErrorView::LoadErrorView(const DisplayError &error, std::function<void()> retry, bool compact, QWidget *parent)
-    : EmptyStateMessage(loadErrorState(error, std::move(retry), compact, [] {
-        const auto profile = ProfileState::instance().current();
-        return profile && shellProfileKind(*profile) == ShellProfileKind::hosted;
-    }()),
-          parent)
+LoadErrorView::LoadErrorView(
+    const DisplayError &error, std::function<void()> retry, bool compact, QWidget *parent)
+    : EmptyStateMessage(loadErrorState(error, std::move(retry), compact,
+                            [] {
+                                const auto profile = ProfileState::instance().current();
+                                return profile && shellProfileKind(*profile) == ShellProfileKind::hosted;
+                            }()),
+        parent)
 {
     setObjectName(QStringLiteral("loadErrorView"));
 }

@@ -142,36 +142,40 @@ QFont LogRecordDelegate::messageFont()
 {
     QFont font(QStringLiteral("Inconsolata"));
     font.setStyleHint(QFont::Monospace);
-    font.setFamilies({ QStringLiteral("Inconsolata"), QFontDatabase::systemFont(QFontDatabase::FixedFont).family() });
+    font.setFamilies(
+        { QStringLiteral("Inconsolata"), QFontDatabase::systemFont(QFontDatabase::FixedFont).family() });
     font.setPointSize(14);
     return font;
 }
 
 QSize LogRecordDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width = std::max(200, option.rect.width() > 0 ? option.rect.width() : 800) - kTextLeft - kPadding;
+    const int width
+        = std::max(200, option.rect.width() > 0 ? option.rect.width() : 800) - kTextLeft - kPadding;
     const QString title = index.data(Qt::DisplayRole).toString();
     const QFont mono = messageFont();
     QTextLayout layout(messagePart(title), mono);
     const int indent = QFontMetrics(boldOf(mono)).horizontalAdvance(numberPart(title));
     const qreal height = layoutMessage(layout, width, indent, QFontMetrics(mono));
-    return { width, kPadding + int(std::ceil(height)) + 4 + QFontMetrics(subtitleFont()).height() + kPadding };
+    return { width,
+        kPadding + int(std::ceil(height)) + 4 + QFontMetrics(subtitleFont()).height() + kPadding };
 }
 
-void LogRecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void LogRecordDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
     const QPalette &palette = option.palette;
     const bool dark = isDark(palette);
-    const auto colors = logLevelColors(index.data(LogRecordsModel::LevelRole).toString(), dark,
-        palette.color(QPalette::Highlight));
+    const auto colors = logLevelColors(
+        index.data(LogRecordsModel::LevelRole).toString(), dark, palette.color(QPalette::Highlight));
     const QRect row = option.rect;
     if (colors.background.isValid())
         painter->fillRect(row, colors.background);
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(row, QColor(palette.color(QPalette::Highlight).red(),
-                                   palette.color(QPalette::Highlight).green(),
-                                   palette.color(QPalette::Highlight).blue(), 40));
+        painter->fillRect(row,
+            QColor(palette.color(QPalette::Highlight).red(), palette.color(QPalette::Highlight).green(),
+                palette.color(QPalette::Highlight).blue(), 40));
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(colors.dot);
@@ -179,7 +183,8 @@ void LogRecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     const QString title = index.data(Qt::DisplayRole).toString();
     const QString number = numberPart(title);
-    const QRect textBox(row.left() + kTextLeft, row.top() + kPadding, row.width() - kTextLeft - kPadding, row.height());
+    const QRect textBox(
+        row.left() + kTextLeft, row.top() + kPadding, row.width() - kTextLeft - kPadding, row.height());
     const QFont mono = messageFont();
     const QFont monoBold = boldOf(mono);
     painter->setFont(monoBold);
@@ -188,13 +193,15 @@ void LogRecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setPen(palette.color(QPalette::Text));
     const QFontMetrics monoMetrics(mono);
     QTextLayout layout(messagePart(title), mono);
-    const qreal y = layoutMessage(layout, textBox.width(), QFontMetrics(monoBold).horizontalAdvance(number), monoMetrics);
+    const qreal y = layoutMessage(
+        layout, textBox.width(), QFontMetrics(monoBold).horizontalAdvance(number), monoMetrics);
     layout.draw(painter, textBox.topLeft());
 
     painter->setFont(subtitleFont());
     painter->setPen(QColor(0x9E, 0x9E, 0x9E));
     const int subtitleTop = textBox.top() + int(std::ceil(y)) + 4;
-    painter->drawText(QRect(textBox.left(), subtitleTop, textBox.width(), QFontMetrics(subtitleFont()).height()),
+    painter->drawText(
+        QRect(textBox.left(), subtitleTop, textBox.width(), QFontMetrics(subtitleFont()).height()),
         Qt::AlignLeft | Qt::AlignVCenter, index.data(LogRecordsModel::SubtitleRole).toString());
     QColor divider = palette.color(QPalette::WindowText);
     divider.setAlphaF(0.12);

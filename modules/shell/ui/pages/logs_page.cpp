@@ -8,9 +8,9 @@
 #include "core/startup/startup_sequence.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "shell/shell_hooks.h"
+#include "shell/ui/feedback/share_exported_file.h"
 #include "shell/ui/pages/log_records_model.h"
 #include "shell/ui/window/page_app_bar.h"
-#include "shell/ui/feedback/share_exported_file.h"
 #include "shell/ui/window/svg_icon.h"
 
 #include <QApplication>
@@ -49,8 +49,8 @@ void exportLogsCsv(const std::optional<QString> &loggerName)
     const QString fileName = logExportFileName(QDateTime::currentDateTime());
     // Every row again, not the shown list: the export has what the table has now.
     readRows(std::nullopt).then(qApp, [fileName, loggerName](const QList<Log> &rows) {
-        (void)shareExportedFile(
-            fileName, QStringLiteral("Logs were exported to the Downloads folder."), logsToCsv(rows, loggerName));
+        (void)shareExportedFile(fileName, QStringLiteral("Logs were exported to the Downloads folder."),
+            logsToCsv(rows, loggerName));
     });
 }
 
@@ -124,29 +124,31 @@ void LogsPage::clearAllLogs()
 void LogsPage::showRcloneVersion()
 {
     QPointer<LogsPage> self(this);
-    const auto version = QtConcurrent::run([] {
-        return callRcloneRpc(getRcloneBridge(), QStringLiteral("core/version")).reply;
-    });
-    whenFinished(version, this, [self](const QJsonObject &reply) {
-          if (!self)
-              return;
-          auto *dialog = new QDialog(self->window());
-          dialog->setAttribute(Qt::WA_DeleteOnClose);
-          dialog->setWindowTitle(QStringLiteral("Rclone version"));
-          auto *layout = new QVBoxLayout(dialog);
-          auto *text = new QLabel(QStringLiteral("Rclone version: \n")
-                  + QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Indented)),
-              dialog);
-          text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-          layout->addWidget(text);
-          auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
-          connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-          layout->addWidget(buttons);
-          dialog->open();
-      },
+    const auto version = QtConcurrent::run(
+        [] { return callRcloneRpc(getRcloneBridge(), QStringLiteral("core/version")).reply; });
+    whenFinished(
+        version, this,
+        [self](const QJsonObject &reply) {
+            if (!self)
+                return;
+            auto *dialog = new QDialog(self->window());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setWindowTitle(QStringLiteral("Rclone version"));
+            auto *layout = new QVBoxLayout(dialog);
+            auto *text = new QLabel(QStringLiteral("Rclone version: \n")
+                    + QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Indented)),
+                dialog);
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            layout->addWidget(text);
+            auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
+            connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+            layout->addWidget(buttons);
+            dialog->open();
+        },
         [](const QString &error) {
             // The screen stays as it was; the reason only reaches the log.
-            Logger::get(QString::fromLatin1(kInstanceLoggerName)).warning(QStringLiteral("Rclone version failed"), error);
+            Logger::get(QString::fromLatin1(kInstanceLoggerName))
+                .warning(QStringLiteral("Rclone version failed"), error);
         });
 }
 

@@ -1,12 +1,12 @@
 #include "shell/ui/pages/screenshot_scenes.h"
 
 #include "core/logging/log_level.h"
-#include <QCoreApplication>
 #include "core/logging/log_record.h"
 #include "core/logging/logging.h"
 #include "profiles/profile_state.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/root_window.h"
+#include <QCoreApplication>
 
 #include <QDateTime>
 #include <QDir>
@@ -32,8 +32,8 @@ void ScreenshotStage::setProfile(const std::optional<StorageProfile> &profile)
 
 StorageProfile ScreenshotStage::sampleS3Profile()
 {
-    StorageProfile profile(QStringLiteral("team-archive"), QStringLiteral("AKIAEXAMPLE"), QStringLiteral("secret"),
-        QStringLiteral("https://s3.eu-central-1.example.com"));
+    StorageProfile profile(QStringLiteral("team-archive"), QStringLiteral("AKIAEXAMPLE"),
+        QStringLiteral("secret"), QStringLiteral("https://s3.eu-central-1.example.com"));
     profile.host = QStringLiteral("s3.eu-central-1.example.com");
     profile.supportVersioning = true;
     profile.storageUsageFetchTimestamp = QDateTime::currentSecsSinceEpoch() - 3 * 3600;
@@ -57,8 +57,8 @@ StorageProfile ScreenshotStage::sampleRcloneProfile()
 
 StorageProfile ScreenshotStage::sampleHostedProfile()
 {
-    StorageProfile profile(QStringLiteral("quarn-5f2c"), QStringLiteral("AKIAHOSTED"), QStringLiteral("secret"),
-        QStringLiteral("https://storage.example.com"));
+    StorageProfile profile(QStringLiteral("quarn-5f2c"), QStringLiteral("AKIAHOSTED"),
+        QStringLiteral("secret"), QStringLiteral("https://storage.example.com"));
     profile.managedUserId = QStringLiteral("5f2c9a");
     profile.managedUserEmail = QStringLiteral("ada@example.com");
     profile.managedQuotaBytes = 200'000'000'000;
@@ -113,7 +113,8 @@ void ScreenshotStage::seedSampleLogs()
         { LogLevel::Fine, "instance", "Load entries", "" },
         { LogLevel::Info, "rclone", "rcd started on 127.0.0.1:5572", "" },
         { LogLevel::Warning, "instance", "Warning prompt: This back-end doesn't support storage stats.", "" },
-        { LogLevel::Info, "sync-photos", "Sync started: copy photos-drive:/Camera -> team-archive/photos", "" },
+        { LogLevel::Info, "sync-photos", "Sync started: copy photos-drive:/Camera -> team-archive/photos",
+            "" },
         { LogLevel::Severe, "instance", "Error prompt: Upload of report-2026.pdf failed",
             "HttpError: 503 Service Unavailable\n  at uploadTransferItem\n  at runUploadQueue" },
         { LogLevel::Info, "sync-photos", "Sync finished: 214 files, 1.32 GB", "" },

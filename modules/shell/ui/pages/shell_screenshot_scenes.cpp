@@ -2,15 +2,15 @@
 
 #include "profiles/display_error.h"
 #include "shell/listing_page_source.h"
-#include "shell/ui/window/app_drawer.h"
 #include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/feedback/toasts.h"
 #include "shell/ui/pages/empty_state_message.h"
 #include "shell/ui/pages/load_error_view.h"
-#include "shell/ui/feedback/loading_overlay.h"
-#include "shell/ui/window/root_window.h"
 #include "shell/ui/pages/screenshot_scenes.h"
+#include "shell/ui/window/app_drawer.h"
+#include "shell/ui/window/root_window.h"
 #include "shell/ui/window/svg_icon.h"
-#include "shell/ui/feedback/toasts.h"
 
 namespace halvane {
 
@@ -56,22 +56,22 @@ void registerShellScreenshotScenes(ScreenshotScenes &scenes)
     scenes.add(QStringLiteral("load-error"), [](ScreenshotStage &stage) {
         stage.setProfile(ScreenshotStage::sampleS3Profile());
         DisplayError error(QStringLiteral("The bucket team-archive does not exist"));
-        stage.showInPageArea(new LoadErrorView(error, [] { }));
+        stage.showInPageArea(new LoadErrorView(error, [] {}));
     });
     scenes.add(QStringLiteral("load-error-no-connection"), [](ScreenshotStage &stage) {
         stage.setProfile(ScreenshotStage::sampleRcloneProfile());
         DisplayError error(QStringLiteral("Connection refused"));
         error.setNetworkError(true);
-        stage.showInPageArea(new LoadErrorView(error, [] { }));
+        stage.showInPageArea(new LoadErrorView(error, [] {}));
     });
     scenes.add(QStringLiteral("load-error-compact"), [](ScreenshotStage &stage) {
         stage.setProfile(ScreenshotStage::sampleS3Profile());
         DisplayError error(QStringLiteral("Access Denied"));
-        stage.showInPageArea(new LoadErrorView(error, [] { }, true));
+        stage.showInPageArea(new LoadErrorView(
+            error, [] {}, true));
     });
-    scenes.add(QStringLiteral("drawer-no-profile"), [](ScreenshotStage &stage) {
-        stage.showInPageArea(emptyListing(RootPageSource()));
-    });
+    scenes.add(QStringLiteral("drawer-no-profile"),
+        [](ScreenshotStage &stage) { stage.showInPageArea(emptyListing(RootPageSource())); });
     scenes.add(QStringLiteral("toast-error"), [](ScreenshotStage &stage) {
         stage.setProfile(ScreenshotStage::sampleS3Profile());
         stage.showInPageArea(emptyListing(RootPageSource()));

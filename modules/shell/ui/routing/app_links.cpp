@@ -27,7 +27,8 @@ bool routeAppLink(AppRouter &router, const QString &link)
 {
     const auto location = locationForAppLink(link);
     Logger::get(QString::fromLatin1(kInstanceLoggerName))
-        .info(QStringLiteral("App link: ") + (location ? loggableLocation(*location) : QStringLiteral("(not ours)")));
+        .info(QStringLiteral("App link: ")
+            + (location ? loggableLocation(*location) : QStringLiteral("(not ours)")));
     for (const auto &handler : std::as_const(handlers())) {
         if (handler(link))
             return true;

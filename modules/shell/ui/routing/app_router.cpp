@@ -65,8 +65,8 @@ RouteRecord AppRouter::makeRecord(const QString &location, std::any extra)
     if (!match) {
         record.match.location = target;
         record.match.path = RouteLocationParts::split(target).path;
-        record.page = new RouteErrorPage(
-            QStringLiteral("Page not found: ") + loggableLocation(target), m_view);
+        record.page
+            = new RouteErrorPage(QStringLiteral("Page not found: ") + loggableLocation(target), m_view);
         return record;
     }
     record.match = std::move(*match);
@@ -77,7 +77,8 @@ RouteRecord AppRouter::makeRecord(const QString &location, std::any extra)
             page = new RouteErrorPage(QStringLiteral("Page not found: ") + loggableLocation(target), m_view);
     } catch (const std::exception &e) {
         Logger::get(QString::fromLatin1(kInstanceLoggerName))
-            .warning(QStringLiteral("Route build failed: ") + loggableLocation(target), QString::fromUtf8(e.what()));
+            .warning(QStringLiteral("Route build failed: ") + loggableLocation(target),
+                QString::fromUtf8(e.what()));
         page = new RouteErrorPage(QString::fromUtf8(e.what()), m_view);
     }
     record.page = page;
@@ -177,16 +178,17 @@ const RouteRecord *AppRouter::current() const
 
 RouteOptions AppRouter::currentOptions() const
 {
-    return m_stack.empty() || m_stack.back().match.pattern.isEmpty() ? RouteOptions {}
-                                                                     : m_table.options(m_stack.back().match.pattern);
+    return m_stack.empty() || m_stack.back().match.pattern.isEmpty()
+        ? RouteOptions {}
+        : m_table.options(m_stack.back().match.pattern);
 }
 
 void navigateToSection(AppRouter &router, const QString &target)
 {
     const QString current = router.currentLocation();
     Logger::get(QString::fromLatin1(kRouterLoggerName))
-        .info(QStringLiteral("currentLocation: ") + loggableLocation(current) + QStringLiteral(", desiredLocation: ")
-            + loggableLocation(target));
+        .info(QStringLiteral("currentLocation: ") + loggableLocation(current)
+            + QStringLiteral(", desiredLocation: ") + loggableLocation(target));
     if (current == target)
         return;
     if (current.startsWith(target + QLatin1Char('/')))

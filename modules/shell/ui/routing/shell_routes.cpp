@@ -10,8 +10,9 @@ void registerShellRoutes(RouteTable &table)
 {
     table.registerPage(QStringLiteral("/about"), [](const RouteMatch &) { return new AboutPage; });
     table.registerPage(QStringLiteral("/logs"), [](const RouteMatch &) { return new LogsPage; });
-    table.registerPage(QStringLiteral("/logs/:loggerName"),
-        [](const RouteMatch &match) { return new LogsPage(match.pathParameter(QStringLiteral("loggerName"))); });
+    table.registerPage(QStringLiteral("/logs/:loggerName"), [](const RouteMatch &match) {
+        return new LogsPage(match.pathParameter(QStringLiteral("loggerName")));
+    });
 }
 
 } // namespace halvane

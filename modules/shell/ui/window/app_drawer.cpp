@@ -5,8 +5,8 @@
 #include "profiles/profile_state.h"
 #include "shell/shell_hooks.h"
 #include "shell/shell_profile_kind.h"
-#include "shell/ui/routing/app_router.h"
 #include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/drawer_profile_header.h"
 #include "shell/ui/window/storage_usage_tile.h"
 #include "shell/ui/window/svg_icon.h"
@@ -91,8 +91,8 @@ void AppDrawer::rebuild()
                 });
             break;
         case DrawerEntry::shareLinks:
-            connect(addEntry(entry, QStringLiteral("Share links"), QStringLiteral("link")), &QAbstractButton::clicked,
-                this, [this] { pushRoute(QStringLiteral("/links")); });
+            connect(addEntry(entry, QStringLiteral("Share links"), QStringLiteral("link")),
+                &QAbstractButton::clicked, this, [this] { pushRoute(QStringLiteral("/links")); });
             break;
         case DrawerEntry::divider: {
             auto *line = new QFrame(m_content);
@@ -103,26 +103,27 @@ void AppDrawer::rebuild()
             break;
         }
         case DrawerEntry::sync:
-            connect(addEntry(entry, QStringLiteral("Sync"), QStringLiteral("sync")), &QAbstractButton::clicked, this,
-                [this] { pushRoute(QStringLiteral("/sync")); });
+            connect(addEntry(entry, QStringLiteral("Sync"), QStringLiteral("sync")),
+                &QAbstractButton::clicked, this, [this] { pushRoute(QStringLiteral("/sync")); });
             break;
         case DrawerEntry::settings:
             connect(addEntry(entry, QStringLiteral("Settings"), QStringLiteral("settings")),
                 &QAbstractButton::clicked, this, [this] { pushRoute(QStringLiteral("/settings")); });
             break;
         case DrawerEntry::about:
-            connect(addEntry(entry, QStringLiteral("About"), QStringLiteral("info")), &QAbstractButton::clicked, this,
-                [this] { pushRoute(QStringLiteral("/about")); });
+            connect(addEntry(entry, QStringLiteral("About"), QStringLiteral("info")),
+                &QAbstractButton::clicked, this, [this] { pushRoute(QStringLiteral("/about")); });
             break;
         case DrawerEntry::removeProfile: {
             const bool hosted = profile && shellProfileKind(*profile) == ShellProfileKind::hosted;
-            connect(addEntry(entry, removeProfileLabel(profile), hosted ? QStringLiteral("logout") : QStringLiteral("delete")),
+            connect(addEntry(entry, removeProfileLabel(profile),
+                        hosted ? QStringLiteral("logout") : QStringLiteral("delete")),
                 &QAbstractButton::clicked, this, &AppDrawer::confirmRemoveProfile);
             break;
         }
         case DrawerEntry::quit:
-            connect(addEntry(entry, QStringLiteral("Quit"), QStringLiteral("quit")), &QAbstractButton::clicked, this,
-                &AppDrawer::confirmQuitApp);
+            connect(addEntry(entry, QStringLiteral("Quit"), QStringLiteral("quit")),
+                &QAbstractButton::clicked, this, &AppDrawer::confirmQuitApp);
             break;
         case DrawerEntry::storageUsage:
             m_tile = new StorageUsageTile(*profile, m_content);
@@ -138,8 +139,8 @@ void AppDrawer::confirmQuitApp()
 {
     ConfirmDialogOptions options;
     options.icon = svgIcon(QStringLiteral("quit"));
-    whenFinished(showConfirmDialog(this, QStringLiteral("Quit"), QStringLiteral("Are you sure you want to quit app?"),
-                     QStringLiteral("Quit"), options),
+    whenFinished(showConfirmDialog(this, QStringLiteral("Quit"),
+                     QStringLiteral("Are you sure you want to quit app?"), QStringLiteral("Quit"), options),
         this, [this](std::optional<bool> answer) {
             if (!answer || !*answer)
                 return;
@@ -162,9 +163,11 @@ void AppDrawer::confirmRemoveProfile()
     options.icon = svgIcon(hosted ? QStringLiteral("logout") : QStringLiteral("delete"));
     const QString title = hosted ? QStringLiteral("Log out") : QStringLiteral("Remove");
     const QString message = hosted
-        ? QStringLiteral("This will log you out and delete any configuration data associated with this account.")
-        : QStringLiteral("This will safely delete your saved S3 credentials and any configuration data associated "
-                         "with this account.");
+        ? QStringLiteral(
+            "This will log you out and delete any configuration data associated with this account.")
+        : QStringLiteral(
+            "This will safely delete your saved S3 credentials and any configuration data associated "
+            "with this account.");
     whenFinished(showConfirmDialog(this, removeProfileLabel(profile), message, title, options), this,
         [this, profile](std::optional<bool> answer) {
             if (!answer || !*answer)

@@ -66,7 +66,8 @@ QPalette buildAppTheme(bool dark, bool black)
     palette.setColor(QPalette::Highlight, primary);
     palette.setColor(QPalette::Link, dark ? roles.value(QStringLiteral("primary-dark")) : primary);
     // Raised buttons: #2196F3 in light, #448AFF in dark, white text.
-    palette.setColor(QPalette::Button, dark ? (black ? QColor(0x1A, 0x1A, 0x1C) : QColor(0x2C, 0x2C, 0x31)) : Qt::white);
+    palette.setColor(
+        QPalette::Button, dark ? (black ? QColor(0x1A, 0x1A, 0x1C) : QColor(0x2C, 0x2C, 0x31)) : Qt::white);
     palette.setColor(QPalette::Mid, roles.value(QStringLiteral("divider")));
     return palette;
 }
@@ -102,13 +103,16 @@ bool themeModeIsDark(ThemeModeCustom mode, const std::optional<bool> &desktopDar
 
 void applyAppTheme(ThemeModeCustom mode)
 {
-    const bool dark = themeModeIsDark(mode, mode == ThemeModeCustom::system ? desktopPrefersDark() : std::nullopt);
-    if (!QApplication::style() || QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive))
+    const bool dark
+        = themeModeIsDark(mode, mode == ThemeModeCustom::system ? desktopPrefersDark() : std::nullopt);
+    if (!QApplication::style()
+        || QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive))
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(buildAppTheme(dark, dark && mode == ThemeModeCustom::black));
 }
 
-DesktopColorSchemeWatcher::DesktopColorSchemeWatcher(std::function<ThemeModeCustom()> currentMode, QObject *parent)
+DesktopColorSchemeWatcher::DesktopColorSchemeWatcher(
+    std::function<ThemeModeCustom()> currentMode, QObject *parent)
     : QObject(parent)
     , m_currentMode(std::move(currentMode))
 {
@@ -116,7 +120,8 @@ DesktopColorSchemeWatcher::DesktopColorSchemeWatcher(std::function<ThemeModeCust
         QStringLiteral("SettingChanged"), this, SLOT(settingChanged(QString, QString, QDBusVariant)));
 }
 
-void DesktopColorSchemeWatcher::settingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &)
+void DesktopColorSchemeWatcher::settingChanged(
+    const QString &nameSpace, const QString &key, const QDBusVariant &)
 {
     if (nameSpace == kAppearance && key == kColorScheme && m_currentMode
         && m_currentMode() == ThemeModeCustom::system)

@@ -38,7 +38,8 @@ class DesktopColorSchemeWatcher : public QObject
     Q_OBJECT
 
 public:
-    explicit DesktopColorSchemeWatcher(std::function<ThemeModeCustom()> currentMode, QObject *parent = nullptr);
+    explicit DesktopColorSchemeWatcher(
+        std::function<ThemeModeCustom()> currentMode, QObject *parent = nullptr);
 
 private Q_SLOTS:
     void settingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);

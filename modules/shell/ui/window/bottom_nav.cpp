@@ -4,9 +4,9 @@
 #include "profiles/profile_state.h"
 #include "shell/route_location.h"
 #include "shell/shell_profile_kind.h"
+#include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/svg_icon.h"
-#include "shell/ui/feedback/toasts.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -58,7 +58,8 @@ void BottomNav::refresh()
             path = m_router->current()->match.path;
     } catch (const std::exception &e) {
         Logger::get(QString::fromLatin1(kInstanceLoggerName))
-            .warning(QStringLiteral("_BottomNavState failed to get route name: ") + QString::fromUtf8(e.what()));
+            .warning(
+                QStringLiteral("_BottomNavState failed to get route name: ") + QString::fromUtf8(e.what()));
     }
     const auto tabs = bottomNavTabs(ProfileState::instance().current());
     if (tabs != m_tabs) {
@@ -96,8 +97,8 @@ void BottomNav::refresh()
         QPalette p = m_buttons[i]->palette();
         p.setColor(QPalette::ButtonText, i == m_current ? accent : palette().color(QPalette::WindowText));
         m_buttons[i]->setPalette(p);
-        m_buttons[i]->setIcon(
-            svgIcon(iconOf(m_tabs[i].route), i == m_current ? accent : palette().color(QPalette::WindowText)));
+        m_buttons[i]->setIcon(svgIcon(
+            iconOf(m_tabs[i].route), i == m_current ? accent : palette().color(QPalette::WindowText)));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "profiles/storage_profile.h"
 #include "shell/shell_profile_kind.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -40,8 +41,18 @@ DrawerProfileHeader::DrawerProfileHeader(const StorageProfile &profile, QWidget 
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(48, 48);
     const QColor accent = palette().color(QPalette::Highlight);
-    avatar->setStyleSheet(QStringLiteral("border-radius: 24px; background: %1; color: white; font-weight: bold;")
-                              .arg(accent.name()));
+    // "Rclone" is wider than "S3": the text shrinks until it fits inside the circle.
+    QFont avatarFont = avatar->font();
+    avatarFont.setBold(true);
+    qreal points = avatarFont.pointSizeF();
+    while (points > 6 && QFontMetricsF(avatarFont).horizontalAdvance(m_avatar) > 38) {
+        points -= 0.5;
+        avatarFont.setPointSizeF(points);
+    }
+    avatar->setStyleSheet(QStringLiteral(
+        "border-radius: 24px; background: %1; color: white; font-weight: bold; font-size: %2pt;")
+                              .arg(accent.name())
+                              .arg(points));
     row->addWidget(avatar);
     auto *column = new QVBoxLayout;
     column->setSpacing(2);

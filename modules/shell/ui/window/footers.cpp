@@ -1,8 +1,8 @@
 #include "shell/ui/window/footers.h"
 
 #include "core/update/update_notice.h"
-#include "shell/ui/routing/app_router.h"
 #include "shell/ui/feedback/launch_url.h"
+#include "shell/ui/routing/app_router.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,13 +3,13 @@
 #include "profiles/profile_state.h"
 #include "shell/route_location.h"
 #include "shell/shell_hooks.h"
-#include "shell/ui/window/app_drawer.h"
-#include "shell/ui/routing/app_router.h"
-#include "shell/ui/window/bottom_nav.h"
 #include "shell/ui/feedback/busy_spinner_overlay.h"
+#include "shell/ui/feedback/toasts.h"
+#include "shell/ui/routing/app_router.h"
 #include "shell/ui/routing/page_route_observer.h"
 #include "shell/ui/routing/route_logging_observer.h"
-#include "shell/ui/feedback/toasts.h"
+#include "shell/ui/window/app_drawer.h"
+#include "shell/ui/window/bottom_nav.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include "shell/shell_hooks.h"
 #include "shell/storage_usage_summary.h"
 #include "shell/ui/feedback/loading_spinner.h"
-#include "shell/ui/window/svg_icon.h"
 #include "shell/ui/feedback/toasts.h"
+#include "shell/ui/window/svg_icon.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -133,7 +133,7 @@ void StorageUsageTile::refresh()
         return;
     // The drawer rebuilds its tile when the stats land, so the outcome is not bound to this one.
     whenFinished(
-        hooks.refreshStorageStats(), qApp, [] { }, [](const QString &error) { showErrorToast(error); });
+        hooks.refreshStorageStats(), qApp, [] {}, [](const QString &error) { showErrorToast(error); });
 }
 
 } // namespace halvane
