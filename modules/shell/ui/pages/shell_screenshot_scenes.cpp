@@ -43,6 +43,7 @@ void registerShellScreenshotScenes(ScreenshotScenes &scenes)
     });
     scenes.add(QStringLiteral("logs-sync-photos"), [](ScreenshotStage &stage) {
         ScreenshotStage::seedSampleLogs();
+        stage.setProfile(ScreenshotStage::sampleRcloneProfile());
         stage.navigate(QStringLiteral("/logs/sync-photos"));
     });
     scenes.add(QStringLiteral("empty-state"), [](ScreenshotStage &stage) {
