@@ -1,5 +1,6 @@
 #include "profiles/profile_state.h"
 #include "shell/navigation_model.h"
+#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
@@ -226,4 +227,31 @@ TEST(RootWindow, OpensWithDrawerAndBarAndEveryButtonIsNamed)
         }
     }
     ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
+}
+
+TEST_F(Shell, AFailedRemovalSaysSoAndStaysWhereItWas)
+{
+    select(s3());
+    router->go("/about");
+    AppDrawer drawer(&window);
+    bool fail = true;
+    shellHooks().removeProfileAndSignOut = [&](const StorageProfile &) {
+        return fail
+            ? QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("Keychain locked")))
+            : QtFuture::makeReadyFuture();
+    };
+    const auto removeAndConfirm = [&] {
+        QTest::mouseClick(drawer.button(DrawerEntry::removeProfile), Qt::LeftButton);
+        QTest::mouseClick(openConfirmDialog()->confirmButton(), Qt::LeftButton);
+    };
+    removeAndConfirm();
+    EXPECT_TRUE(QTest::qWaitFor([] { return ToastHost::instance()->isShowing(); }, 2000));
+    EXPECT_EQ(ToastHost::instance()->text(), "Keychain locked");
+    EXPECT_EQ(ToastHost::instance()->kind(), ToastKind::error);
+    EXPECT_EQ(router->currentLocation(), "/about");
+
+    fail = false;
+    removeAndConfirm();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return router->currentLocation() == "/profiles"; }, 2000));
+    shellHooks().removeProfileAndSignOut = {};
 }

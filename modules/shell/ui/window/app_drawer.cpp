@@ -6,6 +6,7 @@
 #include "shell/shell_hooks.h"
 #include "shell/shell_profile_kind.h"
 #include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/drawer_profile_header.h"
 #include "shell/ui/window/storage_usage_tile.h"
@@ -178,7 +179,9 @@ void AppDrawer::confirmRemoveProfile()
                     router->go(QStringLiteral("/profiles"));
             };
             if (profile && shellHooks().removeProfileAndSignOut)
-                whenFinished(shellHooks().removeProfileAndSignOut(*profile), qApp, goToProfiles);
+                // Only a removal that went through leaves for the profiles; a failure says so and stays.
+                whenFinished(shellHooks().removeProfileAndSignOut(*profile), qApp, goToProfiles,
+                    [](const QString &error) { showErrorToast(error); });
             else
                 goToProfiles();
         });
