@@ -1,6 +1,8 @@
 #include "shell/ui/feedback/busy_spinner_overlay.h"
 
+#include "core/settings/app_settings.h"
 #include "shell/ui/feedback/loading_spinner.h"
+#include "shell/ui/window/root_window.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -89,6 +91,21 @@ void BusySpinnerOverlay::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_backdrop);
+}
+
+void showBusySpinner()
+{
+    auto *root = RootWindow::instance();
+    if (!root)
+        return;
+    const auto *settings = AppSettings::instance();
+    root->busySpinner()->showSpinner(settings ? settings->blurOnLoading() : true);
+}
+
+void hideBusySpinner()
+{
+    if (auto *root = RootWindow::instance())
+        root->busySpinner()->hideSpinner();
 }
 
 } // namespace halvane

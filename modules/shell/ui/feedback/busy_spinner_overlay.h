@@ -31,6 +31,11 @@ private:
     QPixmap m_backdrop;
 };
 
+// The root window's spinner, with the window blurred behind it while the blurOnLoading setting is
+// on. Nothing without a root window.
+void showBusySpinner();
+void hideBusySpinner();
+
 // A copy of the image blurred with a Gaussian of the given sigma in both directions.
 QImage gaussianBlurred(const QImage &image, double sigma);
 
