@@ -2,15 +2,21 @@
 
 #include "profiles/display_error.h"
 #include "shell/listing_page_source.h"
+#include "shell/ui/feedback/busy_spinner_overlay.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/pages/empty_state_message.h"
 #include "shell/ui/pages/load_error_view.h"
+#include "shell/ui/pages/logs_page.h"
 #include "shell/ui/pages/screenshot_scenes.h"
+#include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/app_drawer.h"
 #include "shell/ui/window/root_window.h"
 #include "shell/ui/window/svg_icon.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 namespace halvane {
 
@@ -88,6 +94,23 @@ void registerShellScreenshotScenes(ScreenshotScenes &scenes)
         stage.showInPageArea(emptyListing(RootPageSource()));
         stage.root().drawer()->confirmQuitApp();
         stage.captureDialog(openConfirmDialog());
+    });
+    scenes.add(QStringLiteral("busy-spinner"), [](ScreenshotStage &stage) {
+        ScreenshotStage::seedSampleLogs();
+        stage.setProfile(ScreenshotStage::sampleS3Profile());
+        stage.navigate(QStringLiteral("/logs"));
+        // The blur is a picture of the window: take it once the page has its rows.
+        if (auto *page = qobject_cast<LogsPage *>(stage.root().router()->current()->page.data())) {
+            QEventLoop loop;
+            QObject::connect(page, &LogsPage::recordsLoaded, &loop, &QEventLoop::quit);
+            QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        // The list lays its rows out on a later turn of the event loop.
+        QEventLoop settle;
+        QTimer::singleShot(150, &settle, &QEventLoop::quit);
+        settle.exec();
+        stage.root().busySpinner()->showSpinner(true);
     });
     scenes.add(QStringLiteral("loading-overlay"), [](ScreenshotStage &stage) {
         stage.setProfile(ScreenshotStage::sampleS3Profile());
