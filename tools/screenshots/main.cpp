@@ -70,6 +70,12 @@ int main(int argc, char **argv)
     auto *settings = new AppSettings(&app);
     AppSettings::setInstance(settings);
 
+    // 1280×800 unless HALVANE_SCREENSHOT_SIZE asks for another ("800x600" for the smallest window).
+    QSize size(1280, 800);
+    if (const QStringList wh = qEnvironmentVariable("HALVANE_SCREENSHOT_SIZE").split(QLatin1Char('x'));
+        wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+        size = QSize(wh[0].toInt(), wh[1].toInt());
+
     ScreenshotScenes scenes;
     registerAppScreenshotScenes(scenes);
     int written = 0;
@@ -83,7 +89,7 @@ int main(int argc, char **argv)
             ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
             auto root = std::make_unique<RootWindow>();
             registerAppRoutes(root->routes());
-            root->resize(1280, 800);
+            root->resize(size);
             root->show();
             ScreenshotStage stage(*root);
             scene.prepare(stage);

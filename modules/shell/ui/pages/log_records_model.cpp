@@ -1,5 +1,6 @@
 #include "shell/ui/pages/log_records_model.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLocale>
@@ -26,7 +27,8 @@ bool isDark(const QPalette &palette)
 qreal layoutMessage(QTextLayout &layout, int width, int indent, const QFontMetrics &metrics)
 {
     QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAnywhere);
+    // Words stay whole; a token longer than the line (a path, a hash) still breaks.
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(wrap);
     layout.beginLayout();
     qreal y = 0;
@@ -150,8 +152,10 @@ QFont LogRecordDelegate::messageFont()
 
 QSize LogRecordDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const int width
-        = std::max(200, option.rect.width() > 0 ? option.rect.width() : 800) - kTextLeft - kPadding;
+    // The row spans the view's width; option.rect is not always that wide when the view asks.
+    const auto *view = qobject_cast<const QAbstractItemView *>(parent());
+    const int rowWidth = view ? view->viewport()->width() : option.rect.width();
+    const int width = std::max(200, rowWidth > 0 ? rowWidth : 800) - kTextLeft - kPadding;
     const QString title = index.data(Qt::DisplayRole).toString();
     const QFont mono = messageFont();
     QTextLayout layout(messagePart(title), mono);

@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -83,6 +84,7 @@ LogsPage::LogsPage(std::optional<QString> loggerName, QWidget *parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setAccessibleName(QStringLiteral("Log records"));
+    m_list->viewport()->installEventFilter(this);
     outer->addWidget(m_list, 1);
 
     // Rows are painted, not text fields: Ctrl+C copies the selected records.
@@ -184,6 +186,11 @@ bool LogsPage::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // Row heights follow the width (messages wrap): lay the rows out again when it changes, or the
+    // view keeps heights measured at another width and rows overlap.
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::Resize
+        && static_cast<QResizeEvent *>(event)->oldSize().width() != m_list->viewport()->width())
+        QMetaObject::invokeMethod(m_list, &QListView::doItemsLayout, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
