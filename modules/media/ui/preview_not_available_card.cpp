@@ -37,6 +37,7 @@ PreviewNotAvailableCard::PreviewNotAvailableCard(const FileEntry &entry, const s
                                               : QStringLiteral("File preview not available");
     m_message = new QLabel(message.value_or(fallback), this);
     m_message->setWordWrap(true);
+    m_message->setMinimumWidth(200);
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_message);

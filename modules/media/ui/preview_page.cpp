@@ -40,17 +40,30 @@ class AppBarBackground : public QWidget
 {
 public:
     using QWidget::QWidget;
+    // Pages that begin below the bar get it solid, so that its white text reads on a light theme.
+    void setSolid(bool solid)
+    {
+        m_solid = solid;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        if (m_solid) {
+            painter.fillRect(rect(), QColor(0, 0, 0, int(0.72 * 255)));
+            return;
+        }
         QLinearGradient gradient(0, 0, 0, height());
         gradient.setColorAt(0.0, QColor(0, 0, 0, int(0.72 * 255)));
         gradient.setColorAt(0.2, QColor(0, 0, 0, int(0.60 * 255)));
         gradient.setColorAt(1.0, QColor(0, 0, 0, 0));
         painter.fillRect(rect(), gradient);
     }
+
+private:
+    bool m_solid = false;
 };
 
 // Tells the page when the pointer enters or leaves the app bar.
@@ -168,6 +181,10 @@ PreviewPage::PreviewPage(const PreviewParams &params, const FileEntryList &listi
 
     m_previous = iconButton(PreviewIcon::chevronLeft, QStringLiteral("Previous"), kArrowIcon, this);
     m_next = iconButton(PreviewIcon::chevronRight, QStringLiteral("Next"), kArrowIcon, this);
+    // A dark disc keeps the white chevrons visible over white pages.
+    for (QToolButton *arrow : { m_previous, m_next })
+        arrow->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0, 0, 0, 110); border: none; border-radius: 22px; }"
+                                            "QToolButton:hover { background: rgba(0, 0, 0, 170); }"));
     connect(m_previous, &QToolButton::clicked, this, [this] { goToPage(m_index - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { goToPage(m_index + 1); });
 
@@ -343,6 +360,7 @@ void PreviewPage::placeOverlays()
     m_next->raise();
     // Pages that are not image or video begin below the app bar.
     layout()->setContentsMargins(0, m_flags.mediaPage ? 0 : kAppBarHeight, 0, 0);
+    static_cast<AppBarBackground *>(m_appBar)->setSolid(!m_flags.mediaPage);
 }
 
 void PreviewPage::keyPressEvent(QKeyEvent *event)

@@ -9,7 +9,7 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -34,7 +34,7 @@ QString randomBatchId()
 }
 
 // 14-unit type, 0.25 letter spacing, 1.4 line height.
-void styleText(QPlainTextEdit *editor)
+void styleText(QTextEdit *editor)
 {
     QFont font = editor->font();
     font.setPixelSize(14);
@@ -68,19 +68,27 @@ TextViewerPage::TextViewerPage(const FileEntry &entry, const PreviewViewerContex
     m_spinner = spinnerBox;
     m_stack->addWidget(m_spinner);
 
-    m_editor = new QPlainTextEdit(this);
+    m_editor = new QTextEdit(this);
     m_editor->setObjectName(QStringLiteral("TextViewerEditor"));
     m_editor->setAccessibleName(entry.displayName());
+    m_editor->setAcceptRichText(false);
     m_editor->setReadOnly(true);
     m_editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_stack->addWidget(m_editor);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { m_text = m_editor->toPlainText(); });
+    connect(m_editor, &QTextEdit::textChanged, this, [this] { m_text = m_editor->toPlainText(); });
 
     if (!context.offlinePage && !context.sharedLinkPage && !disableEdit) {
         m_button = new QPushButton(QStringLiteral("Edit"), this);
         m_button->setObjectName(QStringLiteral("TextViewerAction"));
         m_button->setMinimumHeight(40);
+        m_button->setCursor(Qt::PointingHandCursor);
+        const QColor accent = palette().color(QPalette::Highlight);
+        m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
+                                               " padding: 0 24px; font-weight: bold; }"
+                                               "QPushButton:disabled { background: %3; }")
+                                    .arg(accent.name(), palette().color(QPalette::HighlightedText).name(),
+                                        palette().color(QPalette::Mid).name()));
         m_button->setVisible(false);
         connect(m_button, &QPushButton::clicked, this, [this] {
             if (!m_editing) {

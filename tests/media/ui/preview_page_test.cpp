@@ -6,6 +6,8 @@
 #include "media/ui/pdf_viewer_page.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/preview_page.h"
+#include "media/ui/preview_routes.h"
+#include "shell/ui/route_table.h"
 #include "media/ui/text_viewer_page.h"
 
 #include <QLabel>
@@ -217,4 +219,25 @@ TEST(PreviewPageTest, PlaylistTitle)
         preview.context);
     EXPECT_EQ(page.title(), u"Audio playlist");
     EXPECT_EQ(page.pageCount(), 2);
+}
+
+TEST(PreviewPageTest, TheRoutesBuildThePageFromTheListing)
+{
+    RouteTable table;
+    registerMediaRoutes(table);
+    setPreviewListing({ listingOf({ QStringLiteral("a b/x.jpg"), QStringLiteral("a b/y.txt") }), true, false });
+    const auto match = table.resolve(QStringLiteral("/preview/a%20b/y.txt?versionId=v9&disableEdit"));
+    ASSERT_TRUE(match);
+    std::unique_ptr<QWidget> built(table.build(*match));
+    auto *page = qobject_cast<PreviewPage *>(built.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->pageCount(), 1);
+    EXPECT_EQ(page->entries()[0]->versionId, u"v9");
+    EXPECT_FALSE(table.options(match->pattern).showsNavigation);
+
+    const auto play = table.resolve(QStringLiteral("/play"), listingOf({ QStringLiteral("s1.mp3"), QStringLiteral("s2.mp3") }));
+    ASSERT_TRUE(play);
+    std::unique_ptr<QWidget> player(table.build(*play));
+    EXPECT_EQ(qobject_cast<PreviewPage *>(player.get())->title(), u"Audio playlist");
+    setPreviewListing({});
 }

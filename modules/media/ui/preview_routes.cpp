@@ -1,0 +1,110 @@
+#include "media/ui/preview_routes.h"
+
+#include "browser/entry_cache_id.h"
+#include "media/ui/preview_page.h"
+#include "profiles/profile_options.h"
+#include "profiles/profile_state.h"
+#include "shell/ui/app_router.h"
+#include "shell/ui/route_table.h"
+#include "shell/ui/toasts.h"
+
+#include <QPointer>
+#include <QUrlQuery>
+
+#include <mutex>
+
+namespace halvane {
+
+namespace {
+
+std::mutex &listingMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+PreviewListing &storedListing()
+{
+    static PreviewListing listing;
+    return listing;
+}
+
+QWidget *openPreviewPage(const PreviewParams &params)
+{
+    const PreviewListing listing = previewListing();
+    PreviewViewerContext context = previewContextForCurrentProfile();
+    auto *page = new PreviewPage(params, params.playlist ? FileEntryList {} : listing.entries, std::move(context));
+    QObject::connect(page, &PreviewPage::closeRequested, page, [] {
+        if (AppRouter *router = AppRouter::instance())
+            router->pop();
+    });
+    return page;
+}
+
+} // namespace
+
+void setPreviewListing(const PreviewListing &listing)
+{
+    std::lock_guard lock(listingMutex());
+    storedListing() = listing;
+}
+
+PreviewListing previewListing()
+{
+    std::lock_guard lock(listingMutex());
+    return storedListing();
+}
+
+PreviewViewerContext &previewAppHooks()
+{
+    static PreviewViewerContext hooks;
+    return hooks;
+}
+
+PreviewViewerContext previewContextForCurrentProfile()
+{
+    PreviewViewerContext context = previewAppHooks();
+    const PreviewListing listing = previewListing();
+    context.offlinePage = listing.offlinePage;
+    context.sharedLinkPage = listing.sharedLinkPage;
+    const std::optional<StorageProfile> profile = ProfileState::instance().current();
+    context.hasProfile = profile.has_value();
+    context.isRclone = profile && isRcloneProfile(*profile);
+    if (profile && !context.isRclone) {
+        const PreviewContent s3 = previewContentForProfile(*profile);
+        PreviewContent &content = context.content;
+        if (!content.loadThumbnail)
+            content.loadThumbnail = s3.loadThumbnail;
+        if (!content.downloadForOpening)
+            content.downloadForOpening = s3.downloadForOpening;
+        if (!content.loadText)
+            content.loadText = s3.loadText;
+        if (!content.uploadBytes)
+            content.uploadBytes = s3.uploadBytes;
+        if (!content.playbackUrl)
+            content.playbackUrl = s3.playbackUrl;
+    }
+    if (!context.offlineCopyPath && profile)
+        context.offlineCopyPath = [profile](const FileEntry &entry) { return offlineCopyPath(entry, *profile); };
+    if (!context.showToast)
+        context.showToast = [](QWidget *, const QString &text) { showToast(text); };
+    if (!context.showErrorToast)
+        context.showErrorToast = [](QWidget *, const QString &text) { showErrorToast(text); };
+    if (!context.showUploadsFinished)
+        context.showUploadsFinished = [](QWidget *, const QString &text) { showToast(text); };
+    return context;
+}
+
+void registerMediaRoutes(RouteTable &table)
+{
+    table.registerPage(QStringLiteral("/preview/:path(.*)"),
+        [](const RouteMatch &match) {
+            return openPreviewPage(previewParamsFromRoute(match.pathParameter(QStringLiteral("path")), QUrlQuery(match.query)));
+        },
+        RouteOptions { .showsNavigation = false });
+    table.registerPage(QStringLiteral("/play"),
+        [](const RouteMatch &match) { return openPreviewPage(previewParamsForPlaylist(match.requireExtra<FileEntryList>())); },
+        RouteOptions { .showsNavigation = false });
+}
+
+} // namespace halvane
