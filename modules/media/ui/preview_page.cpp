@@ -3,6 +3,7 @@
 #include "browser/entry_types.h"
 #include "core/logging/logger.h"
 #include "media/media_cache.h"
+#include "media/streaming_url.h"
 #include "media/ui/image_page.h"
 #include "media/ui/pdf_viewer_page.h"
 #include "media/ui/preview_icons.h"
@@ -238,6 +239,8 @@ QWidget *PreviewPage::buildPage(int index)
     holder->setObjectName(QStringLiteral("PreviewItem"));
     const auto showViewer = [this, holder, index](const QString &source) {
         m_entries[index]->mediaUrl = source;
+        if (!m_proxyHold && isStreamingProxyUrl(source) && m_context.holdStreamingProxy)
+            m_proxyHold = m_context.holdStreamingProxy();
         QWidget *viewer = buildViewer(index, source);
         holder->addWidget(viewer);
         holder->setCurrentWidget(viewer);

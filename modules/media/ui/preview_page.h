@@ -71,6 +71,8 @@ private:
     QToolButton *m_previous = nullptr;
     QToolButton *m_next = nullptr;
     QWidget *m_mediaPlayer = nullptr;
+    // The proxy stays up while this page may play through it.
+    std::shared_ptr<void> m_proxyHold;
 };
 
 } // namespace halvane

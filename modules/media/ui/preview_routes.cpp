@@ -1,6 +1,9 @@
 #include "media/ui/preview_routes.h"
 
 #include "browser/entry_cache_id.h"
+#include "core/logging/logger.h"
+#include "media/streaming_proxy_slot.h"
+#include "media/streaming_url.h"
 #include "media/ui/preview_page.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_state.h"
@@ -86,6 +89,18 @@ PreviewViewerContext previewContextForCurrentProfile()
     }
     if (!context.offlineCopyPath && profile)
         context.offlineCopyPath = [profile](const FileEntry &entry) { return offlineCopyPath(entry, *profile); };
+    if (!context.holdStreamingProxy)
+        context.holdStreamingProxy = []() -> std::shared_ptr<void> {
+            try {
+                return startStreamingProxy();
+            } catch (const std::exception &error) {
+                Logger::get(QLatin1String(kInstanceLoggerName)).warning(QString::fromUtf8(error.what()));
+                showErrorToast(QStringLiteral("Failed to start decryption proxy on port: %1. Encrypted video play out "
+                                              "might not work properly. Check logs for more information.")
+                                   .arg(streamingProxyPort()));
+                return nullptr;
+            }
+        };
     if (!context.showToast)
         context.showToast = [](QWidget *, const QString &text) { showToast(text); };
     if (!context.showErrorToast)
