@@ -1,8 +1,7 @@
 #include "media/ui/exif_dialog.h"
 
-#include "core/logging/logger.h"
+#include "shell/ui/launch_url.h"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -13,20 +12,11 @@
 
 namespace halvane {
 
-bool launchUrlWithDesktop(const QString &url)
-{
-    if (QDesktopServices::openUrl(QUrl(url)))
-        return true;
-    Logger::get(QLatin1String(kInstanceLoggerName))
-        .warning(QStringLiteral("URL: ") + url + QStringLiteral(" couldn't be launched due to: no application accepted it"));
-    return false;
-}
-
 ExifDialog::ExifDialog(const QString &entryName, const QList<ExifTagValue> &tags, const std::optional<QString> &mapUrl,
     int maxHeight, QWidget *parent)
     : QDialog(parent)
     , m_mapUrl(mapUrl)
-    , m_launch(launchUrlWithDesktop)
+    , m_launch(launchUrlSafely)
 {
     setWindowTitle(QStringLiteral("EXIF: ") + entryName);
     setObjectName(QStringLiteral("ExifDialog"));

@@ -26,7 +26,7 @@ public:
     ExifDialog(const QString &entryName, const QList<ExifTagValue> &tags, const std::optional<QString> &mapUrl,
         int maxHeight, QWidget *parent = nullptr);
 
-    // Opens the map link; the default asks the desktop and logs a failure.
+    // Opens the map link; launchUrlSafely unless replaced.
     void setUrlLauncher(UrlLauncher launcher) { m_launch = std::move(launcher); }
 
     QString bodyText() const;
@@ -44,8 +44,5 @@ private:
 
 // Reads the tags and the GPS position of the image bytes and builds the dialog.
 ExifDialog *makeExifDialog(const QString &entryName, const QByteArray &imageBytes, int maxHeight, QWidget *parent);
-
-// Opens the URL with the desktop; a failure is logged as "URL: … couldn't be launched due to: …".
-bool launchUrlWithDesktop(const QString &url);
 
 } // namespace halvane

@@ -4,6 +4,7 @@
 #include "core/logging/logger.h"
 #include "media/streaming_proxy_slot.h"
 #include "media/streaming_url.h"
+#include "media/ui/exif_dialog.h"
 #include "media/ui/preview_page.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_state.h"
@@ -11,6 +12,8 @@
 #include "shell/ui/route_table.h"
 #include "shell/ui/toasts.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QUrlQuery>
 
@@ -108,6 +111,32 @@ PreviewViewerContext previewContextForCurrentProfile()
     if (!context.showUploadsFinished)
         context.showUploadsFinished = [](QWidget *, const QString &text) { showToast(text); };
     return context;
+}
+
+void showExifDialogForEntry(const FileEntry &entry, int maxHeight, QWidget *parent)
+{
+    const PreviewViewerContext context = previewContextForCurrentProfile();
+    if (!context.content.loadThumbnail)
+        return;
+    QPointer<QWidget> owner(parent);
+    context.content.loadThumbnail(entry, false)
+        .then([](const CachedMediaFile &file) {
+            if (file.bytes)
+                return *file.bytes;
+            QFile in(file.path.value_or(QString()));
+            if (!in.open(QIODevice::ReadOnly))
+                throw std::runtime_error("The image could not be read");
+            return in.readAll();
+        })
+        .then(QCoreApplication::instance(), [entry, maxHeight, owner](QFuture<QByteArray> done) {
+            try {
+                ExifDialog *dialog = makeExifDialog(entry.displayName(), done.result(), maxHeight, owner);
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                dialog->open();
+            } catch (const std::exception &error) {
+                showErrorToast(QString::fromUtf8(error.what()));
+            }
+        });
 }
 
 void registerMediaRoutes(RouteTable &table)

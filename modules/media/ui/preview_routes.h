@@ -27,6 +27,10 @@ PreviewViewerContext &previewAppHooks();
 // manager form is set, the S3 content calls.
 PreviewViewerContext previewContextForCurrentProfile();
 
+// The properties dialog's EXIF step: the whole image (from the cache, fetched when missing) read
+// for its tags, then the EXIF dialog; a failed fetch shows as an error toast.
+void showExifDialogForEntry(const FileEntry &entry, int maxHeight, QWidget *parent);
+
 void registerMediaRoutes(RouteTable &table);
 void registerMediaScreenshotScenes(ScreenshotScenes &scenes);
 
