@@ -6,6 +6,7 @@
 #include "media/ui/preview_icons.h"
 #include "media/ui/preview_viewer_context.h"
 #include "media/ui/zoomable_image_view.h"
+#include "shell/ui/loading_spinner.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QSvgRenderer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -52,18 +52,6 @@ protected:
 private:
     QSvgRenderer m_renderer;
 };
-
-QWidget *loadingView(QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    auto *bar = new QProgressBar(box);
-    bar->setRange(0, 0);
-    bar->setMaximumWidth(160);
-    bar->setAccessibleName(QStringLiteral("Loading"));
-    layout->addWidget(bar, 0, Qt::AlignCenter);
-    return box;
-}
 
 QImage decodeImage(const QString &path, QByteArray bytes)
 {
@@ -107,7 +95,7 @@ ImagePage::ImagePage(const FileEntry &entry, const PreviewViewerContext &context
         showBroken();
         return;
     }
-    show(loadingView(this), State::loading);
+    show(new LoadingSpinner(this), State::loading);
     context.content.loadThumbnail(entry, isThumbnailKey(entry)).then(this, [this](QFuture<CachedMediaFile> done) {
         try {
             const CachedMediaFile file = done.result();
@@ -137,7 +125,7 @@ void ImagePage::showFile(const QString &path, const QByteArray &bytes)
         return show(view, State::svg);
     }
     if (m_state != State::loading)
-        show(loadingView(this), State::loading);
+        show(new LoadingSpinner(this), State::loading);
     QtConcurrent::run(decodeImage, path, bytes).then(this, [this](QFuture<QImage> done) {
         try {
             m_view = new ZoomableImageView(done.result(), this);

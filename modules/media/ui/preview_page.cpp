@@ -9,6 +9,7 @@
 #include "media/ui/preview_icons.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/text_viewer_page.h"
+#include "shell/ui/loading_spinner.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QTimer>
@@ -92,18 +92,6 @@ protected:
 private:
     std::function<void(bool)> m_onHover;
 };
-
-QWidget *spinnerPage(QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    auto *bar = new QProgressBar(box);
-    bar->setRange(0, 0);
-    bar->setMaximumWidth(160);
-    bar->setAccessibleName(QStringLiteral("Loading"));
-    layout->addWidget(bar, 0, Qt::AlignCenter);
-    return box;
-}
 
 QToolButton *iconButton(PreviewIcon icon, const QString &name, int iconSize, QWidget *parent)
 {
@@ -256,7 +244,7 @@ QWidget *PreviewPage::buildPage(int index)
         break;
     case PreviewSourceKind::objectUrl:
     case PreviewSourceKind::downloadToCache: {
-        holder->addWidget(spinnerPage(holder));
+        holder->addWidget(new LoadingSpinner(holder));
         const bool media = selectViewerForType(entryTypeOf(entry), m_params.forceTextPreview) == PreviewViewer::media;
         // Only the players open the source; the other viewers fetch their own copy.
         if (!media) {

@@ -6,11 +6,11 @@
 #include "media/preview_content.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/preview_viewer_context.h"
+#include "shell/ui/loading_spinner.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QResizeEvent>
@@ -58,14 +58,7 @@ TextViewerPage::TextViewerPage(const FileEntry &entry, const PreviewViewerContex
     , m_batchId(randomBatchId())
 {
     setObjectName(QStringLiteral("TextViewerPage"));
-    auto *spinnerBox = new QWidget(this);
-    auto *spinnerLayout = new QVBoxLayout(spinnerBox);
-    auto *bar = new QProgressBar(spinnerBox);
-    bar->setRange(0, 0);
-    bar->setMaximumWidth(160);
-    bar->setAccessibleName(QStringLiteral("Loading"));
-    spinnerLayout->addWidget(bar, 0, Qt::AlignCenter);
-    m_spinner = spinnerBox;
+    m_spinner = new LoadingSpinner(this);
     m_stack->addWidget(m_spinner);
 
     m_editor = new QTextEdit(this);

@@ -43,14 +43,7 @@ TEST(OpenPreviewTest, RouteCarriesTheKeyTheVersionAndTheAskedFlags)
 TEST(OpenPreviewTest, EncryptedAudioStreamsThroughTheProxyWhileThePageIsOpen)
 {
     setStreamingProxyPort(freePort());
-    S3rverPeer &peer = S3rverPeer::shared();
-    StorageProfile profile(peer.createUniqueBucket(QStringLiteral("openpreview")), peer.accessKey(), peer.secretKey(),
-        peer.endpoint());
-    profile.region = peer.region();
-    profile = parseEndpointIntoProfile(profile);
-    profile.encryptionKey = QString::fromLatin1(QByteArray("open pass").toBase64());
-    profile.rcloneDerivedKey = deriveRcloneKeyMaterial("open pass");
-    profile.filepathEncryptionEnabled = true;
+    const StorageProfile profile = encryptedS3rverProfile(QStringLiteral("openpreview"), "open pass");
     ProfileState::instance().setCurrent(profile);
 
     const QByteArray song = randomBytes(200000, 11);
