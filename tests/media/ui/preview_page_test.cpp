@@ -1,6 +1,7 @@
 // The preview page: its page list, arrows and keys, the viewer each page gets, and the source the
 // media player is handed.
 #include "preview_fakes.h"
+#include "../sample_entries.h"
 
 #include "media/ui/image_page.h"
 #include "media/ui/pdf_viewer_page.h"
@@ -22,22 +23,11 @@ using namespace halvane::test;
 
 namespace {
 
-FileEntryPtr entryAt(const QString &key, qint64 size = 100)
-{
-    FileEntry entry;
-    entry.id = key;
-    entry.filePath = key;
-    entry.name = key.section(u'/', -1);
-    entry.file_size = size;
-    entry.etag = QStringLiteral("e");
-    return makeFileEntry(entry);
-}
-
 FileEntryList listingOf(const QStringList &keys)
 {
     FileEntryList list;
     for (const QString &key : keys)
-        list << entryAt(key);
+        list << sampleEntry(key);
     return list;
 }
 
@@ -156,7 +146,7 @@ TEST(PreviewPageTest, ViewerByTypeRefusalsAndForcedText)
         preview.context.isRclone = c.rclone;
         PreviewParams params = paramsFor(QString::fromLatin1(c.key));
         params.forceTextPreview = c.forceText;
-        PreviewPage page(params, { entryAt(QString::fromLatin1(c.key), c.size) }, preview.context);
+        PreviewPage page(params, { sampleEntry(QString::fromLatin1(c.key), c.size) }, preview.context);
         const QString shows = QString::fromLatin1(c.shows);
         if (shows == u"card") {
             ASSERT_NE(currentViewer<PreviewNotAvailableCard>(page), nullptr) << c.key;
