@@ -12,6 +12,8 @@
 #include "media/ui/text_viewer_page.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -230,4 +232,30 @@ TEST(PreviewPageTest, TheRoutesBuildThePageFromTheListing)
     std::unique_ptr<QWidget> player(table.build(*play));
     EXPECT_EQ(qobject_cast<PreviewPage *>(player.get())->title(), u"Audio playlist");
     setPreviewListing({});
+}
+
+TEST(PreviewPageTest, EscapeOnATextPageClosesOnlyWhileNothingIsEdited)
+{
+    RecordingPreview preview = quietPreview();
+    PreviewPage page(paramsFor(QStringLiteral("notes.txt")), listingOf({ QStringLiteral("notes.txt") }), preview.context);
+    page.show();
+    auto *text = currentViewer<TextViewerPage>(page);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text->isLoading(); }, 5000));
+    QSignalSpy closed(&page, &PreviewPage::closeRequested);
+    text->actionButton()->click();
+    ASSERT_TRUE(text->isEditing());
+    QTest::keyClick(text->editor(), Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 0);
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 0);
+
+    PreviewParams readOnly = paramsFor(QStringLiteral("notes.txt"));
+    readOnly.disableEdit = true;
+    PreviewPage viewOnly(readOnly, listingOf({ QStringLiteral("notes.txt") }), preview.context);
+    viewOnly.show();
+    EXPECT_EQ(currentViewer<TextViewerPage>(viewOnly)->actionButton(), nullptr);
+    QSignalSpy viewClosed(&viewOnly, &PreviewPage::closeRequested);
+    QTest::keyClick(&viewOnly, Qt::Key_Escape);
+    EXPECT_EQ(viewClosed.count(), 1);
 }
