@@ -1,6 +1,6 @@
 #include "media/ui/exif_dialog.h"
 
-#include "shell/ui/launch_url.h"
+#include "shell/ui/feedback/launch_url.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>

@@ -6,7 +6,7 @@
 #include "media/ui/preview_icons.h"
 #include "media/ui/preview_viewer_context.h"
 #include "media/ui/zoomable_image_view.h"
-#include "shell/ui/loading_spinner.h"
+#include "shell/ui/feedback/loading_spinner.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -11,9 +11,9 @@
 #include "profiles/profile_options.h"
 #include "shell/format_byte_size.h"
 #include "shell/route_location.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/loading_overlay.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/feedback/toasts.h"
 
 #include <QCoreApplication>
 #include <QUrlQuery>

@@ -9,7 +9,7 @@
 #include "media/ui/preview_icons.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/text_viewer_page.h"
-#include "shell/ui/loading_spinner.h"
+#include "shell/ui/feedback/loading_spinner.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

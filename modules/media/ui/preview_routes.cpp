@@ -8,9 +8,9 @@
 #include "media/ui/preview_page.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_state.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/route_table.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/route_table.h"
+#include "shell/ui/feedback/toasts.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 #include "media/ui/preview_page.h"
 #include "media/ui/preview_routes.h"
 #include "media/ui/text_viewer_page.h"
-#include "shell/ui/root_window.h"
-#include "shell/ui/screenshot_scenes.h"
+#include "shell/ui/window/root_window.h"
+#include "shell/ui/pages/screenshot_scenes.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "media/preview_content.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/preview_viewer_context.h"
-#include "shell/ui/loading_spinner.h"
+#include "shell/ui/feedback/loading_spinner.h"
 
 #include <QDateTime>
 #include <QFile>

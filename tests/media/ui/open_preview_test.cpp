@@ -13,7 +13,7 @@
 #include "profiles/endpoint_parser.h"
 #include "profiles/profile_state.h"
 #include "shell/route_location.h"
-#include "shell/ui/route_table.h"
+#include "shell/ui/routing/route_table.h"
 #include "support/s3rver_peer.h"
 
 #include <QTest>

@@ -8,7 +8,7 @@
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/preview_page.h"
 #include "media/ui/preview_routes.h"
-#include "shell/ui/route_table.h"
+#include "shell/ui/routing/route_table.h"
 #include "media/ui/text_viewer_page.h"
 
 #include <QLabel>
