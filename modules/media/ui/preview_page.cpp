@@ -22,6 +22,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace halvane {
 
@@ -312,6 +315,7 @@ void PreviewPage::applyFlags()
     if (!m_flags.mediaPage)
         setOverlayHidden(false);
     m_zoomed = false;
+    m_swipe = 0;
     m_title->setText(title());
     m_previous->setVisible(m_flags.showPrevious);
     m_next->setVisible(m_flags.showNext);
@@ -381,6 +385,22 @@ void PreviewPage::keyPressEvent(QKeyEvent *event)
         return;
     default:
         QWidget::keyPressEvent(event);
+    }
+}
+
+void PreviewPage::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    if (m_zoomed || std::abs(delta.x()) <= std::abs(delta.y())) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    m_swipe += delta.x();
+    // One page per notch's worth of swipe.
+    if (std::abs(m_swipe) >= 120) {
+        goToPage(m_index + (m_swipe < 0 ? 1 : -1));
+        m_swipe = 0;
     }
 }
 

@@ -48,6 +48,8 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A sideways swipe (horizontal wheel) pages while the image is not zoomed in.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     QWidget *buildPage(int index);
@@ -63,6 +65,7 @@ private:
     PreviewPageFlags m_flags;
     bool m_overlayHidden = false;
     bool m_zoomed = false;
+    int m_swipe = 0;
     QStackedWidget *m_pages = nullptr;
     QList<QWidget *> m_built;
     QWidget *m_appBar = nullptr;

@@ -9,9 +9,13 @@
 #include "media/ui/preview_page.h"
 #include "media/ui/preview_routes.h"
 #include "shell/ui/routing/route_table.h"
+#include "media/ui/zoomable_image_view.h"
+#include "support/test_env.h"
 #include "media/ui/text_viewer_page.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QSignalSpy>
@@ -258,4 +262,37 @@ TEST(PreviewPageTest, EscapeOnATextPageClosesOnlyWhileNothingIsEdited)
     QSignalSpy viewClosed(&viewOnly, &PreviewPage::closeRequested);
     QTest::keyClick(&viewOnly, Qt::Key_Escape);
     EXPECT_EQ(viewClosed.count(), 1);
+}
+
+TEST(PreviewPageTest, SidewaysSwipePagesUnlessTheImageIsZoomedIn)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    const QString dir = makeTempDir(QStringLiteral("swipe"));
+    picture.save(dir + QStringLiteral("/a.png"));
+    RecordingPreview preview;
+    preview.context.content.loadThumbnail = [&](const FileEntry &, bool) {
+        return QtFuture::makeReadyFuture(CachedMediaFile { dir + QStringLiteral("/a.png"), std::nullopt });
+    };
+    PreviewPage page(paramsFor(QStringLiteral("a.png")), listingOf({ QStringLiteral("a.png"), QStringLiteral("b.png") }),
+        preview.context);
+    page.resize(800, 600);
+    page.show();
+    const auto swipe = [&](int dx) {
+        QWheelEvent event(QPointF(400, 300), page.mapToGlobal(QPointF(400, 300)), QPoint(), QPoint(dx, 0), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&page, &event);
+    };
+    auto *image = currentViewer<ImagePage>(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image->state() == ImagePage::State::raster; }, 5000));
+    image->imageView()->setZoom(2.0, QPointF(10, 10));
+    swipe(-240);
+    EXPECT_EQ(page.currentIndex(), 0);
+    image->imageView()->resetZoom();
+    swipe(-60);
+    EXPECT_EQ(page.currentIndex(), 0);
+    swipe(-60);
+    EXPECT_EQ(page.currentIndex(), 1);
+    swipe(120);
+    EXPECT_EQ(page.currentIndex(), 0);
 }
