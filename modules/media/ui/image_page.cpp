@@ -5,6 +5,7 @@
 #include "media/media_cache.h"
 #include "media/ui/preview_icons.h"
 #include "media/ui/preview_viewer_context.h"
+#include "media/ui/when_finished.h"
 #include "media/ui/zoomable_image_view.h"
 #include "shell/ui/feedback/loading_spinner.h"
 
@@ -13,9 +14,9 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
-#include <QVBoxLayout>
 #include <QStackedLayout>
 #include <QSvgRenderer>
+#include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace halvane {
@@ -46,7 +47,8 @@ protected:
         QPainter painter(this);
         QSizeF size = m_renderer.defaultSize();
         size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
-        m_renderer.render(&painter, QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+        m_renderer.render(
+            &painter, QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     }
 
 private:
@@ -96,16 +98,18 @@ ImagePage::ImagePage(const FileEntry &entry, const PreviewViewerContext &context
         return;
     }
     show(new LoadingSpinner(this), State::loading);
-    context.content.loadThumbnail(entry, isThumbnailKey(entry)).then(this, [this](QFuture<CachedMediaFile> done) {
-        try {
-            const CachedMediaFile file = done.result();
-            showFile(file.path.value_or(QString()), file.bytes.value_or(QByteArray()));
-        } catch (const std::exception &error) {
-            log().warning(QStringLiteral("Loading file preview has failed.: ") + m_entry.id + QStringLiteral(", Name: ")
-                + m_entry.displayName() + QStringLiteral(". Error: ") + QString::fromUtf8(error.what()));
-            showBroken();
-        }
-    });
+    whenFinished(context.content.loadThumbnail(entry, isThumbnailKey(entry)), this,
+        [this](QFuture<CachedMediaFile> done) {
+            try {
+                const CachedMediaFile file = done.result();
+                showFile(file.path.value_or(QString()), file.bytes.value_or(QByteArray()));
+            } catch (const std::exception &error) {
+                log().warning(QStringLiteral("Loading file preview has failed.: ") + m_entry.id
+                    + QStringLiteral(", Name: ") + m_entry.displayName() + QStringLiteral(". Error: ")
+                    + QString::fromUtf8(error.what()));
+                showBroken();
+            }
+        });
 }
 
 void ImagePage::showFile(const QString &path, const QByteArray &bytes)
@@ -126,12 +130,13 @@ void ImagePage::showFile(const QString &path, const QByteArray &bytes)
     }
     if (m_state != State::loading)
         show(new LoadingSpinner(this), State::loading);
-    QtConcurrent::run(decodeImage, path, bytes).then(this, [this](QFuture<QImage> done) {
+    whenFinished(QtConcurrent::run(decodeImage, path, bytes), this, [this](QFuture<QImage> done) {
         try {
             m_view = new ZoomableImageView(done.result(), this);
         } catch (const std::exception &error) {
-            log().warning(QStringLiteral("Loading file preview has failed.: ") + m_entry.id + QStringLiteral(", Name: ")
-                + m_entry.displayName() + QStringLiteral(". Error: ") + QString::fromUtf8(error.what()));
+            log().warning(QStringLiteral("Loading file preview has failed.: ") + m_entry.id
+                + QStringLiteral(", Name: ") + m_entry.displayName() + QStringLiteral(". Error: ")
+                + QString::fromUtf8(error.what()));
             return showBroken();
         }
         connect(m_view, &ZoomableImageView::zoomedChanged, this, &ImagePage::zoomedChanged);

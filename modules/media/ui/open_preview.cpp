@@ -8,12 +8,13 @@
 #include "media/streaming_url.h"
 #include "media/thumbnail_store.h"
 #include "media/ui/preview_routes.h"
+#include "media/ui/when_finished.h"
 #include "profiles/profile_options.h"
 #include "shell/format_byte_size.h"
 #include "shell/route_location.h"
-#include "shell/ui/routing/app_router.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
+#include "shell/ui/routing/app_router.h"
 
 #include <QCoreApplication>
 #include <QUrlQuery>
@@ -54,7 +55,8 @@ QString previewRouteFor(const FileEntry &entry, const OpenPreviewOptions &option
 {
     QUrlQuery query;
     if (entry.versionId)
-        query.addQueryItem(QStringLiteral("versionId"), QString::fromLatin1(QUrl::toPercentEncoding(*entry.versionId)));
+        query.addQueryItem(
+            QStringLiteral("versionId"), QString::fromLatin1(QUrl::toPercentEncoding(*entry.versionId)));
     if (options.forceTextPreview)
         query.addQueryItem(QStringLiteral("forceTextPreview"), QStringLiteral("1"));
     if (options.disableEdit)
@@ -71,16 +73,19 @@ void openPreview(const StorageProfile &profile, const FileEntry &entry, const Op
 {
     const QString route = previewRouteFor(entry, options);
     const QString type = entryTypeOf(entry);
-    if (isRcloneProfile(profile) && type == u"video" && entry.file_size.value_or(0) > kRcloneVideoPreviewLimit) {
-        showToast(QStringLiteral("Rclone video play-out not available for files > %1. Use \"Open externally\", "
-                                 "\"Download\" or \"Start drive mount\" instead.")
-                      .arg(formatByteSize(kRcloneVideoPreviewLimit)));
+    if (isRcloneProfile(profile) && type == u"video"
+        && entry.file_size.value_or(0) > kRcloneVideoPreviewLimit) {
+        showToast(
+            QStringLiteral("Rclone video play-out not available for files > %1. Use \"Open externally\", "
+                           "\"Download\" or \"Start drive mount\" instead.")
+                .arg(formatByteSize(kRcloneVideoPreviewLimit)));
         return;
     }
     if (options.offlinePage)
         return pushRoute(route);
     if (!isPreviewable(entry) && !options.forceTextPreview) {
-        showToast(QStringLiteral("File preview not available. Use \"Open externally\", \"Download\" or \"Preview as text\" instead."));
+        showToast(QStringLiteral("File preview not available. Use \"Open externally\", \"Download\" or "
+                                 "\"Preview as text\" instead."));
         return;
     }
     const bool media = type == u"audio" || type == u"video";
@@ -88,10 +93,11 @@ void openPreview(const StorageProfile &profile, const FileEntry &entry, const Op
         return pushRoute(route);
 
     showLoadingOverlay({ .message = QStringLiteral("Please wait...") });
-    QtConcurrent::run([profile, entry] {
+    const QFuture<StreamingUrl> probe = QtConcurrent::run([profile, entry] {
         ThumbnailStore store(profile);
         return prepareStreamingUrl(store.profile(), store.objectUrl(entry), entry.share_cek);
-    }).then(QCoreApplication::instance(), [entry, route](QFuture<StreamingUrl> done) {
+    });
+    whenFinished(probe, QCoreApplication::instance(), [entry, route](QFuture<StreamingUrl> done) {
         hideLoadingOverlay();
         StreamingUrl prepared;
         try {
@@ -109,8 +115,9 @@ void openPreview(const StorageProfile &profile, const FileEntry &entry, const Op
                 proxy = restartStreamingProxy();
             } catch (const std::exception &error) {
                 log().warning(QString::fromUtf8(error.what()));
-                showErrorToast(QStringLiteral("Failed to start decryption proxy on port: %1. Encrypted video play out might "
-                                              "not work properly. Check logs for more information.")
+                showErrorToast(QStringLiteral(
+                    "Failed to start decryption proxy on port: %1. Encrypted video play out might "
+                    "not work properly. Check logs for more information.")
                                    .arg(streamingProxyPort()));
             }
             log().info(QStringLiteral("Encrypted media play-out. File: ") + entry.displayName());

@@ -5,6 +5,7 @@
 #include "media/ui/horizontal_pdf_view.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/preview_viewer_context.h"
+#include "media/ui/when_finished.h"
 
 #include <QFile>
 #include <QPdfDocument>
@@ -39,13 +40,14 @@ PdfViewerPage::PdfViewerPage(const FileEntry &entry, const PreviewViewerContext 
         } catch (const std::exception &error) {
             return fail(QString::fromUtf8(error.what()));
         }
-        m_context.content.downloadForOpening(m_entry, destination).then(this, [this](QFuture<QString> done) {
-            try {
-                open(done.result());
-            } catch (const std::exception &error) {
-                fail(QString::fromUtf8(error.what()));
-            }
-        });
+        whenFinished(
+            m_context.content.downloadForOpening(m_entry, destination), this, [this](QFuture<QString> done) {
+                try {
+                    open(done.result());
+                } catch (const std::exception &error) {
+                    fail(QString::fromUtf8(error.what()));
+                }
+            });
     });
 }
 
@@ -72,7 +74,8 @@ void PdfViewerPage::open(const QString &path)
 
 void PdfViewerPage::fail(const QString &text)
 {
-    Logger::get(QLatin1String(kInstanceLoggerName)).warning(QStringLiteral("PDF preview failed. Error: ") + text);
+    Logger::get(QLatin1String(kInstanceLoggerName))
+        .warning(QStringLiteral("PDF preview failed. Error: ") + text);
     if (m_context.showToast)
         m_context.showToast(this, text);
     Q_EMIT settled();

@@ -9,6 +9,7 @@
 #include "media/ui/preview_icons.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/text_viewer_page.h"
+#include "media/ui/when_finished.h"
 #include "shell/ui/feedback/loading_spinner.h"
 
 #include <QGraphicsOpacityEffect>
@@ -110,8 +111,8 @@ QToolButton *iconButton(PreviewIcon icon, const QString &name, int iconSize, QWi
 
 } // namespace
 
-PreviewPage::PreviewPage(const PreviewParams &params, const FileEntryList &listing, PreviewViewerContext context,
-    QWidget *parent)
+PreviewPage::PreviewPage(
+    const PreviewParams &params, const FileEntryList &listing, PreviewViewerContext context, QWidget *parent)
     : QWidget(parent)
     , m_params(params)
     , m_context(std::move(context))
@@ -149,7 +150,8 @@ PreviewPage::PreviewPage(const PreviewParams &params, const FileEntryList &listi
     white.setColor(QPalette::WindowText, Qt::white);
     m_title->setPalette(white);
     bar->addWidget(m_title, 1);
-    QToolButton *external = iconButton(PreviewIcon::openExternally, QStringLiteral("Open externally"), 22, m_appBar);
+    QToolButton *external
+        = iconButton(PreviewIcon::openExternally, QStringLiteral("Open externally"), 22, m_appBar);
     connect(external, &QToolButton::clicked, this, [this] {
         if (m_context.openExternally)
             m_context.openExternally(this, *m_entries[m_index]);
@@ -175,8 +177,9 @@ PreviewPage::PreviewPage(const PreviewParams &params, const FileEntryList &listi
     m_next = iconButton(PreviewIcon::chevronRight, QStringLiteral("Next"), kArrowIcon, this);
     // A dark disc keeps the white chevrons visible over white pages.
     for (QToolButton *arrow : { m_previous, m_next })
-        arrow->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0, 0, 0, 110); border: none; border-radius: 22px; }"
-                                            "QToolButton:hover { background: rgba(0, 0, 0, 170); }"));
+        arrow->setStyleSheet(QStringLiteral(
+            "QToolButton { background: rgba(0, 0, 0, 110); border: none; border-radius: 22px; }"
+            "QToolButton:hover { background: rgba(0, 0, 0, 170); }"));
     connect(m_previous, &QToolButton::clicked, this, [this] { goToPage(m_index - 1); });
     connect(m_next, &QToolButton::clicked, this, [this] { goToPage(m_index + 1); });
 
@@ -248,7 +251,8 @@ QWidget *PreviewPage::buildPage(int index)
     case PreviewSourceKind::objectUrl:
     case PreviewSourceKind::downloadToCache: {
         holder->addWidget(new LoadingSpinner(holder));
-        const bool media = selectViewerForType(entryTypeOf(entry), m_params.forceTextPreview) == PreviewViewer::media;
+        const bool media
+            = selectViewerForType(entryTypeOf(entry), m_params.forceTextPreview) == PreviewViewer::media;
         // Only the players open the source; the other viewers fetch their own copy.
         if (!media) {
             holder->setCurrentIndex(0);
@@ -264,7 +268,7 @@ QWidget *PreviewPage::buildPage(int index)
             break;
         }
         // A failed preparation leaves the spinner; the players report their own failures.
-        source.then(this, [showViewer](QFuture<QString> done) {
+        whenFinished(source, this, [showViewer](QFuture<QString> done) {
             try {
                 showViewer(done.result());
             } catch (const std::exception &error) {
@@ -286,7 +290,8 @@ QWidget *PreviewPage::buildViewer(int index, const QString &source)
     case PreviewViewer::text:
         return new TextViewerPage(entry, m_context, m_params.disableEdit, m_pages);
     case PreviewViewer::media: {
-        QWidget *player = m_context.makeMediaPlayer ? m_context.makeMediaPlayer(entry, source, m_pages) : nullptr;
+        QWidget *player
+            = m_context.makeMediaPlayer ? m_context.makeMediaPlayer(entry, source, m_pages) : nullptr;
         if (!player)
             return centredNotAvailableCard(entry, std::nullopt, &m_context, m_pages);
         return player;
@@ -295,9 +300,8 @@ QWidget *PreviewPage::buildViewer(int index, const QString &source)
         auto *page = new ImagePage(entry, m_context, m_pages);
         connect(page, &ImagePage::zoomedChanged, this, [this](bool zoomed) { m_zoomed = zoomed; });
         connect(page, &ImagePage::closeRequested, this, &PreviewPage::closeRequested);
-        connect(page, &ImagePage::tapped, this, [this] {
-            QTimer::singleShot(125, this, [this] { setOverlayHidden(!m_overlayHidden); });
-        });
+        connect(page, &ImagePage::tapped, this,
+            [this] { QTimer::singleShot(125, this, [this] { setOverlayHidden(!m_overlayHidden); }); });
         return page;
     }
     case PreviewViewer::pdf:
@@ -311,7 +315,8 @@ QWidget *PreviewPage::buildViewer(int index, const QString &source)
 void PreviewPage::applyFlags()
 {
     const FileEntry &entry = *m_entries[m_index];
-    m_flags = previewPageFlags(entryTypeOf(entry), m_index, int(m_entries.size()), m_params.disableLeftRightArrowOverlay);
+    m_flags = previewPageFlags(
+        entryTypeOf(entry), m_index, int(m_entries.size()), m_params.disableLeftRightArrowOverlay);
     if (!m_flags.mediaPage)
         setOverlayHidden(false);
     m_zoomed = false;

@@ -6,11 +6,12 @@
 #include "media/streaming_url.h"
 #include "media/ui/exif_dialog.h"
 #include "media/ui/preview_page.h"
+#include "media/ui/when_finished.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_state.h"
+#include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/routing/route_table.h"
-#include "shell/ui/feedback/toasts.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,7 +40,8 @@ QWidget *openPreviewPage(const PreviewParams &params)
 {
     const PreviewListing listing = previewListing();
     PreviewViewerContext context = previewContextForCurrentProfile();
-    auto *page = new PreviewPage(params, params.playlist ? FileEntryList {} : listing.entries, std::move(context));
+    auto *page
+        = new PreviewPage(params, params.playlist ? FileEntryList {} : listing.entries, std::move(context));
     QObject::connect(page, &PreviewPage::closeRequested, page, [] {
         if (AppRouter *router = AppRouter::instance())
             router->pop();
@@ -91,16 +93,18 @@ PreviewViewerContext previewContextForCurrentProfile()
             content.playbackUrl = s3.playbackUrl;
     }
     if (!context.offlineCopyPath && profile)
-        context.offlineCopyPath = [profile](const FileEntry &entry) { return offlineCopyPath(entry, *profile); };
+        context.offlineCopyPath
+            = [profile](const FileEntry &entry) { return offlineCopyPath(entry, *profile); };
     if (!context.holdStreamingProxy)
         context.holdStreamingProxy = []() -> std::shared_ptr<void> {
             try {
                 return startStreamingProxy();
             } catch (const std::exception &error) {
                 Logger::get(QLatin1String(kInstanceLoggerName)).warning(QString::fromUtf8(error.what()));
-                showErrorToast(QStringLiteral("Failed to start decryption proxy on port: %1. Encrypted video play out "
-                                              "might not work properly. Check logs for more information.")
-                                   .arg(streamingProxyPort()));
+                showErrorToast(
+                    QStringLiteral("Failed to start decryption proxy on port: %1. Encrypted video play out "
+                                   "might not work properly. Check logs for more information.")
+                        .arg(streamingProxyPort()));
                 return nullptr;
             }
         };
@@ -119,35 +123,40 @@ void showExifDialogForEntry(const FileEntry &entry, int maxHeight, QWidget *pare
     if (!context.content.loadThumbnail)
         return;
     QPointer<QWidget> owner(parent);
-    context.content.loadThumbnail(entry, false)
-        .then([](const CachedMediaFile &file) {
-            if (file.bytes)
-                return *file.bytes;
-            QFile in(file.path.value_or(QString()));
-            if (!in.open(QIODevice::ReadOnly))
-                throw std::runtime_error("The image could not be read");
-            return in.readAll();
-        })
-        .then(QCoreApplication::instance(), [entry, maxHeight, owner](QFuture<QByteArray> done) {
-            try {
-                ExifDialog *dialog = makeExifDialog(entry.displayName(), done.result(), maxHeight, owner);
-                dialog->setAttribute(Qt::WA_DeleteOnClose);
-                dialog->open();
-            } catch (const std::exception &error) {
-                showErrorToast(QString::fromUtf8(error.what()));
-            }
-        });
+    const QFuture<QByteArray> bytes
+        = context.content.loadThumbnail(entry, false).then([](const CachedMediaFile &file) {
+              if (file.bytes)
+                  return *file.bytes;
+              QFile in(file.path.value_or(QString()));
+              if (!in.open(QIODevice::ReadOnly))
+                  throw std::runtime_error("The image could not be read");
+              return in.readAll();
+          });
+    whenFinished(bytes, QCoreApplication::instance(), [entry, maxHeight, owner](QFuture<QByteArray> done) {
+        try {
+            ExifDialog *dialog = makeExifDialog(entry.displayName(), done.result(), maxHeight, owner);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+        } catch (const std::exception &error) {
+            showErrorToast(QString::fromUtf8(error.what()));
+        }
+    });
 }
 
 void registerMediaRoutes(RouteTable &table)
 {
-    table.registerPage(QStringLiteral("/preview/:path(.*)"),
+    table.registerPage(
+        QStringLiteral("/preview/:path(.*)"),
         [](const RouteMatch &match) {
-            return openPreviewPage(previewParamsFromRoute(match.pathParameter(QStringLiteral("path")), QUrlQuery(match.query)));
+            return openPreviewPage(
+                previewParamsFromRoute(match.pathParameter(QStringLiteral("path")), QUrlQuery(match.query)));
         },
         RouteOptions { .showsNavigation = false });
-    table.registerPage(QStringLiteral("/play"),
-        [](const RouteMatch &match) { return openPreviewPage(previewParamsForPlaylist(match.requireExtra<FileEntryList>())); },
+    table.registerPage(
+        QStringLiteral("/play"),
+        [](const RouteMatch &match) {
+            return openPreviewPage(previewParamsForPlaylist(match.requireExtra<FileEntryList>()));
+        },
         RouteOptions { .showsNavigation = false });
 }
 

@@ -6,17 +6,18 @@
 #include "media/preview_content.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/preview_viewer_context.h"
+#include "media/ui/when_finished.h"
 #include "shell/ui/feedback/loading_spinner.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QResizeEvent>
 #include <QStackedLayout>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,7 +27,8 @@ namespace {
 
 QString randomBatchId()
 {
-    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    static const QString letters
+        = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     QString id;
     for (int i = 0; i < 12; ++i)
         id += letters[int(QRandomGenerator::system()->bounded(letters.size()))];
@@ -50,7 +52,8 @@ void styleText(QTextEdit *editor)
 
 } // namespace
 
-TextViewerPage::TextViewerPage(const FileEntry &entry, const PreviewViewerContext &context, bool disableEdit, QWidget *parent)
+TextViewerPage::TextViewerPage(
+    const FileEntry &entry, const PreviewViewerContext &context, bool disableEdit, QWidget *parent)
     : QWidget(parent)
     , m_entry(entry)
     , m_context(context)
@@ -77,11 +80,12 @@ TextViewerPage::TextViewerPage(const FileEntry &entry, const PreviewViewerContex
         m_button->setMinimumHeight(40);
         m_button->setCursor(Qt::PointingHandCursor);
         const QColor accent = palette().color(QPalette::Highlight);
-        m_button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
-                                               " padding: 0 24px; font-weight: bold; }"
-                                               "QPushButton:disabled { background: %3; }")
-                                    .arg(accent.name(), palette().color(QPalette::HighlightedText).name(),
-                                        palette().color(QPalette::Mid).name()));
+        m_button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
+                           " padding: 0 24px; font-weight: bold; }"
+                           "QPushButton:disabled { background: %3; }")
+                .arg(accent.name(), palette().color(QPalette::HighlightedText).name(),
+                    palette().color(QPalette::Mid).name()));
         m_button->setVisible(false);
         connect(m_button, &QPushButton::clicked, this, [this] {
             if (!m_editing) {
@@ -125,7 +129,7 @@ void TextViewerPage::load()
     }
     if (!m_context.content.loadText)
         return finish(std::nullopt, QStringLiteral("File preview not available"));
-    m_context.content.loadText(m_entry).then(this, [finish](QFuture<QString> done) {
+    whenFinished(m_context.content.loadText(m_entry), this, [finish](QFuture<QString> done) {
         try {
             finish(done.result(), std::nullopt);
         } catch (const std::exception &error) {
@@ -141,7 +145,8 @@ void TextViewerPage::save()
     const QByteArray bytes = m_text.toUtf8();
     const auto done = [this](const std::optional<QString> &failure) {
         if (failure) {
-            Logger::get(QLatin1String(kInstanceLoggerName)).warning(QStringLiteral("Text preview error: ") + *failure);
+            Logger::get(QLatin1String(kInstanceLoggerName))
+                .warning(QStringLiteral("Text preview error: ") + *failure);
             if (m_context.showErrorToast)
                 m_context.showErrorToast(this, *failure);
         } else {
@@ -158,8 +163,8 @@ void TextViewerPage::save()
     };
     if (!m_context.content.uploadBytes)
         return done(QStringLiteral("Saving is not available here"));
-    m_context.content.uploadBytes(entryDecryptedPath(m_entry), bytes, m_batchId, type)
-        .then(this, [done](QFuture<void> finished) {
+    whenFinished(m_context.content.uploadBytes(entryDecryptedPath(m_entry), bytes, m_batchId, type), this,
+        [done](QFuture<void> finished) {
             try {
                 finished.waitForFinished();
                 done(std::nullopt);
@@ -202,8 +207,10 @@ void TextViewerPage::placeButton()
     if (!m_button)
         return;
     m_button->adjustSize();
-    const QSize size(std::max(96, m_button->sizeHint().width() + 24), std::max(40, m_button->sizeHint().height()));
-    m_button->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
+    const QSize size(
+        std::max(96, m_button->sizeHint().width() + 24), std::max(40, m_button->sizeHint().height()));
+    m_button->setGeometry(
+        width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
 }
 
 void TextViewerPage::resizeEvent(QResizeEvent *event)

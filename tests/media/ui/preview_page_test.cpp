@@ -203,9 +203,8 @@ TEST(PreviewPageTest, MediaPagesGetTheirSourceAndFTogglesFullScreen)
         return QtFuture::makeReadyFuture(destination);
     };
     PreviewPage rclone(paramsFor(QStringLiteral("clip.mp4")), listingOf({ QStringLiteral("clip.mp4") }), preview.context);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloadedTo.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloadedTo.isEmpty() && playerSources.last() == downloadedTo; }, 5000));
     EXPECT_TRUE(downloadedTo.contains(u"/.file/"));
-    EXPECT_EQ(playerSources.last(), downloadedTo);
 }
 
 TEST(PreviewPageTest, PlaylistTitle)

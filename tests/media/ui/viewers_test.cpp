@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPromise>
 #include <QPdfWriter>
 #include <QTextEdit>
 #include <QPushButton>
@@ -222,4 +223,19 @@ TEST(TextViewerPageTest, OfflineAndSharedPagesHaveNoEditAndLoadErrorsShowInTheCa
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sharedPage.isLoading(); }, 5000));
     EXPECT_EQ(sharedPage.actionButton(), nullptr);
     EXPECT_EQ(sharedPage.errorText(), u"Forbidden");
+}
+
+TEST(ImagePageTest, APageClosedBeforeItsContentArrivesIsLeftAlone)
+{
+    RecordingPreview preview;
+    QPromise<CachedMediaFile> promise;
+    preview.context.content.loadThumbnail = [&](const FileEntry &, bool) { return promise.future(); };
+    auto page = std::make_unique<ImagePage>(*sampleEntry(QStringLiteral("late.png")), preview.context);
+    promise.start();
+    page.reset();
+    promise.addResult(CachedMediaFile { QStringLiteral("/nonexistent/late.png"), std::nullopt });
+    promise.finish();
+    // A continuation bound to the gone page would abort here (Qt asserts on a null context).
+    QCoreApplication::processEvents();
+    SUCCEED();
 }
