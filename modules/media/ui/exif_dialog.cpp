@@ -12,8 +12,8 @@
 
 namespace halvane {
 
-ExifDialog::ExifDialog(const QString &entryName, const QList<ExifTagValue> &tags, const std::optional<QString> &mapUrl,
-    int maxHeight, QWidget *parent)
+ExifDialog::ExifDialog(const QString &entryName, const QList<ExifTagValue> &tags,
+    const std::optional<QString> &mapUrl, int maxHeight, QWidget *parent)
     : QDialog(parent)
     , m_mapUrl(mapUrl)
     , m_launch(launchUrlSafely)
@@ -55,7 +55,8 @@ QString ExifDialog::bodyText() const
     return m_tags ? m_tags->toPlainText() : m_noData->text();
 }
 
-ExifDialog *makeExifDialog(const QString &entryName, const QByteArray &imageBytes, int maxHeight, QWidget *parent)
+ExifDialog *makeExifDialog(
+    const QString &entryName, const QByteArray &imageBytes, int maxHeight, QWidget *parent)
 {
     const auto position = readGpsPosition(imageBytes);
     const std::optional<QString> link = position ? std::optional(gpsMapSearchUrl(*position)) : std::nullopt;

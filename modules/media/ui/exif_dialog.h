@@ -23,8 +23,8 @@ class ExifDialog : public QDialog
 public:
     using UrlLauncher = std::function<bool(const QString &url)>;
 
-    ExifDialog(const QString &entryName, const QList<ExifTagValue> &tags, const std::optional<QString> &mapUrl,
-        int maxHeight, QWidget *parent = nullptr);
+    ExifDialog(const QString &entryName, const QList<ExifTagValue> &tags,
+        const std::optional<QString> &mapUrl, int maxHeight, QWidget *parent = nullptr);
 
     // Opens the map link; launchUrlSafely unless replaced.
     void setUrlLauncher(UrlLauncher launcher) { m_launch = std::move(launcher); }
@@ -43,6 +43,7 @@ private:
 };
 
 // Reads the tags and the GPS position of the image bytes and builds the dialog.
-ExifDialog *makeExifDialog(const QString &entryName, const QByteArray &imageBytes, int maxHeight, QWidget *parent);
+ExifDialog *makeExifDialog(
+    const QString &entryName, const QByteArray &imageBytes, int maxHeight, QWidget *parent);
 
 } // namespace halvane

@@ -2,10 +2,10 @@
 
 #include "browser/entry_paths.h"
 #include "core/logging/logger.h"
+#include "core/util/when_finished.h"
 #include "media/media_cache.h"
 #include "media/ui/preview_icons.h"
 #include "media/ui/preview_viewer_context.h"
-#include "media/ui/when_finished.h"
 #include "media/ui/zoomable_image_view.h"
 #include "shell/ui/feedback/loading_spinner.h"
 
@@ -98,18 +98,19 @@ ImagePage::ImagePage(const FileEntry &entry, const PreviewViewerContext &context
         return;
     }
     show(new LoadingSpinner(this), State::loading);
-    whenFinished(context.content.loadThumbnail(entry, isThumbnailKey(entry)), this,
-        [this](QFuture<CachedMediaFile> done) {
-            try {
-                const CachedMediaFile file = done.result();
-                showFile(file.path.value_or(QString()), file.bytes.value_or(QByteArray()));
-            } catch (const std::exception &error) {
-                log().warning(QStringLiteral("Loading file preview has failed.: ") + m_entry.id
-                    + QStringLiteral(", Name: ") + m_entry.displayName() + QStringLiteral(". Error: ")
-                    + QString::fromUtf8(error.what()));
-                showBroken();
-            }
-        });
+    whenFinished(
+        context.content.loadThumbnail(entry, isThumbnailKey(entry)), this,
+        [this](const CachedMediaFile &file) {
+            showFile(file.path.value_or(QString()), file.bytes.value_or(QByteArray()));
+        },
+        [this](const QString &error) { showFailure(error); });
+}
+
+void ImagePage::showFailure(const QString &error)
+{
+    log().warning(QStringLiteral("Loading file preview has failed.: ") + m_entry.id
+        + QStringLiteral(", Name: ") + m_entry.displayName() + QStringLiteral(". Error: ") + error);
+    showBroken();
 }
 
 void ImagePage::showFile(const QString &path, const QByteArray &bytes)
@@ -130,20 +131,16 @@ void ImagePage::showFile(const QString &path, const QByteArray &bytes)
     }
     if (m_state != State::loading)
         show(new LoadingSpinner(this), State::loading);
-    whenFinished(QtConcurrent::run(decodeImage, path, bytes), this, [this](QFuture<QImage> done) {
-        try {
-            m_view = new ZoomableImageView(done.result(), this);
-        } catch (const std::exception &error) {
-            log().warning(QStringLiteral("Loading file preview has failed.: ") + m_entry.id
-                + QStringLiteral(", Name: ") + m_entry.displayName() + QStringLiteral(". Error: ")
-                + QString::fromUtf8(error.what()));
-            return showBroken();
-        }
-        connect(m_view, &ZoomableImageView::zoomedChanged, this, &ImagePage::zoomedChanged);
-        connect(m_view, &ZoomableImageView::closeRequested, this, &ImagePage::closeRequested);
-        connect(m_view, &ZoomableImageView::tapped, this, &ImagePage::tapped);
-        show(m_view, State::raster);
-    });
+    whenFinished(
+        QtConcurrent::run(decodeImage, path, bytes), this,
+        [this](const QImage &image) {
+            m_view = new ZoomableImageView(image, this);
+            connect(m_view, &ZoomableImageView::zoomedChanged, this, &ImagePage::zoomedChanged);
+            connect(m_view, &ZoomableImageView::closeRequested, this, &ImagePage::closeRequested);
+            connect(m_view, &ZoomableImageView::tapped, this, &ImagePage::tapped);
+            show(m_view, State::raster);
+        },
+        [this](const QString &error) { showFailure(error); });
 }
 
 void ImagePage::showBroken()

@@ -2,13 +2,13 @@
 
 #include "browser/entry_types.h"
 #include "core/logging/logger.h"
+#include "core/util/when_finished.h"
 #include "media/preview_routing.h"
 #include "media/streaming_proxy_slot.h"
 #include "media/streaming_range.h"
 #include "media/streaming_url.h"
 #include "media/thumbnail_store.h"
 #include "media/ui/preview_routes.h"
-#include "media/ui/when_finished.h"
 #include "profiles/profile_options.h"
 #include "shell/format_byte_size.h"
 #include "shell/route_location.h"
@@ -97,34 +97,33 @@ void openPreview(const StorageProfile &profile, const FileEntry &entry, const Op
         ThumbnailStore store(profile);
         return prepareStreamingUrl(store.profile(), store.objectUrl(entry), entry.share_cek);
     });
-    whenFinished(probe, QCoreApplication::instance(), [entry, route](QFuture<StreamingUrl> done) {
-        hideLoadingOverlay();
-        StreamingUrl prepared;
-        try {
-            prepared = done.result();
-        } catch (const std::exception &error) {
-            const QString text = QStringLiteral("Preview error: ") + QString::fromUtf8(error.what());
+    whenFinished(
+        probe, QCoreApplication::instance(),
+        [entry, route](const StreamingUrl &prepared) {
+            hideLoadingOverlay();
+            std::shared_ptr<LocalStreamingProxy> proxy;
+            if (prepared.isEncryptedStream) {
+                storeMediaUrl(entry, prepared.url);
+                try {
+                    proxy = restartStreamingProxy();
+                } catch (const std::exception &error) {
+                    log().warning(QString::fromUtf8(error.what()));
+                    showErrorToast(QStringLiteral(
+                        "Failed to start decryption proxy on port: %1. Encrypted video play out might "
+                        "not work properly. Check logs for more information.")
+                                       .arg(streamingProxyPort()));
+                }
+                log().info(QStringLiteral("Encrypted media play-out. File: ") + entry.displayName());
+            }
+            // The page takes its own hold on the proxy while it is built.
+            pushRoute(route);
+        },
+        [](const QString &error) {
+            hideLoadingOverlay();
+            const QString text = QStringLiteral("Preview error: ") + error;
             log().warning(text);
             showErrorToast(text);
-            return;
-        }
-        std::shared_ptr<LocalStreamingProxy> proxy;
-        if (prepared.isEncryptedStream) {
-            storeMediaUrl(entry, prepared.url);
-            try {
-                proxy = restartStreamingProxy();
-            } catch (const std::exception &error) {
-                log().warning(QString::fromUtf8(error.what()));
-                showErrorToast(QStringLiteral(
-                    "Failed to start decryption proxy on port: %1. Encrypted video play out might "
-                    "not work properly. Check logs for more information.")
-                                   .arg(streamingProxyPort()));
-            }
-            log().info(QStringLiteral("Encrypted media play-out. File: ") + entry.displayName());
-        }
-        // The page takes its own hold on the proxy while it is built.
-        pushRoute(route);
-    });
+        });
 }
 
 } // namespace halvane

@@ -23,6 +23,7 @@ QString previewRouteFor(const FileEntry &entry, const OpenPreviewOptions &option
 // Opens the preview of an entry of the preview listing: refuses big rclone videos and entries
 // that do not preview (with a toast), and for audio and video of an encrypted profile probes the
 // object, stores the proxy URL in the listing's entry and restarts the proxy first.
-void openPreview(const StorageProfile &profile, const FileEntry &entry, const OpenPreviewOptions &options = {});
+void openPreview(
+    const StorageProfile &profile, const FileEntry &entry, const OpenPreviewOptions &options = {});
 
 } // namespace halvane

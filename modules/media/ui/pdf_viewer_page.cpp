@@ -1,11 +1,11 @@
 #include "media/ui/pdf_viewer_page.h"
 
 #include "core/logging/logger.h"
+#include "core/util/when_finished.h"
 #include "media/media_cache.h"
 #include "media/ui/horizontal_pdf_view.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/preview_viewer_context.h"
-#include "media/ui/when_finished.h"
 
 #include <QFile>
 #include <QPdfDocument>
@@ -41,13 +41,8 @@ PdfViewerPage::PdfViewerPage(const FileEntry &entry, const PreviewViewerContext 
             return fail(QString::fromUtf8(error.what()));
         }
         whenFinished(
-            m_context.content.downloadForOpening(m_entry, destination), this, [this](QFuture<QString> done) {
-                try {
-                    open(done.result());
-                } catch (const std::exception &error) {
-                    fail(QString::fromUtf8(error.what()));
-                }
-            });
+            m_context.content.downloadForOpening(m_entry, destination), this,
+            [this](const QString &path) { open(path); }, [this](const QString &error) { fail(error); });
     });
 }
 

@@ -9,8 +9,8 @@
 
 namespace halvane {
 
-PreviewNotAvailableCard::PreviewNotAvailableCard(const FileEntry &entry, const std::optional<QString> &message,
-    const PreviewViewerContext *context, QWidget *parent)
+PreviewNotAvailableCard::PreviewNotAvailableCard(const FileEntry &entry,
+    const std::optional<QString> &message, const PreviewViewerContext *context, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("PreviewNotAvailableCard"));

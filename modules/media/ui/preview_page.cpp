@@ -2,6 +2,7 @@
 
 #include "browser/entry_types.h"
 #include "core/logging/logger.h"
+#include "core/util/when_finished.h"
 #include "media/media_cache.h"
 #include "media/streaming_url.h"
 #include "media/ui/image_page.h"
@@ -9,7 +10,6 @@
 #include "media/ui/preview_icons.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/text_viewer_page.h"
-#include "media/ui/when_finished.h"
 #include "shell/ui/feedback/loading_spinner.h"
 
 #include <QGraphicsOpacityEffect>
@@ -268,13 +268,8 @@ QWidget *PreviewPage::buildPage(int index)
             break;
         }
         // A failed preparation leaves the spinner; the players report their own failures.
-        whenFinished(source, this, [showViewer](QFuture<QString> done) {
-            try {
-                showViewer(done.result());
-            } catch (const std::exception &error) {
-                log().warning(QStringLiteral("Preview source failed: ") + QString::fromUtf8(error.what()));
-            }
-        });
+        whenFinished(source, this, showViewer,
+            [](const QString &error) { log().warning(QStringLiteral("Preview source failed: ") + error); });
         break;
     }
     }

@@ -2,11 +2,11 @@
 
 #include "browser/entry_cache_id.h"
 #include "core/logging/logger.h"
+#include "core/util/when_finished.h"
 #include "media/streaming_proxy_slot.h"
 #include "media/streaming_url.h"
 #include "media/ui/exif_dialog.h"
 #include "media/ui/preview_page.h"
-#include "media/ui/when_finished.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_state.h"
 #include "shell/ui/feedback/toasts.h"
@@ -132,15 +132,14 @@ void showExifDialogForEntry(const FileEntry &entry, int maxHeight, QWidget *pare
                   throw std::runtime_error("The image could not be read");
               return in.readAll();
           });
-    whenFinished(bytes, QCoreApplication::instance(), [entry, maxHeight, owner](QFuture<QByteArray> done) {
-        try {
-            ExifDialog *dialog = makeExifDialog(entry.displayName(), done.result(), maxHeight, owner);
+    whenFinished(
+        bytes, QCoreApplication::instance(),
+        [entry, maxHeight, owner](const QByteArray &image) {
+            ExifDialog *dialog = makeExifDialog(entry.displayName(), image, maxHeight, owner);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->open();
-        } catch (const std::exception &error) {
-            showErrorToast(QString::fromUtf8(error.what()));
-        }
-    });
+        },
+        [](const QString &error) { showErrorToast(error); });
 }
 
 void registerMediaRoutes(RouteTable &table)

@@ -2,8 +2,8 @@
 #include "media/ui/preview_page.h"
 #include "media/ui/preview_routes.h"
 #include "media/ui/text_viewer_page.h"
-#include "shell/ui/window/root_window.h"
 #include "shell/ui/pages/screenshot_scenes.h"
+#include "shell/ui/window/root_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -72,27 +72,33 @@ void writeSamples()
         body.setBold(false);
         page.setFont(body);
         for (int line = 0; line < 12; ++line)
-            page.drawText(40, 120 + line * 28, QStringLiteral("%1:00  Stop %2 of the walking tour").arg(8 + line).arg(line + 1));
+            page.drawText(40, 120 + line * 28,
+                QStringLiteral("%1:00  Stop %2 of the walking tour").arg(8 + line).arg(line + 1));
     }
     page.end();
 
     QFile notes(dir + QStringLiteral("/Packing list.md"));
     if (notes.open(QIODevice::WriteOnly))
-        notes.write("# Packing list\n\n- Passport and tickets\n- Camera, two batteries, charger\n- Rain jacket\n"
-                    "- Walking shoes\n- Adapter plug (type C)\n\nRemember: the train leaves at 07:42 from platform 3.\n");
+        notes.write(
+            "# Packing list\n\n- Passport and tickets\n- Camera, two batteries, charger\n- Rain jacket\n"
+            "- Walking shoes\n- Adapter plug (type C)\n\nRemember: the train leaves at 07:42 from platform "
+            "3.\n");
 }
 
 void prepareListing(const FileEntryList &entries)
 {
     writeSamples();
     setPreviewListing({ entries, true, false });
-    previewAppHooks().offlineCopyPath = [](const FileEntry &entry) { return sampleDir() + u'/' + entry.displayName(); };
+    previewAppHooks().offlineCopyPath
+        = [](const FileEntry &entry) { return sampleDir() + u'/' + entry.displayName(); };
 }
 
 FileEntryList sampleListing()
 {
-    return { sampleEntry(QStringLiteral("Sunset.jpg"), 412000), sampleEntry(QStringLiteral("Itinerary.pdf"), 58000),
-        sampleEntry(QStringLiteral("Packing list.md"), 240), sampleEntry(QStringLiteral("Budget.xlsx"), 18000) };
+    return { sampleEntry(QStringLiteral("Sunset.jpg"), 412000),
+        sampleEntry(QStringLiteral("Itinerary.pdf"), 58000),
+        sampleEntry(QStringLiteral("Packing list.md"), 240),
+        sampleEntry(QStringLiteral("Budget.xlsx"), 18000) };
 }
 
 void openSample(ScreenshotStage &stage, const QString &name)
@@ -106,9 +112,12 @@ void openSample(ScreenshotStage &stage, const QString &name)
 
 void registerMediaScreenshotScenes(ScreenshotScenes &scenes)
 {
-    scenes.add(QStringLiteral("preview-image"), [](ScreenshotStage &stage) { openSample(stage, QStringLiteral("Sunset.jpg")); });
-    scenes.add(QStringLiteral("preview-pdf"), [](ScreenshotStage &stage) { openSample(stage, QStringLiteral("Itinerary.pdf")); });
-    scenes.add(QStringLiteral("preview-text"), [](ScreenshotStage &stage) { openSample(stage, QStringLiteral("Packing list.md")); });
+    scenes.add(QStringLiteral("preview-image"),
+        [](ScreenshotStage &stage) { openSample(stage, QStringLiteral("Sunset.jpg")); });
+    scenes.add(QStringLiteral("preview-pdf"),
+        [](ScreenshotStage &stage) { openSample(stage, QStringLiteral("Itinerary.pdf")); });
+    scenes.add(QStringLiteral("preview-text"),
+        [](ScreenshotStage &stage) { openSample(stage, QStringLiteral("Packing list.md")); });
     scenes.add(QStringLiteral("preview-text-edit"), [](ScreenshotStage &stage) {
         // Edit exists on pages of the bucket, not on offline pages.
         prepareListing(sampleListing());
@@ -122,7 +131,8 @@ void registerMediaScreenshotScenes(ScreenshotScenes &scenes)
         stage.navigate(QStringLiteral("/preview/Holiday 2026/Packing list.md"));
         QTimer::singleShot(50, [] {
             for (QWidget *widget : QApplication::allWidgets()) {
-                if (auto *text = qobject_cast<TextViewerPage *>(widget); text && text->actionButton() && !text->isEditing())
+                if (auto *text = qobject_cast<TextViewerPage *>(widget);
+                    text && text->actionButton() && !text->isEditing())
                     text->actionButton()->click();
             }
         });
@@ -136,11 +146,16 @@ void registerMediaScreenshotScenes(ScreenshotScenes &scenes)
     scenes.add(QStringLiteral("exif-dialog"), [](ScreenshotStage &stage) {
         openSample(stage, QStringLiteral("Sunset.jpg"));
         const QList<ExifTagValue> tags { { QStringLiteral("Make"), QStringLiteral("Fujifilm") },
-            { QStringLiteral("Model"), QStringLiteral("X-T5") }, { QStringLiteral("DateTimeOriginal"), QStringLiteral("2026:07:14 20:41:07") },
-            { QStringLiteral("ExposureTime"), QStringLiteral("1/250 sec.") }, { QStringLiteral("FNumber"), QStringLiteral("f/5.6") },
-            { QStringLiteral("ISOSpeedRatings"), QStringLiteral("200") }, { QStringLiteral("FocalLength"), QStringLiteral("23.0 mm") },
-            { QStringLiteral("GPSLatitudeRef"), QStringLiteral("N") }, { QStringLiteral("GPSLatitude"), QStringLiteral("43, 41, 45.12") },
-            { QStringLiteral("GPSLongitudeRef"), QStringLiteral("E") }, { QStringLiteral("GPSLongitude"), QStringLiteral("7, 15, 57.6") } };
+            { QStringLiteral("Model"), QStringLiteral("X-T5") },
+            { QStringLiteral("DateTimeOriginal"), QStringLiteral("2026:07:14 20:41:07") },
+            { QStringLiteral("ExposureTime"), QStringLiteral("1/250 sec.") },
+            { QStringLiteral("FNumber"), QStringLiteral("f/5.6") },
+            { QStringLiteral("ISOSpeedRatings"), QStringLiteral("200") },
+            { QStringLiteral("FocalLength"), QStringLiteral("23.0 mm") },
+            { QStringLiteral("GPSLatitudeRef"), QStringLiteral("N") },
+            { QStringLiteral("GPSLatitude"), QStringLiteral("43, 41, 45.12") },
+            { QStringLiteral("GPSLongitudeRef"), QStringLiteral("E") },
+            { QStringLiteral("GPSLongitude"), QStringLiteral("7, 15, 57.6") } };
         auto *dialog = new ExifDialog(QStringLiteral("Sunset.jpg"), tags,
             gpsMapSearchUrl({ 43.69586666666667, 7.266 }), 360, &stage.root());
         dialog->show();

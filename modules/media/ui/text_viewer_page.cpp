@@ -2,11 +2,11 @@
 
 #include "browser/entry_paths.h"
 #include "core/logging/logger.h"
+#include "core/util/when_finished.h"
 #include "media/media_cache.h"
 #include "media/preview_content.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/preview_viewer_context.h"
-#include "media/ui/when_finished.h"
 #include "shell/ui/feedback/loading_spinner.h"
 
 #include <QDateTime>
@@ -129,13 +129,10 @@ void TextViewerPage::load()
     }
     if (!m_context.content.loadText)
         return finish(std::nullopt, QStringLiteral("File preview not available"));
-    whenFinished(m_context.content.loadText(m_entry), this, [finish](QFuture<QString> done) {
-        try {
-            finish(done.result(), std::nullopt);
-        } catch (const std::exception &error) {
-            finish(std::nullopt, QString::fromUtf8(error.what()));
-        }
-    });
+    whenFinished(
+        m_context.content.loadText(m_entry), this,
+        [finish](const QString &text) { finish(text, std::nullopt); },
+        [finish](const QString &error) { finish(std::nullopt, error); });
 }
 
 void TextViewerPage::save()
@@ -163,15 +160,9 @@ void TextViewerPage::save()
     };
     if (!m_context.content.uploadBytes)
         return done(QStringLiteral("Saving is not available here"));
-    whenFinished(m_context.content.uploadBytes(entryDecryptedPath(m_entry), bytes, m_batchId, type), this,
-        [done](QFuture<void> finished) {
-            try {
-                finished.waitForFinished();
-                done(std::nullopt);
-            } catch (const std::exception &error) {
-                done(QString::fromUtf8(error.what()));
-            }
-        });
+    whenFinished(
+        m_context.content.uploadBytes(entryDecryptedPath(m_entry), bytes, m_batchId, type), this,
+        [done] { done(std::nullopt); }, [done](const QString &error) { done(error); });
 }
 
 void TextViewerPage::setLoading(bool loading)
