@@ -12,12 +12,14 @@
 #include "media/ui/text_viewer_page.h"
 #include "shell/ui/feedback/loading_spinner.h"
 
+#include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPixmap>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QTimer>
@@ -34,6 +36,8 @@ namespace {
 constexpr int kAppBarHeight = 56;
 constexpr int kArrowArea = 100;
 constexpr int kArrowIcon = 28;
+constexpr int kArrowSlideMs = 500;
+constexpr int kKeySlideMs = 150;
 
 Logger &log()
 {
@@ -180,8 +184,8 @@ PreviewPage::PreviewPage(
         arrow->setStyleSheet(QStringLiteral(
             "QToolButton { background: rgba(0, 0, 0, 110); border: none; border-radius: 22px; }"
             "QToolButton:hover { background: rgba(0, 0, 0, 170); }"));
-    connect(m_previous, &QToolButton::clicked, this, [this] { goToPage(m_index - 1); });
-    connect(m_next, &QToolButton::clicked, this, [this] { goToPage(m_index + 1); });
+    connect(m_previous, &QToolButton::clicked, this, [this] { goToPage(m_index - 1, kArrowSlideMs); });
+    connect(m_next, &QToolButton::clicked, this, [this] { goToPage(m_index + 1, kArrowSlideMs); });
 
     goToPage(m_index);
     setFocus();
@@ -201,10 +205,14 @@ QWidget *PreviewPage::currentPageWidget() const
     return m_built.value(m_index);
 }
 
-void PreviewPage::goToPage(int index)
+void PreviewPage::goToPage(int index, int slideMs)
 {
     if (index < 0 || index >= m_entries.size())
         return;
+    const int from = m_index;
+    QPixmap leaving;
+    if (slideMs > 0 && index != from && isVisible())
+        leaving = m_pages->grab();
     m_index = index;
     if (!m_built[index]) {
         QWidget *placeholder = m_pages->widget(index);
@@ -216,7 +224,40 @@ void PreviewPage::goToPage(int index)
     }
     m_pages->setCurrentIndex(index);
     applyFlags();
+    if (!leaving.isNull())
+        slide(leaving, index > from, slideMs);
     Q_EMIT pageChanged(index);
+}
+
+void PreviewPage::slide(const QPixmap &leaving, bool forward, int durationMs)
+{
+    // A picture of both pages side by side slides over the new page, then goes.
+    const QPixmap arriving = m_pages->grab();
+    const int width = m_pages->width();
+    QPixmap strip(QSize(2 * leaving.width(), leaving.height()));
+    strip.setDevicePixelRatio(leaving.devicePixelRatio());
+    strip.fill(Qt::transparent);
+    {
+        QPainter painter(&strip);
+        painter.drawPixmap(QPoint(forward ? 0 : width, 0), leaving);
+        painter.drawPixmap(QPoint(forward ? width : 0, 0), arriving);
+    }
+    auto *overlay = new QLabel(this);
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay->setPixmap(strip);
+    overlay->setGeometry(QRect(m_pages->geometry().topLeft() + QPoint(forward ? 0 : -width, 0),
+        QSize(2 * width, m_pages->height())));
+    overlay->show();
+    overlay->stackUnder(m_appBar);
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    auto *move = new QPropertyAnimation(overlay, "pos", overlay);
+    move->setDuration(durationMs);
+    move->setEasingCurve(easeInOut);
+    move->setStartValue(overlay->pos());
+    move->setEndValue(overlay->pos() + QPoint(forward ? -width : width, 0));
+    connect(move, &QPropertyAnimation::finished, overlay, &QObject::deleteLater);
+    move->start();
 }
 
 QWidget *PreviewPage::buildPage(int index)
@@ -374,10 +415,10 @@ void PreviewPage::keyPressEvent(QKeyEvent *event)
         Q_EMIT closeRequested();
         return;
     case Qt::Key_Left:
-        goToPage(m_index - 1);
+        goToPage(m_index - 1, kKeySlideMs);
         return;
     case Qt::Key_Right:
-        goToPage(m_index + 1);
+        goToPage(m_index + 1, kKeySlideMs);
         return;
     case Qt::Key_F:
         if (m_mediaPlayer && m_context.toggleFullScreen)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPixmap;
 class QStackedWidget;
 class QToolButton;
 class QGraphicsOpacityEffect;
@@ -39,7 +40,8 @@ public:
     QToolButton *previousButton() const { return m_previous; }
     QToolButton *nextButton() const { return m_next; }
 
-    void goToPage(int index);
+    // Animated over slideMs (the arrows 500, the keys 150; 0 jumps); the index changes at once.
+    void goToPage(int index, int slideMs = 0);
 
 Q_SIGNALS:
     void closeRequested();
@@ -54,6 +56,7 @@ protected:
 private:
     QWidget *buildPage(int index);
     QWidget *buildViewer(int index, const QString &source);
+    void slide(const QPixmap &leaving, bool forward, int durationMs);
     void applyFlags();
     void setOverlayHidden(bool hidden);
     void placeOverlays();
