@@ -42,6 +42,11 @@ void styleText(QTextEdit *editor)
     font.setPixelSize(14);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
     editor->setFont(font);
+    // White on the dark theme, black on the light one.
+    QPalette palette = editor->palette();
+    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    palette.setColor(QPalette::Text, dark ? Qt::white : Qt::black);
+    editor->setPalette(palette);
     QTextBlockFormat format;
     format.setLineHeight(140, QTextBlockFormat::ProportionalHeight);
     QTextCursor cursor(editor->document());
