@@ -1,0 +1,504 @@
+#include "media/local_streaming_proxy.h"
+
+#include "core/logging/logger.h"
+#include "core/network/http_client.h"
+#include "core/network/redaction.h"
+#include "crypto/content_decryptor.h"
+#include "crypto/content_format.h"
+#include "crypto/crypto_error.h"
+#include "crypto/encodings.h"
+#include "media/streaming_range.h"
+#include "media/streaming_url.h"
+
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace halvane {
+
+namespace {
+
+constexpr char kServerName[] = "Halvane";
+constexpr char kLoopbackHost[] = "127.0.0.1";
+
+Logger &proxyLog()
+{
+    return Logger::get(QStringLiteral("StreamingProxy"));
+}
+
+bool sameText(const std::string &a, const char *b)
+{
+    return QByteArray::fromStdString(a).compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Request headers that belong to the player's own connection and are not forwarded.
+bool isHopByHopOrOwnHeader(const std::string &name)
+{
+    for (const char *own :
+        { "host", "range", "connection", "keep-alive", "proxy-connection", "te", "trailer",
+            "transfer-encoding", "upgrade", "accept-encoding", "origin", "referer", "cookie", "authorization",
+            "proxy-authorization", "via", "REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT" })
+        if (sameText(name, own))
+            return true;
+    return false;
+}
+
+// Response headers that httplib writes itself or that describe the ciphertext.
+bool isRewrittenResponseHeader(const QByteArray &name)
+{
+    for (const char *own : { "content-length", "content-range", "transfer-encoding", "content-encoding",
+             "connection", "keep-alive", "content-md5", "accept-ranges", "content-type", "server" })
+        if (name.compare(own, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+// The upstream body handed from the fetching thread to the answering one, at most about one
+// encrypted block at a time.
+class UpstreamStream
+{
+public:
+    static constexpr qsizetype kCapacity = kChunkSealedSize;
+
+    void setHead(const HttpResponse &head)
+    {
+        std::lock_guard lock(m_mutex);
+        m_head = head;
+        m_hasHead = true;
+        m_changed.notify_all();
+    }
+    bool push(const char *data, qsizetype size)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_queued < kCapacity || m_cancelled; });
+        if (m_cancelled)
+            return false;
+        m_chunks.emplace_back(data, size);
+        m_queued += size;
+        m_changed.notify_all();
+        return true;
+    }
+    void end(const QString &error)
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_error = error;
+        m_changed.notify_all();
+    }
+    void cancel()
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+        m_changed.notify_all();
+    }
+    // Blocks until the head arrived or the request ended without one.
+    std::optional<HttpResponse> waitForHead(QString &error)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_hasHead || m_ended; });
+        if (!m_hasHead) {
+            error = m_error;
+            return std::nullopt;
+        }
+        return m_head;
+    }
+    // The next piece of body; empty at the end (check failed() then).
+    QByteArray take()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_chunks.empty() || m_ended || m_cancelled; });
+        if (m_chunks.empty())
+            return {};
+        QByteArray chunk = std::move(m_chunks.front());
+        m_chunks.pop_front();
+        m_queued -= chunk.size();
+        m_changed.notify_all();
+        return chunk;
+    }
+    QString error() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_chunks;
+    qsizetype m_queued = 0;
+    HttpResponse m_head;
+    bool m_hasHead = false;
+    bool m_ended = false;
+    bool m_cancelled = false;
+    QString m_error;
+};
+
+// One upstream fetch on its own thread; stopping cancels it and joins.
+class UpstreamFetch
+{
+public:
+    UpstreamFetch(HttpRequest request)
+        : m_stream(std::make_shared<UpstreamStream>())
+    {
+        m_thread = std::thread([stream = m_stream, request = std::move(request), cancel = m_cancel] {
+            HttpCallbacks callbacks;
+            callbacks.cancel = cancel;
+            callbacks.onHead = [&](const HttpResponse &head) { stream->setHead(head); };
+            callbacks.bodySink = [&](const char *data, qsizetype size) { return stream->push(data, size); };
+            try {
+                HttpClient client;
+                client.send(request, callbacks);
+                stream->end({});
+            } catch (const std::exception &error) {
+                stream->end(QString::fromUtf8(error.what()));
+            }
+        });
+    }
+    ~UpstreamFetch() { stop(); }
+    UpstreamStream &stream() { return *m_stream; }
+    void stop()
+    {
+        m_cancel.cancel();
+        m_stream->cancel();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::shared_ptr<UpstreamStream> m_stream;
+    CancelToken m_cancel;
+    std::thread m_thread;
+};
+
+// The plaintext of the wanted range, block by block, exactly contentLength bytes.
+class PlainBody
+{
+public:
+    PlainBody(std::unique_ptr<UpstreamFetch> fetch, ContentDecryptor decryptor, const ProxyAnswerPlan &plan)
+        : m_fetch(std::move(fetch))
+        , m_decryptor(std::move(decryptor))
+        , m_plan(plan)
+        , m_skip(plan.skip)
+    { }
+
+    // Appends the next plaintext to out; false when the stream failed or ended short.
+    bool next(QByteArray &out)
+    {
+        while (out.isEmpty() && m_emitted < m_plan.contentLength) {
+            if (m_consumed >= m_plan.cipherLength && m_finished)
+                return fail(QStringLiteral("The object ended before the wanted range"));
+            QByteArray plain;
+            try {
+                if (m_consumed < m_plan.cipherLength) {
+                    QByteArray chunk = m_fetch->stream().take();
+                    if (chunk.isEmpty()) {
+                        const QString error = m_fetch->stream().error();
+                        return fail(
+                            error.isEmpty() ? QStringLiteral("The storage's answer ended early") : error);
+                    }
+                    QByteArrayView view(chunk);
+                    const qint64 drop = std::min<qint64>(m_discard(), view.size());
+                    m_discarded += drop;
+                    view = view.sliced(drop);
+                    view = view.first(std::min<qint64>(view.size(), m_plan.cipherLength - m_consumed));
+                    m_consumed += view.size();
+                    m_decryptor.push(view, plain);
+                }
+                if (m_consumed >= m_plan.cipherLength && !m_finished) {
+                    m_finished = true;
+                    m_decryptor.finish(plain, m_plan.reachesObjectEnd);
+                }
+            } catch (const CryptoError &error) {
+                return fail(error.message());
+            }
+            QByteArrayView view(plain);
+            const qint64 skip = std::min<qint64>(m_skip, view.size());
+            m_skip -= skip;
+            view = view.sliced(skip);
+            view = view.first(std::min<qint64>(view.size(), m_plan.contentLength - m_emitted));
+            m_emitted += view.size();
+            out.append(view);
+        }
+        if (m_emitted >= m_plan.contentLength)
+            m_fetch->stop(); // the rest of a longer upstream answer is not needed
+        return true;
+    }
+    void stop() { m_fetch->stop(); }
+
+private:
+    qint64 m_discard() const { return m_plan.discard - m_discarded; }
+    bool fail(const QString &error)
+    {
+        proxyLog().warning(QStringLiteral("Streaming proxy stream broke off: ") + redactSecrets(error));
+        m_fetch->stop();
+        return false;
+    }
+
+    std::unique_ptr<UpstreamFetch> m_fetch;
+    ContentDecryptor m_decryptor;
+    ProxyAnswerPlan m_plan;
+    qint64 m_skip = 0;
+    qint64 m_discarded = 0;
+    qint64 m_consumed = 0;
+    qint64 m_emitted = 0;
+    bool m_finished = false;
+};
+
+void answerEmpty(httplib::Response &response, int status)
+{
+    response.status = status;
+    response.set_content(std::string(), "text/plain");
+}
+
+} // namespace
+
+struct LocalStreamingProxy::Impl
+{
+    mutable std::mutex mutex;
+    StorageProfile profile;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    StorageProfile currentProfile() const
+    {
+        std::lock_guard lock(mutex);
+        return profile;
+    }
+
+    void handle(const httplib::Request &request, httplib::Response &response);
+};
+
+void LocalStreamingProxy::Impl::handle(const httplib::Request &request, httplib::Response &response)
+{
+    if (!request.has_param("apiurl") || !request.has_param("nonce") || !request.has_param("key"))
+        return answerEmpty(response, 400);
+    const bool isV2 = request.get_param_value("cipher") == "v2";
+    const QUrl upstreamUrl(QString::fromStdString(request.get_param_value("apiurl")), QUrl::StrictMode);
+    const StorageProfile handlerProfile = currentProfile();
+    if (!isProfileStorageUrl(handlerProfile, upstreamUrl)) {
+        proxyLog().warning(
+            QStringLiteral("Streaming proxy refused an upstream outside the profile's storage: ")
+            + redactUrl(upstreamUrl.toString()));
+        return answerEmpty(response, 403);
+    }
+    QByteArray nonce;
+    QByteArray urlKey;
+    if (!decodeBase64Lenient(QString::fromStdString(request.get_param_value("nonce")), nonce)
+        || !decodeBase64Lenient(QString::fromStdString(request.get_param_value("key")), urlKey)
+        || nonce.size() != (isV2 ? kNonceSizeV2 : kNonceSizeV1))
+        return answerEmpty(response, 400);
+    QByteArray contentKey;
+    if (isV2) {
+        contentKey = urlKey;
+    } else {
+        try {
+            contentKey = profileDataKey(handlerProfile);
+        } catch (const std::exception &) {
+            return answerEmpty(response, 403);
+        }
+    }
+    if (contentKey.size() != kContentKeySize)
+        return answerEmpty(response, 400);
+
+    const PlainRangeRequest range
+        = parsePlainRange(QByteArray::fromStdString(request.get_header_value("range")));
+    const UpstreamRangePlan plan = planUpstreamRange(range, isV2);
+
+    HttpRequest upstream;
+    upstream.method = "GET";
+    upstream.url = upstreamUrl.toEncoded();
+    for (const auto &[name, value] : request.headers)
+        if (!isHopByHopOrOwnHeader(name))
+            upstream.headers.append(
+                qMakePair(QByteArray::fromStdString(name), QByteArray::fromStdString(value)));
+    upstream.headers.append(qMakePair(QByteArray("range"), plan.rangeHeader()));
+    upstream.headers.append(qMakePair(QByteArray("accept-encoding"), QByteArray("identity")));
+    upstream.headers.append(
+        qMakePair(QByteArray("via"), QByteArray::fromStdString(request.version) + ' ' + kServerName));
+    upstream.followRedirects = false;
+    auto fetch = std::make_unique<UpstreamFetch>(upstream);
+
+    QString error;
+    const auto head = fetch->stream().waitForHead(error);
+    if (!head)
+        throw StreamingProxyError(QStringLiteral("The storage request failed: ") + error);
+    if (head->status == 416) {
+        // A start past the last block: tell the player the plaintext size it may ask within.
+        const QByteArray range = head->header("content-range").trimmed();
+        bool ok = false;
+        const qint64 encryptedTotal = range.startsWith("bytes */") ? range.mid(8).toLongLong(&ok) : 0;
+        if (ok) {
+            try {
+                response.set_header("Content-Range",
+                    "bytes */" + std::to_string(plainSizeFromEncrypted(encryptedTotal, isV2)));
+            } catch (const CryptoError &) { }
+        }
+        return answerEmpty(response, 416);
+    }
+    if (head->status != 200 && head->status != 206) {
+        // An error answer is passed on without its body: never as bytes for the player.
+        proxyLog().warning(QStringLiteral("Streaming proxy upstream answered %1 for ").arg(head->status)
+            + redactUrl(upstreamUrl.toString()));
+        return answerEmpty(response, head->status);
+    }
+    const QByteArray encoding = head->header("content-encoding").trimmed();
+    if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0)
+        throw StreamingProxyError(QStringLiteral("The storage answered with a content encoding"));
+
+    UpstreamHead sizes;
+    sizes.status = head->status;
+    if (head->hasHeader("content-length")) {
+        bool ok = false;
+        sizes.contentLength = head->header("content-length").trimmed().toLongLong(&ok);
+        if (!ok)
+            throw StreamingProxyError(QStringLiteral("Unreadable content-length in the client response"));
+    } else if (head->status == 206) {
+        proxyLog().warning(QStringLiteral("Missing content-length in the client response. Range: ")
+            + QString::fromStdString(request.get_header_value("range")));
+        throw StreamingProxyError(QStringLiteral("Missing content-length in the client response"));
+    }
+    if (head->status == 206 && !parseContentRange(head->header("content-range"), sizes))
+        throw StreamingProxyError(QStringLiteral("Missing content-range in the client response"));
+    const ProxyAnswerPlan answer = planProxyAnswer(range, plan, sizes, isV2);
+
+    for (const auto &[name, value] : head->headers)
+        if (!isRewrittenResponseHeader(name))
+            response.set_header(name.toStdString(), value.toStdString());
+    QByteArray contentType = head->header("content-type").trimmed();
+    if (contentType.isEmpty() || contentType == "application/octet-stream")
+        contentType = "audio/mpeg";
+    response.set_header("Accept-Ranges", "bytes");
+    response.set_header("Server", kServerName);
+    response.status = answer.status;
+    if (!answer.contentRange.isEmpty())
+        response.set_header("Content-Range", answer.contentRange.toStdString());
+    if (answer.status == 416 || request.method == "HEAD" || answer.contentLength == 0) {
+        fetch->stop();
+        if (request.method == "HEAD" && answer.status != 416) {
+            response.set_header("Content-Length", std::to_string(answer.contentLength));
+            response.set_header("Content-Type", contentType.toStdString());
+            return;
+        }
+        response.set_content(std::string(), contentType.toStdString());
+        return;
+    }
+
+    auto body = std::make_shared<PlainBody>(std::move(fetch),
+        ContentDecryptor::forRange(isV2, contentKey, nonce, quint64(answer.firstBlock)), answer);
+    response.set_content_provider(
+        size_t(answer.contentLength), contentType.toStdString(),
+        [body](size_t, size_t, httplib::DataSink &sink) {
+            QByteArray out;
+            if (!body->next(out))
+                return false;
+            return out.isEmpty() || sink.write(out.constData(), size_t(out.size()));
+        },
+        [body](bool) { body->stop(); });
+}
+
+LocalStreamingProxy::LocalStreamingProxy(const StorageProfile &profile, int port)
+    : d(std::make_unique<Impl>())
+{
+    d->profile = profile;
+    Impl *impl = d.get();
+    impl->server.set_pre_routing_handler(
+        [impl](const httplib::Request &request, httplib::Response &response) {
+            // Only our own players: GET and HEAD, this run's token, no web page.
+            if (request.method != "GET" && request.method != "HEAD") {
+                response.set_header("Allow", "GET, HEAD");
+                answerEmpty(response, 405);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            const QByteArray token = QByteArray::fromStdString(request.get_param_value("token"));
+            if (request.has_header("Origin") || !constantTimeEquals(token, streamingProxyToken())) {
+                answerEmpty(response, 403);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            // The handler maps ranges onto plaintext itself; httplib must not slice the answer again.
+            const_cast<httplib::Request &>(request).ranges.clear();
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    impl->server.Get(".*", [impl](const httplib::Request &request, httplib::Response &response) {
+        try {
+            impl->handle(request, response);
+        } catch (const std::exception &error) {
+            proxyLog().warning(QStringLiteral("Streaming proxy request failed: ")
+                + redactSecrets(QString::fromUtf8(error.what())));
+            response.status = 500;
+            response.set_content("Internal Server Error", "text/plain");
+        }
+    });
+    impl->server.set_keep_alive_max_count(100);
+    impl->server.set_read_timeout(std::chrono::seconds(30));
+    if (!impl->server.bind_to_port(kLoopbackHost, port))
+        throw StreamingProxyError(
+            QStringLiteral("Failed to start decryption proxy: port %1 on %2 is in use by "
+                           "another program")
+                .arg(port)
+                .arg(QLatin1String(kLoopbackHost)));
+    impl->port = port;
+    impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+    // stop() is only heard once the accept loop runs.
+    while (!impl->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::fprintf(stdout, "Proxying at http://%s:%d\n", kLoopbackHost, port);
+    std::fflush(stdout);
+}
+
+LocalStreamingProxy::~LocalStreamingProxy()
+{
+    close();
+}
+
+void LocalStreamingProxy::setProfile(const StorageProfile &profile)
+{
+    std::lock_guard lock(d->mutex);
+    d->profile = profile;
+}
+
+StorageProfile LocalStreamingProxy::profile() const
+{
+    return d->currentProfile();
+}
+
+QString LocalStreamingProxy::host() const
+{
+    return QString::fromLatin1(kLoopbackHost);
+}
+
+int LocalStreamingProxy::port() const
+{
+    return d->port;
+}
+
+bool LocalStreamingProxy::isRunning() const
+{
+    return d->thread.joinable() && d->server.is_running();
+}
+
+void LocalStreamingProxy::close()
+{
+    if (!d->thread.joinable())
+        return;
+    d->server.stop();
+    d->thread.join();
+}
+
+} // namespace halvane

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "profiles/storage_profile.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace halvane {
+
+// The decrypting streaming proxy: an HTTP server on 127.0.0.1 that answers a player's plaintext
+// range with the plaintext of the encrypted object behind the URL's "apiurl", fetching only the
+// blocks that hold it and decrypting them as they arrive, with sizes and ranges rewritten to
+// plaintext. It serves only us: every request needs this run's token, only GET and HEAD, no
+// browser requests (Origin), and upstream URLs only on the handler profile's storage endpoint.
+// Memory stays at about one encrypted block per request.
+class LocalStreamingProxy
+{
+public:
+    // Binds 127.0.0.1:port and starts serving on its own threads. Throws StreamingProxyError
+    // when the port is taken.
+    LocalStreamingProxy(const StorageProfile &profile, int port);
+    ~LocalStreamingProxy();
+    LocalStreamingProxy(const LocalStreamingProxy &) = delete;
+    LocalStreamingProxy &operator=(const LocalStreamingProxy &) = delete;
+
+    // The profile whose endpoint and keys the handler uses from now on.
+    void setProfile(const StorageProfile &profile);
+    StorageProfile profile() const;
+
+    QString host() const;
+    int port() const;
+    bool isRunning() const;
+    // Stops accepting and waits for the server thread; open streams break off.
+    void close();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace halvane
