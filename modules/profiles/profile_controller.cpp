@@ -179,6 +179,16 @@ QFuture<void> ProfileController::saveProfileStorageClass(
     });
 }
 
+QFuture<StorageProfile> ProfileController::saveProfileOption(
+    const StorageProfile &profile, const ProfileChanges &changes)
+{
+    const StorageProfile changed = profile.copyWith(changes);
+    return addProfilesToStore({ changed }, { .requireStoredList = true }).then(this, [this, changed] {
+        setCurrentProfileIfSameId(changed);
+        return changed;
+    });
+}
+
 void ProfileController::addResetHook(ResetHook hook)
 {
     m_resetHooks.append(std::move(hook));

@@ -46,6 +46,8 @@ public:
     // Store a copy with one option changed and refresh the current profile when it is that one.
     QFuture<void> saveProfileKmsAnswer(const StorageProfile &profile, std::optional<bool> answer);
     QFuture<void> saveProfileStorageClass(const StorageProfile &profile, std::optional<QString> storageClass);
+    // The same for any set of changes; gives the stored copy.
+    QFuture<StorageProfile> saveProfileOption(const StorageProfile &profile, const ProfileChanges &changes);
 
     void addResetHook(ResetHook hook);
     void addSwitchHook(SwitchHook hook);

@@ -1,0 +1,208 @@
+#include "settings/ui/bucket_options_section.h"
+#include "settings/ui/diagnostics_settings_section.h"
+#include "settings/ui/global_settings_page.h"
+#include "settings/ui/profile_settings_page.h"
+#include "settings/ui/rclone_options_section.h"
+#include "settings/ui/settings_rows.h"
+#include "settings/ui/upload_settings_section.h"
+
+#include "core/settings/app_settings.h"
+#include "fake_settings_dialogs.h"
+#include "settings_fixture.h"
+#include "support/fake_clock.h"
+
+#include <QCheckBox>
+#include <QSlider>
+#include <QTest>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+class SettingsPagesTest : public ProfileStoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProfileStoreFixture::SetUp();
+        prefsPath = makeTempDir(QStringLiteral("prefs")) + QStringLiteral("/shared_preferences.json");
+        settings.loadAppSettings(PreferencesStore::open(prefsPath));
+        context.controller = &controller;
+        context.settings = &settings;
+        context.dialogs = &dialogs;
+        context.clock = &clock;
+        context.thumbnailCacheDir = makeTempDir(QStringLiteral("thumb"));
+        context.fileCacheDir = makeTempDir(QStringLiteral("file"));
+    }
+
+    template <typename Row> Row *row(QWidget *page, const QString &title) const
+    {
+        for (Row *candidate : page->findChildren<Row *>()) {
+            if (candidate->title() == title)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    void settle()
+    {
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+    }
+
+    QString prefsPath;
+    AppSettings settings;
+    FakeSettingsDialogs dialogs;
+    FakeClock clock;
+    SettingsContext context;
+};
+
+StorageProfile hostedProfile()
+{
+    StorageProfile p = s3Profile(QStringLiteral("hosted"));
+    p.managedUserId = QStringLiteral("user-1");
+    p.managedUserEmail = QStringLiteral("me@example.com");
+    return p;
+}
+
+} // namespace
+
+TEST_F(SettingsPagesTest, ProfilePageShowsTheSectionsOfItsKind)
+{
+    {
+        ProfileSettingsPage none(context);
+        EXPECT_TRUE(none.isEmptyPage());
+        EXPECT_TRUE(none.shownItems().isEmpty());
+    }
+    const QString d = QStringLiteral("divider");
+    const struct
+    {
+        StorageProfile profile;
+        QStringList items;
+    } cases[] = {
+        { s3Profile(),
+            { QStringLiteral("EncryptionSettingsSection"), d, QStringLiteral("BucketOptionsSection"),
+                QStringLiteral("UploadSettingsSection"), d, QStringLiteral("ThumbnailSettingsSection"), d,
+                QStringLiteral("WebAccessSettingsSection"), d, QStringLiteral("RcloneRemoteSection"), d,
+                QStringLiteral("CleanupSettingsSection"), QStringLiteral("RcloneOptionsSection") } },
+        { hostedProfile(),
+            { QStringLiteral("EncryptionSettingsSection"), d, QStringLiteral("UploadSettingsSection"), d,
+                QStringLiteral("ThumbnailSettingsSection"), d, QStringLiteral("CleanupSettingsSection"), d,
+                QStringLiteral("RcloneOptionsSection") } },
+        { newRcloneRemoteProfile(QStringLiteral("drive"), QStringLiteral("drive")),
+            { QStringLiteral("EncryptionSettingsSection"), QStringLiteral("UploadSettingsSection"), d,
+                QStringLiteral("ThumbnailSettingsSection"), d, QStringLiteral("CleanupSettingsSection") } },
+    };
+    for (const auto &c : cases) {
+        storeAndSelect(c.profile);
+        ProfileSettingsPage page(context);
+        EXPECT_FALSE(page.isEmptyPage());
+        EXPECT_EQ(page.shownItems(), c.items) << c.profile.bucketName.toStdString();
+        // No rclone profile offers the HEAD check.
+        EXPECT_EQ(row<SettingsSwitchRow>(&page, QStringLiteral("Skip same file upload"))->isVisibleTo(&page),
+            !c.profile.rcloneRemoteName.has_value());
+    }
+}
+
+TEST_F(SettingsPagesTest, GlobalPageShowsItsFiveSectionsForEveryKind)
+{
+    for (const StorageProfile &profile : { s3Profile(), hostedProfile() }) {
+        storeAndSelect(profile);
+        GlobalSettingsPage page(context);
+        QStringList titles;
+        for (SettingsSectionTitle *title : page.findChildren<SettingsSectionTitle *>())
+            titles << title->text();
+        EXPECT_EQ(titles,
+            (QStringList { QStringLiteral("System"), QStringLiteral("Lock"), QStringLiteral("Mount"),
+                QStringLiteral("View"), QStringLiteral("Misc") }));
+        EXPECT_FALSE(row<SettingsSwitchRow>(&page, QStringLiteral("Network mount")));
+    }
+}
+
+TEST_F(SettingsPagesTest, SlidersDraggedThenLeftAreStoredWithTheirOwnValues)
+{
+    storeAndSelect(s3Profile());
+    auto *section = new UploadSettingsSection(context, *state.current());
+    section->show();
+    QList<SettingsSliderRow *> sliders = section->findChildren<SettingsSliderRow *>();
+    ASSERT_EQ(sliders.size(), 4);
+    sliders[0]->slider()->setValue(8); // transfers 9
+    sliders[2]->slider()->setValue(3); // part size 20 MB
+    EXPECT_EQ(sliders[2]->label(), QStringLiteral("20"));
+    section->hide(); // leaving the page
+    settle();
+    const StorageProfile stored = storedProfiles().value(0);
+    EXPECT_EQ(stored.concurrentUploadTransfers, 9);
+    EXPECT_EQ(stored.multipartPartSize, 20 * 1048576);
+    delete section;
+}
+
+TEST_F(SettingsPagesTest, VersioningAsksTwiceBeforeGoingAgainstAFailedCheck)
+{
+    StorageProfile unreachable = s3Profile();
+    unreachable.supportVersioning = false;
+    storeAndSelect(unreachable);
+    BucketOptionsSection section(context, unreachable);
+    // Close; then Enable anyway and Cancel at the second question; then Enable anyway and Turn on.
+    dialogs.confirmAnswers = { true, false, false, false, true };
+    for (int round = 0; round < 3; ++round) {
+        section.setVersioning(true);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return dialogs.overlays.endsWith(QStringLiteral("hidden")); }, 20000));
+        settle();
+        dialogs.overlays.clear();
+    }
+    EXPECT_EQ(dialogs.asked,
+        (QStringList { QStringLiteral("Detection failed"), QStringLiteral("Detection failed"),
+            QStringLiteral("Enable versioning anyway?"), QStringLiteral("Detection failed"),
+            QStringLiteral("Enable versioning anyway?") }));
+    settle();
+    EXPECT_TRUE(section.versioning());
+    EXPECT_EQ(storedProfiles().value(0).supportVersioning, true);
+}
+
+TEST_F(SettingsPagesTest, TimeoutsTakeOnlyPositiveNumbersAndDefaultStoresAtOnce)
+{
+    storeAndSelect(s3Profile());
+    RcloneOptionsSection section(context, *state.current());
+    EXPECT_EQ(row<SettingsActionRow>(&section, QStringLiteral("Upload timeout"))->subtitle(),
+        QStringLiteral("300000ms"));
+    dialogs.textAnswers = { SettingsDialogs::TextResult { QStringLiteral("Save"), QStringLiteral("-1") },
+        SettingsDialogs::TextResult { QStringLiteral("Save"), QStringLiteral("45000") },
+        SettingsDialogs::TextResult { QStringLiteral("Use default"), QString() } };
+    section.editTimeout(true);
+    settle();
+    EXPECT_EQ(storedProfiles().value(0).uploadTimeoutMsec, std::nullopt);
+    EXPECT_EQ(dialogs.fieldErrors.size(), 1);
+    section.editTimeout(true);
+    settle();
+    EXPECT_EQ(storedProfiles().value(0).uploadTimeoutMsec, 45000);
+    section.editTimeout(false);
+    settle();
+    EXPECT_EQ(storedProfiles().value(0).downloadTimeoutMsec, 300000);
+    EXPECT_EQ(row<SettingsActionRow>(&section, QStringLiteral("Upload timeout"))->subtitle(),
+        QStringLiteral("45000ms"));
+}
+
+TEST_F(SettingsPagesTest, UserAgentDefaultRemovesTheKey)
+{
+    DiagnosticsSettingsSection section(context, false);
+    dialogs.textAnswers = { SettingsDialogs::TextResult { QStringLiteral("Save"), QStringLiteral("") },
+        SettingsDialogs::TextResult { QStringLiteral("Save"), QStringLiteral("Tool/2") } };
+    section.editUserAgent();
+    EXPECT_EQ(preferenceAsPythonSees(prefsPath, QStringLiteral("customUserAgent")), QStringLiteral("absent"));
+    section.editUserAgent();
+    EXPECT_EQ(preferenceAsPythonSees(prefsPath, QStringLiteral("customUserAgent")), QStringLiteral("Tool/2"));
+    EXPECT_EQ(row<SettingsActionRow>(&section, QStringLiteral("Custom user agent"))->subtitle(),
+        QStringLiteral("Tool/2"));
+    dialogs.textAnswers = { SettingsDialogs::TextResult { QStringLiteral("Set default"), QString() } };
+    section.editUserAgent();
+    EXPECT_EQ(preferenceAsPythonSees(prefsPath, QStringLiteral("customUserAgent")), QStringLiteral("absent"));
+    // Cancelling the error-reporting question keeps it on.
+    dialogs.confirmAnswers = { false };
+    row<SettingsSwitchRow>(&section, QStringLiteral("Error reporting"))->toggle()->click();
+    EXPECT_TRUE(settings.errorReportingEnabled());
+    EXPECT_EQ(
+        preferenceAsPythonSees(prefsPath, QStringLiteral("errorReportingEnabled")), QStringLiteral("absent"));
+}
