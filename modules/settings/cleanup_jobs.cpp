@@ -2,9 +2,11 @@
 
 #include "s3/multipart/multipart_calls.h"
 #include "s3/requests/s3_client.h"
+#include "settings/while_alive.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -151,6 +153,25 @@ QString versionCleanupNotice(int deleted)
     if (deleted == 0)
         return QStringLiteral("No versions to delete");
     return QStringLiteral("Deleted ") + QString::number(deleted) + QStringLiteral(" versions.");
+}
+
+QFuture<ThumbnailCacheNotice> deleteEntryThumbnailCache(
+    const QString &localThumbnail, const std::function<QFuture<void>()> &deleteRemote)
+{
+    if (!QFileInfo::exists(localThumbnail))
+        return QtFuture::makeReadyFuture(
+            ThumbnailCacheNotice { QStringLiteral("No thumbnail cache to delete.") });
+    return deleteRemote().then(uiContext(), [localThumbnail](QFuture<void> done) {
+        QFile::remove(localThumbnail);
+        try {
+            done.waitForFinished();
+            return ThumbnailCacheNotice { QStringLiteral("Thumbnail cache deleted") };
+        } catch (const std::exception &error) {
+            return ThumbnailCacheNotice {
+                QStringLiteral("Thumbnail cache delete failed. ") + QString::fromUtf8(error.what()), true
+            };
+        }
+    });
 }
 
 } // namespace halvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -33,5 +34,18 @@ int deleteAllNonLatestVersions(
     const S3Client &client, const QString &bucket, const std::function<void(int count)> &progress = {});
 // "No versions to delete" or "Deleted N versions.".
 QString versionCleanupNotice(int deleted);
+
+// What "Invalidate thumbnail" tells the user.
+struct ThumbnailCacheNotice
+{
+    QString text;
+    bool error = false;
+};
+// "Invalidate thumbnail" of the properties dialog: deletes the bucket's copy of the entry's
+// thumbnail through `deleteRemote` (the browser's delete of that key, encrypted for the profile),
+// then the local file whether or not the remote delete succeeded. Without a local thumbnail only
+// "No thumbnail cache to delete." is given and the bucket is not asked.
+QFuture<ThumbnailCacheNotice> deleteEntryThumbnailCache(
+    const QString &localThumbnail, const std::function<QFuture<void>()> &deleteRemote);
 
 } // namespace halvane

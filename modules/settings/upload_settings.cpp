@@ -113,8 +113,7 @@ QFuture<void> UploadSettingsState::store(const ProfileChanges &changes, bool rem
     // remakes the remote.
     RemoteRefresh refresh = m_refresh;
     SettingsFeedback feedback = m_feedback;
-    return saved
-        .then(uiContext(), [refresh](const StorageProfile &stored) { return refresh(stored); })
+    return saved.then(uiContext(), [refresh](const StorageProfile &stored) { return refresh(stored); })
         .unwrap()
         .then(uiContext(), [feedback](const std::optional<QString> &notice) {
             if (notice)

@@ -1,5 +1,6 @@
 #include "settings/cleanup_jobs.h"
 
+#include "core/util/await_future.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -79,4 +80,38 @@ TEST(CleanupNotices, NameTheCount)
     EXPECT_EQ(multipartCleanupNotice(3), QStringLiteral("Cleaned up 3 multipart upload(s)."));
     EXPECT_EQ(versionCleanupNotice(0), QStringLiteral("No versions to delete"));
     EXPECT_EQ(versionCleanupNotice(1200), QStringLiteral("Deleted 1200 versions."));
+}
+
+TEST(EntryThumbnail, TheLocalCopyGoesWhateverTheBucketSays)
+{
+    const QString dir = makeTempDir(QStringLiteral("thumbs"));
+    const QString thumb = dir + QStringLiteral("/entry.jpg");
+    int asked = 0;
+    const auto remote = [&](bool fails) {
+        return [&asked, fails]() -> QFuture<void> {
+            ++asked;
+            if (fails)
+                return QtFuture::makeExceptionalFuture(
+                    std::make_exception_ptr(std::runtime_error("Access Denied")));
+            return QtFuture::makeReadyFuture();
+        };
+    };
+    const ThumbnailCacheNotice none = awaitFuture(deleteEntryThumbnailCache(thumb, remote(false)));
+    EXPECT_EQ(none.text, QStringLiteral("No thumbnail cache to delete."));
+    EXPECT_EQ(asked, 0);
+
+    const struct
+    {
+        bool fails;
+        const char *text;
+    } cases[]
+        = { { false, "Thumbnail cache deleted" }, { true, "Thumbnail cache delete failed. Access Denied" } };
+    for (const auto &c : cases) {
+        writeFile(thumb, "jpeg");
+        const ThumbnailCacheNotice notice = awaitFuture(deleteEntryThumbnailCache(thumb, remote(c.fails)));
+        EXPECT_EQ(notice.text, QString::fromLatin1(c.text));
+        EXPECT_EQ(notice.error, c.fails);
+        EXPECT_FALSE(QFile::exists(thumb)) << c.text;
+    }
+    EXPECT_EQ(asked, 2);
 }

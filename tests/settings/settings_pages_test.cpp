@@ -1,3 +1,4 @@
+#include "settings/ui/about_links_section.h"
 #include "settings/ui/bucket_options_section.h"
 #include "settings/ui/diagnostics_settings_section.h"
 #include "settings/ui/global_settings_page.h"
@@ -205,4 +206,26 @@ TEST_F(SettingsPagesTest, UserAgentDefaultRemovesTheKey)
     EXPECT_TRUE(settings.errorReportingEnabled());
     EXPECT_EQ(
         preferenceAsPythonSees(prefsPath, QStringLiteral("errorReportingEnabled")), QStringLiteral("absent"));
+}
+
+TEST(AboutLinks, RowsInOrderWithSupportTwiceAndLogsByRoute)
+{
+    QStringList opened;
+    const QList<AboutLinkItem> links = aboutPageLinks([&](const QString &route) { opened << route; });
+    QStringList labels;
+    for (const AboutLinkItem &item : links)
+        labels << item.label.value_or(QString());
+    EXPECT_EQ(labels,
+        (QStringList { QStringLiteral("Website"), QStringLiteral("Rate us"), QStringLiteral("Support"),
+            QStringLiteral("Roadmap"), QStringLiteral("Bug report"), QStringLiteral("Feedback"),
+            QStringLiteral("Changelog"), QStringLiteral("Logs") }));
+    EXPECT_EQ(links[4].action, links[2].action);
+    for (const AboutLinkItem &item : links) {
+        if (item.action)
+            EXPECT_TRUE(item.action->startsWith(QStringLiteral("https://"))) << item.action->toStdString();
+    }
+    // No store on this desktop: "Rate us" opens nothing and says nothing.
+    openAboutLink(links[1]);
+    openAboutLink(links[7]);
+    EXPECT_EQ(opened, QStringList { QStringLiteral("/logs") });
 }

@@ -2,12 +2,12 @@
 
 #include "settings/ui/settings_context.h"
 
-#include <QScrollArea>
+#include <QWidget>
 
 namespace halvane {
 
 // "/settings": System, Lock, Mount, View and, after a divider, Misc.
-class GlobalSettingsPage : public QScrollArea
+class GlobalSettingsPage : public QWidget
 {
     Q_OBJECT
 public:

@@ -2,13 +2,13 @@
 
 #include "settings/ui/settings_context.h"
 
-#include <QScrollArea>
+#include <QWidget>
 
 namespace halvane {
 
 // "/profile-settings": the sections of the current profile, by its kind; an empty page when no
 // profile is current.
-class ProfileSettingsPage : public QScrollArea
+class ProfileSettingsPage : public QWidget
 {
     Q_OBJECT
 public:

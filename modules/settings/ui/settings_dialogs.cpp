@@ -1,9 +1,12 @@
 #include "settings/ui/settings_dialogs.h"
 
+#include "shell/ui/launch_url.h"
+#include "shell/ui/loading_overlay.h"
+#include "shell/ui/toasts.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -172,56 +175,43 @@ std::optional<QString> SettingsDialogs::pickFile(QWidget *parent, const QString 
 
 void SettingsDialogs::showOverlay(QWidget *parent, const QString &text)
 {
-    hideOverlay();
-    QWidget *host = parent ? parent->window() : nullptr;
-    auto *overlay = new QLabel(text, host);
-    overlay->setAlignment(Qt::AlignCenter);
-    overlay->setAutoFillBackground(true);
-    overlay->setAccessibleName(text);
-    if (host)
-        overlay->setGeometry(host->rect());
-    overlay->show();
-    overlay->raise();
-    m_overlay = overlay;
+    showLoadingOverlay({ .message = text, .context = parent ? parent->window() : nullptr });
 }
 
 void SettingsDialogs::updateOverlay(const QString &text)
 {
-    if (auto *label = qobject_cast<QLabel *>(m_overlay))
-        label->setText(text);
+    // The shell's overlay keeps its text: a new one takes its place.
+    if (!loadingOverlayShown() || currentLoadingOverlay()->message() == text)
+        return;
+    QWidget *window = currentLoadingOverlay()->parentWidget();
+    hideLoadingOverlay();
+    showLoadingOverlay({ .message = text, .context = window });
 }
 
 void SettingsDialogs::hideOverlay()
 {
-    delete m_overlay;
-    m_overlay = nullptr;
+    hideLoadingOverlay();
 }
 
-void SettingsDialogs::toast(QWidget *parent, const QString &text, int durationMs)
+void SettingsDialogs::toast(QWidget *, const QString &text, int durationMs)
 {
-    QWidget *host = parent ? parent->window() : nullptr;
-    auto *label = new QLabel(text, host);
-    label->setAutoFillBackground(true);
-    label->setWordWrap(true);
-    label->setMargin(8);
-    if (host) {
-        label->setMaximumWidth(host->width() - 32);
-        label->adjustSize();
-        label->move((host->width() - label->width()) / 2, host->height() - label->height() - 24);
-    }
-    label->show();
-    label->raise();
-    QTimer::singleShot(durationMs > 0 ? durationMs : 3000, label, &QObject::deleteLater);
+    ToastOptions options;
+    if (durationMs > 0)
+        options.durationMs = durationMs;
+    showToast(text, options);
 }
 
-void SettingsDialogs::errorToast(QWidget *parent, const QString &text)
+void SettingsDialogs::errorToast(QWidget *, const QString &text)
 {
-    toast(parent, text, 5000);
+    showErrorToast(text);
 }
 
-void SettingsDialogs::warningToast(QWidget *parent, const QString &text, int durationMs)
+void SettingsDialogs::warningToast(QWidget *, const QString &text, int durationMs)
 {
-    toast(parent, text, durationMs);
+    ToastOptions options;
+    if (durationMs > 0)
+        options.durationMs = durationMs;
+    showWarningToast(text, options);
 }
 
 void SettingsDialogs::copyToClipboard(const QString &text)
@@ -231,7 +221,7 @@ void SettingsDialogs::copyToClipboard(const QString &text)
 
 void SettingsDialogs::openUrl(const QString &url)
 {
-    QDesktopServices::openUrl(QUrl(url));
+    launchUrlSafely(url);
 }
 
 } // namespace halvane

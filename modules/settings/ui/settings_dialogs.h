@@ -11,7 +11,7 @@
 namespace halvane {
 
 // The dialogs, overlay and desktop services the settings sections use. The default shows Qt
-// dialogs over the page; tests and the shell put their own in place.
+// dialogs over the page and the shell's toasts and loading overlay; tests put their own in place.
 class SettingsDialogs
 {
 public:
@@ -68,9 +68,6 @@ public:
 
     virtual void copyToClipboard(const QString &text);
     virtual void openUrl(const QString &url);
-
-private:
-    QPointer<QWidget> m_overlay;
 };
 
 } // namespace halvane

@@ -17,44 +17,42 @@
 #include "settings/ui/thumbnail_settings_section.h"
 #include "settings/ui/upload_settings_section.h"
 #include "settings/ui/web_access_settings_section.h"
+#include "shell/ui/page_app_bar.h"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace halvane {
 
 namespace {
 
-// A page: the title bar and one scrolling column.
-QVBoxLayout *pageColumn(QScrollArea *page, const QString &title)
+// A page: the shell's title bar and, below it, one scrolling column.
+QVBoxLayout *pageColumn(QWidget *page, const QString &title)
 {
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(page);
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new PageAppBar(title, PageAppBar::Leading::back, page));
+    auto *scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll, 1);
+    auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(0);
-    if (!title.isEmpty()) {
-        auto *bar = new QLabel(title, content);
-        QFont font = bar->font();
-        font.setPointSizeF(font.pointSizeF() * 1.4);
-        font.setBold(true);
-        bar->setFont(font);
-        bar->setContentsMargins(16, 12, 16, 8);
-        bar->setAccessibleName(title);
-        column->addWidget(bar);
-    }
-    page->setWidget(content);
+    scroll->setWidget(content);
     return column;
 }
 
 } // namespace
 
 GlobalSettingsPage::GlobalSettingsPage(const SettingsContext &context, QWidget *parent)
-    : QScrollArea(parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("GlobalSettingsPage"));
     QVBoxLayout *column = pageColumn(this, QStringLiteral("Global settings"));
-    QWidget *content = widget();
+    QWidget *content = column->parentWidget();
     const std::optional<StorageProfile> current
         = context.controller ? context.controller->state().current() : std::nullopt;
     column->addWidget(new AppSystemSettingsSection(context, content));
@@ -67,17 +65,15 @@ GlobalSettingsPage::GlobalSettingsPage(const SettingsContext &context, QWidget *
 }
 
 ProfileSettingsPage::ProfileSettingsPage(const SettingsContext &context, QWidget *parent)
-    : QScrollArea(parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("ProfileSettingsPage"));
     const std::optional<StorageProfile> current = context.controller->state().current();
-    if (!current) {
-        setFrameShape(QFrame::NoFrame);
+    if (!current)
         return;
-    }
     m_empty = false;
     QVBoxLayout *column = pageColumn(this, QStringLiteral("Account settings"));
-    QWidget *content = widget();
+    QWidget *content = column->parentWidget();
     const StorageProfile &profile = *current;
     const AccountType kind = profileAccountType(profile);
     const bool s3 = kind == AccountType::external_s3;

@@ -125,7 +125,8 @@ SettingsActionRow::SettingsActionRow(const QString &title, const QString &subtit
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
-    m_title->setWordWrap(true);
+    // Unwrapped: a wrapping label beside the stretch below would get only its narrowest width.
+    m_title->setWordWrap(false);
     auto *head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
     head->addWidget(m_title);
