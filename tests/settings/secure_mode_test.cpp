@@ -10,32 +10,19 @@ using namespace halvane::test;
 
 namespace {
 
-class SecureModeTest : public ::testing::Test
+class SecureModeTest : public PreferencesFixture
 {
 protected:
     void SetUp() override
     {
-        setSecureBackend(nullptr);
-        setUseSecureStorageFlag(std::nullopt);
-        prefsPath = makeTempDir(QStringLiteral("prefs")) + QStringLiteral("/shared_preferences.json");
-        store = PreferencesStore::open(prefsPath);
-        setSharedPreferences(store);
-        settings.loadAppSettings(store);
+        PreferencesFixture::SetUp();
         // The fallback as a failed start-up left it: secrets in the preferences file.
         settings.useInsecureMode();
         secure.writeSecureValue(
             QStringLiteral("profiles"), QStringLiteral("{\"profiles\":[{\"keyId\":\"AK\"}]}"));
         secure.writeSecureValue(QStringLiteral("installationId"), QStringLiteral("aW5zdGFsbGF0aW9uLWlk"));
     }
-    void TearDown() override
-    {
-        setSharedPreferences(nullptr);
-        setUseSecureStorageFlag(std::nullopt);
-    }
 
-    QString prefsPath;
-    std::shared_ptr<PreferencesStore> store;
-    AppSettings settings;
     SecureSettingsStore secure;
 };
 

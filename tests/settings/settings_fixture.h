@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/app_settings.h"
 #include "core/settings/in_memory_secure_backend.h"
 #include "core/settings/preferences_store.h"
 #include "core/settings/secure_backend.h"
@@ -60,6 +61,31 @@ inline StorageProfile s3Profile(const QString &bucket = QStringLiteral("photos")
     p.useSSL = false;
     return p;
 }
+
+// A private "shared_preferences.json" shared by the application and loaded into fresh settings,
+// with the secure store back to its defaults.
+class PreferencesFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setSecureBackend(nullptr);
+        setUseSecureStorageFlag(std::nullopt);
+        prefsPath = makeTempDir(QStringLiteral("prefs")) + QStringLiteral("/shared_preferences.json");
+        store = PreferencesStore::open(prefsPath);
+        setSharedPreferences(store);
+        settings.loadAppSettings(store);
+    }
+    void TearDown() override
+    {
+        setSharedPreferences(nullptr);
+        setUseSecureStorageFlag(std::nullopt);
+    }
+
+    QString prefsPath;
+    std::shared_ptr<PreferencesStore> store;
+    AppSettings settings;
+};
 
 // A key of the preferences file, read with Python's json module: a text as it is, any other
 // value as JSON text, or "absent".

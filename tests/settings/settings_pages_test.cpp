@@ -4,8 +4,11 @@
 #include "settings/ui/global_settings_page.h"
 #include "settings/ui/profile_settings_page.h"
 #include "settings/ui/rclone_options_section.h"
+#include "settings/ui/settings_routes.h"
 #include "settings/ui/settings_rows.h"
 #include "settings/ui/upload_settings_section.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/route_table.h"
 
 #include "core/settings/app_settings.h"
 #include "fake_settings_dialogs.h"
@@ -13,6 +16,7 @@
 #include "support/fake_clock.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QSlider>
 #include <QTest>
 
@@ -228,4 +232,32 @@ TEST(AboutLinks, RowsInOrderWithSupportTwiceAndLogsByRoute)
     openAboutLink(links[1]);
     openAboutLink(links[7]);
     EXPECT_EQ(opened, QStringList { QStringLiteral("/logs") });
+}
+
+TEST_F(SettingsPagesTest, TheRoutesBuildThePagesOfTheApplicationsController)
+{
+    RouteTable table;
+    registerSettingsRoutes(table);
+    ASSERT_TRUE(table.hasPage(QStringLiteral("/settings")));
+    ASSERT_TRUE(table.hasPage(QStringLiteral("/profile-settings")));
+    ASSERT_TRUE(shellHooks().aboutSupportSection);
+    AppSettings::setInstance(&settings);
+    ProfileController app; // on the application's state, as start-up makes it
+    ASSERT_EQ(ProfileController::appController(), &app);
+    ProfileState::instance().setProfilesAndCurrent({ s3Profile() }, s3Profile());
+    std::unique_ptr<QWidget> page(table.build(*table.resolve(QStringLiteral("/profile-settings"))));
+    auto *settingsPage = qobject_cast<ProfileSettingsPage *>(page.get());
+    ASSERT_TRUE(settingsPage);
+    EXPECT_TRUE(settingsPage->shownItems().contains(QStringLiteral("BucketOptionsSection")));
+    page.reset();
+    ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
+    AppSettings::setInstance(nullptr);
+
+    std::unique_ptr<QWidget> about(shellHooks().aboutSupportSection(nullptr));
+    QStringList rows;
+    for (QPushButton *button : about->findChildren<QPushButton *>())
+        rows << button->text();
+    // The eight links, then the footer's own.
+    EXPECT_EQ(rows.mid(0, 8).join(u','),
+        QStringLiteral("Website,Rate us,Support,Roadmap,Bug report,Feedback,Changelog,Logs"));
 }

@@ -15,25 +15,15 @@ using namespace halvane::test;
 
 namespace {
 
-class SystemSettingsTest : public ::testing::Test
+class SystemSettingsTest : public PreferencesFixture
 {
 protected:
     void SetUp() override
     {
-        setSecureBackend(nullptr);
-        setUseSecureStorageFlag(std::nullopt);
-        prefsPath = makeTempDir(QStringLiteral("prefs")) + QStringLiteral("/shared_preferences.json");
-        store = PreferencesStore::open(prefsPath);
-        setSharedPreferences(store);
-        settings.loadAppSettings(store);
+        PreferencesFixture::SetUp();
         keyring = SecureSettingsStore::secureStorageSelfTest();
         if (!keyring)
             settings.useInsecureMode();
-    }
-    void TearDown() override
-    {
-        setSharedPreferences(nullptr);
-        setUseSecureStorageFlag(std::nullopt);
     }
 
     // A key of the store of sensitive settings where it really lives: the keyring, or the file.
@@ -44,9 +34,6 @@ protected:
         return preferenceAsPythonSees(prefsPath, key);
     }
 
-    QString prefsPath;
-    std::shared_ptr<PreferencesStore> store;
-    AppSettings settings;
     bool keyring = false;
 };
 

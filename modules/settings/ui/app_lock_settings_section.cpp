@@ -58,23 +58,21 @@ void AppLockSettingsSection::setNativeLock(bool on)
     SettingsDialogs *dialogs = m_context.dialogs;
     QPointer<QWidget> self(this);
     const SettingsContext context = m_context;
-    m_context.nativeUnlock().then(
-        uiContext(), whileAlive(this, [context, self, settings, dialogs](QFuture<bool> done) {
-            try {
-                if (!done.result()) {
-                    dialogs->errorToast(self, QStringLiteral("Failed to verify native auth"));
-                    return;
-                }
-            } catch (...) {
-                Logger::get(QString::fromLatin1(kInstanceLoggerName))
-                    .warning(
-                        QStringLiteral("Failed to enable auth: ") + failureText(std::current_exception()));
-                dialogs->errorToast(self, QStringLiteral("Failed to enable native auth"));
+    m_context.nativeUnlock().then(uiContext(), [context, self, settings, dialogs](QFuture<bool> done) {
+        try {
+            if (!done.result()) {
+                dialogs->errorToast(self, QStringLiteral("Failed to verify native auth"));
                 return;
             }
-            if (self)
-                showFailure(context, self, settings->setAppLockBiometricEnabled(true));
-        }));
+        } catch (...) {
+            Logger::get(QString::fromLatin1(kInstanceLoggerName))
+                .warning(QStringLiteral("Failed to enable auth: ") + failureText(std::current_exception()));
+            dialogs->errorToast(self, QStringLiteral("Failed to enable native auth"));
+            return;
+        }
+        if (self)
+            showFailure(context, self, settings->setAppLockBiometricEnabled(true));
+    });
 }
 
 } // namespace halvane

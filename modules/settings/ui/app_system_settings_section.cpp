@@ -63,12 +63,12 @@ void AppSystemSettingsSection::enableSecureModeNow()
 {
     SettingsDialogs *dialogs = m_context.dialogs;
     QPointer<QWidget> self(this);
-    enableSecureMode(*m_context.settings).then(uiContext(), whileAlive(this, [dialogs, self](bool passed) {
+    enableSecureMode(*m_context.settings).then(uiContext(), [dialogs, self](bool passed) {
         if (passed)
             dialogs->warningToast(self, QStringLiteral("App restart is required"), 10000);
         else
             dialogs->errorToast(self, QStringLiteral("Failed to enable secure mode"));
-    }));
+    });
 }
 
 void AppSystemSettingsSection::importCertificate()

@@ -93,33 +93,39 @@ void BucketOptionsSection::setVersioning(bool on)
     SettingsDialogs *dialogs = m_context.dialogs;
     dialogs->showOverlay(this, QStringLiteral("Checking versioning support..."));
     QPointer<BucketOptionsSection> self(this);
+    // The overlay goes in every case, also when the page was closed meanwhile.
     checkVersioningWithin(m_saver.profile(), *m_context.clock)
-        .then(uiContext(),
-            whileAlive(this,
-                [this, dialogs](const std::optional<bool> &result) {
-                    dialogs->hideOverlay();
-                    if (result == true) {
-                        applyVersioning(true);
-                        return;
-                    }
-                    const VersioningQuestion question = versioningQuestion(result);
-                    // "Close" confirms; only the cancel button, "Enable anyway", goes on.
-                    if (dialogs->confirm(this,
-                            { question.title, question.message, QStringLiteral("Close"),
-                                QStringLiteral("Enable anyway"), false, true })
-                        != false)
-                        return;
-                    const VersioningQuestion again = versioningEnableAnywayQuestion();
-                    if (dialogs->confirm(this,
-                            { again.title, again.message, QStringLiteral("Turn on"), QStringLiteral("Cancel"),
-                                false, true })
-                        == true)
-                        applyVersioning(true);
-                }))
-        .onFailed(uiContext(), whileAlive(this, [this, dialogs](const std::exception &error) {
+        .then(uiContext(), [self, dialogs](QFuture<std::optional<bool>> done) {
             dialogs->hideOverlay();
-            dialogs->errorToast(this, QString::fromUtf8(error.what()));
-        }));
+            try {
+                const std::optional<bool> result = done.result();
+                if (self)
+                    self->answerVersioningCheck(result);
+            } catch (const std::exception &error) {
+                dialogs->errorToast(self, QString::fromUtf8(error.what()));
+            }
+        });
+}
+
+void BucketOptionsSection::answerVersioningCheck(const std::optional<bool> &result)
+{
+    SettingsDialogs *dialogs = m_context.dialogs;
+    if (result == true) {
+        applyVersioning(true);
+        return;
+    }
+    const VersioningQuestion question = versioningQuestion(result);
+    // "Close" confirms; only the cancel button, "Enable anyway", goes on.
+    if (dialogs->confirm(this,
+            { question.title, question.message, QStringLiteral("Close"), QStringLiteral("Enable anyway"),
+                false, true })
+        != false)
+        return;
+    const VersioningQuestion again = versioningEnableAnywayQuestion();
+    if (dialogs->confirm(this,
+            { again.title, again.message, QStringLiteral("Turn on"), QStringLiteral("Cancel"), false, true })
+        == true)
+        applyVersioning(true);
 }
 
 void BucketOptionsSection::editStorageClass()

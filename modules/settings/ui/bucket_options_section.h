@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace halvane {
 
 class SettingsActionRow;
@@ -24,6 +26,7 @@ public:
 
 private:
     void applyVersioning(bool on);
+    void answerVersioningCheck(const std::optional<bool> &result);
     void refresh();
     void editStorageClass();
     void askSse();

@@ -99,14 +99,14 @@ void CleanupSettingsSection::abortMultipartUploads()
     const StorageProfile profile = m_profile;
     QtConcurrent::run([profile] {
         return abortAllMultipartUploads(clientOf(profile), profile.bucketName);
-    }).then(uiContext(), whileAlive(this, [dialogs, self](QFuture<int> done) {
+    }).then(uiContext(), [dialogs, self](QFuture<int> done) {
         dialogs->hideOverlay();
         try {
             dialogs->toast(self, multipartCleanupNotice(done.result()), 0);
         } catch (...) {
             dialogs->errorToast(self, QStringLiteral("Failed: ") + failureText(std::current_exception()));
         }
-    }));
+    });
 }
 
 void CleanupSettingsSection::cleanVersions()
@@ -134,7 +134,7 @@ void CleanupSettingsSection::cleanVersions()
                         + QStringLiteral(")..."));
                 });
         });
-    }).then(uiContext(), whileAlive(this, [dialogs, self](QFuture<int> done) {
+    }).then(uiContext(), [dialogs, self](QFuture<int> done) {
         dialogs->hideOverlay();
         try {
             dialogs->toast(self, versionCleanupNotice(done.result()), 0);
@@ -143,7 +143,7 @@ void CleanupSettingsSection::cleanVersions()
             Logger::get(QString::fromLatin1(kInstanceLoggerName)).warning(text);
             dialogs->errorToast(self, text);
         }
-    }));
+    });
 }
 
 } // namespace halvane

@@ -5,7 +5,6 @@
 #include "settings/while_alive.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace halvane {
 
@@ -15,34 +14,27 @@ RcloneRemoteSection::RcloneRemoteSection(
     , m_context(context)
     , m_profile(profile)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new SettingsSectionTitle(QStringLiteral("Misc"), this));
-    auto *row = new SettingsActionRow(QStringLiteral("Rclone remote"),
+    layOutSingleActionSection(this, QStringLiteral("Misc"), QStringLiteral("Rclone remote"),
         QStringLiteral(
             "Generates Rclone remote for external use. Useful if you want to run Rclone command on your "
             "endpoint."),
-        this);
-    row->setAction([this] { copyRemoteName(); });
-    layout->addWidget(row);
+        [this] { copyRemoteName(); });
 }
 
 void RcloneRemoteSection::copyRemoteName()
 {
     SettingsDialogs *dialogs = m_context.dialogs;
     QPointer<QWidget> self(this);
-    rcloneRemoteTextForProfile(m_profile).then(
-        uiContext(), whileAlive(this, [dialogs, self](QFuture<QString> done) {
-            try {
-                const QString text = done.result();
-                dialogs->copyToClipboard(text);
-                dialogs->toast(self,
-                    QStringLiteral("Remote name (") + text + QStringLiteral(") copied to clipboard"), 0);
-            } catch (...) {
-                dialogs->toast(self, QStringLiteral("Failed: ") + failureText(std::current_exception()), 0);
-            }
-        }));
+    rcloneRemoteTextForProfile(m_profile).then(uiContext(), [dialogs, self](QFuture<QString> done) {
+        try {
+            const QString text = done.result();
+            dialogs->copyToClipboard(text);
+            dialogs->toast(
+                self, QStringLiteral("Remote name (") + text + QStringLiteral(") copied to clipboard"), 0);
+        } catch (...) {
+            dialogs->toast(self, QStringLiteral("Failed: ") + failureText(std::current_exception()), 0);
+        }
+    });
 }
 
 } // namespace halvane

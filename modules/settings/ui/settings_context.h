@@ -58,14 +58,14 @@ void showFailure(
 {
     QPointer<QWidget> guard(widget);
     SettingsDialogs *dialogs = context.dialogs;
-    future.then(uiContext(), whileAlive(widget, [guard, dialogs, prefix](QFuture<T> done) {
+    future.then(uiContext(), [guard, dialogs, prefix](QFuture<T> done) {
         try {
             done.waitForFinished();
         } catch (...) {
             if (guard && dialogs)
                 dialogs->errorToast(guard, prefix + failureText(std::current_exception()));
         }
-    }));
+    });
 }
 
 } // namespace halvane

@@ -245,4 +245,17 @@ QString SettingsSliderRow::label() const
     return QString::number(std::llround(m_value));
 }
 
+SettingsActionRow *layOutSingleActionSection(QWidget *section, const QString &sectionTitle,
+    const QString &rowTitle, const QString &subtitle, std::function<void()> action)
+{
+    auto *layout = new QVBoxLayout(section);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new SettingsSectionTitle(sectionTitle, section));
+    auto *row = new SettingsActionRow(rowTitle, subtitle, section);
+    row->setAction(std::move(action));
+    layout->addWidget(row);
+    return row;
+}
+
 } // namespace halvane

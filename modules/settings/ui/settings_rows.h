@@ -105,4 +105,8 @@ private:
     std::function<void(double)> m_handler;
 };
 
+// Lays the section out as its title and one action row running `action`; gives the row.
+SettingsActionRow *layOutSingleActionSection(QWidget *section, const QString &sectionTitle,
+    const QString &rowTitle, const QString &subtitle, std::function<void()> action);
+
 } // namespace halvane

@@ -5,7 +5,6 @@
 #include "settings/while_alive.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace halvane {
 
@@ -15,14 +14,8 @@ WebAccessSettingsSection::WebAccessSettingsSection(
     , m_context(context)
     , m_profile(profile)
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new SettingsSectionTitle(QStringLiteral("Web"), this));
-    auto *row = new SettingsActionRow(
-        QStringLiteral("Set up CORS"), QStringLiteral("Enables bucket access by a web client"), this);
-    row->setAction([this] { setUpCors(); });
-    layout->addWidget(row);
+    layOutSingleActionSection(this, QStringLiteral("Web"), QStringLiteral("Set up CORS"),
+        QStringLiteral("Enables bucket access by a web client"), [this] { setUpCors(); });
 }
 
 void WebAccessSettingsSection::setUpCors()
@@ -30,7 +23,7 @@ void WebAccessSettingsSection::setUpCors()
     SettingsDialogs *dialogs = m_context.dialogs;
     dialogs->showOverlay(this, QStringLiteral("Setting up CORS"));
     QPointer<QWidget> self(this);
-    setUpCorsForProfile(m_profile).then(uiContext(), whileAlive(this, [dialogs, self](QFuture<void> done) {
+    setUpCorsForProfile(m_profile).then(uiContext(), [dialogs, self](QFuture<void> done) {
         dialogs->hideOverlay();
         try {
             done.waitForFinished();
@@ -38,7 +31,7 @@ void WebAccessSettingsSection::setUpCors()
         } catch (...) {
             dialogs->toast(self, failedActionText(failureText(std::current_exception())), 0);
         }
-    }));
+    });
 }
 
 } // namespace halvane
