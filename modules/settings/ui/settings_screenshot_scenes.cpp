@@ -66,11 +66,6 @@ void registerSettingsScreenshotScenes(ScreenshotScenes &scenes)
     addProfileScenes(scenes, QStringLiteral("s3"), &ScreenshotStage::sampleS3Profile);
     addProfileScenes(scenes, QStringLiteral("rclone"), &ScreenshotStage::sampleRcloneProfile);
     addProfileScenes(scenes, QStringLiteral("hosted"), &ScreenshotStage::sampleHostedProfile);
-    scenes.add(QStringLiteral("profile-settings-none"), [](ScreenshotStage &stage) {
-        ensureProfileController();
-        stage.setProfile(std::nullopt);
-        stage.navigate(QStringLiteral("/profile-settings"));
-    });
 }
 
 } // namespace halvane
