@@ -6,6 +6,7 @@
 #include "core/resources/translation_loader.h"
 #include "core/settings/app_settings.h"
 #include "settings/ui/settings_rows.h"
+#include "shell/ui/svg_icon.h"
 
 #include <QVBoxLayout>
 
@@ -79,6 +80,12 @@ void DiagnosticsSettingsSection::refresh()
             : QStringLiteral("Disabled. Enable only if detailed output is required to debug "
                              "the issue"));
     m_agentRow->setSubtitle(m_context.settings->customUserAgent().value_or(clientIdentityString()));
+    // The update check and error reports show a warning colour while off.
+    const QColor warning(0xe8, 0x89, 0x1c);
+    m_versionRow->setIcon(svgIcon(QStringLiteral("refresh"), m_versionCheck ? QColor() : warning));
+    m_errorRow->setIcon(svgIcon(QStringLiteral("error"), m_errorReporting ? QColor() : warning));
+    m_debugRow->setIcon(svgIcon(QStringLiteral("files")));
+    m_agentRow->setIcon(svgIcon(QStringLiteral("session")));
 }
 
 void DiagnosticsSettingsSection::editUserAgent()

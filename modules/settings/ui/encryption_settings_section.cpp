@@ -44,6 +44,7 @@ EncryptionSettingsSection::EncryptionSettingsSection(
                        "does not change those keys."));
     layout->addWidget(m_keysNote);
     m_key->setAction([this] { showKey(); });
+    m_key->setIcon(settingsIcon(QStringLiteral("key")));
     connect(m_state, &EncryptionSettingsState::changed, this, &EncryptionSettingsSection::refresh);
     showFailure(m_context, this, m_state->load());
     refresh();
@@ -58,6 +59,14 @@ void EncryptionSettingsSection::refresh()
     m_filename->setSubtitle(m_state->filenameSubtitle());
     m_v2->setChecked(m_state->v2Enabled());
     m_v2->setSubtitle(m_state->v2Subtitle());
+    // Orange while off, green while on.
+    const auto tinted = [](const char *name, bool on) {
+        return settingsIcon(
+            QString::fromLatin1(name) + (on ? QStringLiteral("-on") : QStringLiteral("-off")));
+    };
+    m_e2ee->setIcon(tinted("lock", m_state->encryptionEnabled()));
+    m_filename->setIcon(tinted("text", m_state->filenameEncryptionEnabled()));
+    m_v2->setIcon(tinted("shield", m_state->v2Enabled()));
     m_e2ee->setHandler(editable
             ? std::function<void(bool)>([this](bool on) { on ? askEnable() : askDisable(); })
             : std::function<void(bool)>());

@@ -1,5 +1,7 @@
 #include "settings/ui/settings_rows.h"
 
+#include "shell/ui/svg_icon.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,6 +12,12 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+// Outside the namespace: the resource's initialiser is a global function.
+static void initSettingsIconResources()
+{
+    Q_INIT_RESOURCE(settings_icons);
+}
 
 namespace halvane {
 
@@ -24,6 +32,20 @@ QLabel *subtitleLabel(QWidget *parent)
     label->setForegroundRole(QPalette::PlaceholderText);
     label->hide();
     return label;
+}
+
+QLabel *iconLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setFixedSize(24, 24);
+    label->hide();
+    return label;
+}
+
+void showIcon(QLabel *label, const QIcon &icon)
+{
+    label->setPixmap(icon.pixmap(QSize(22, 22), label->devicePixelRatioF()));
+    label->setVisible(!icon.isNull());
 }
 
 void showSubtitle(QLabel *label, const QString &text)
@@ -56,6 +78,7 @@ SettingsDivider::SettingsDivider(QWidget *parent)
 
 SettingsSwitchRow::SettingsSwitchRow(const QString &title, QWidget *parent)
     : QWidget(parent)
+    , m_icon(iconLabel(this))
     , m_title(new QLabel(title, this))
     , m_subtitle(subtitleLabel(this))
     , m_switch(new QCheckBox(this))
@@ -69,6 +92,8 @@ SettingsSwitchRow::SettingsSwitchRow(const QString &title, QWidget *parent)
     texts->addWidget(m_subtitle);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(12);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     connect(m_switch, &QCheckBox::clicked, this, [this](bool checked) {
@@ -119,6 +144,7 @@ QString SettingsSwitchRow::subtitle() const
 
 SettingsActionRow::SettingsActionRow(const QString &title, const QString &subtitle, QWidget *parent)
     : QWidget(parent)
+    , m_icon(iconLabel(this))
     , m_title(new QLabel(title, this))
     , m_subtitle(subtitleLabel(this))
 {
@@ -127,15 +153,19 @@ SettingsActionRow::SettingsActionRow(const QString &title, const QString &subtit
     setAccessibleName(title);
     // Unwrapped: a wrapping label beside the stretch below would get only its narrowest width.
     m_title->setWordWrap(false);
-    auto *head = new QHBoxLayout;
-    head->setContentsMargins(0, 0, 0, 0);
-    head->addWidget(m_title);
-    head->addStretch(1);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 8, 16, 8);
+    m_head = new QHBoxLayout;
+    m_head->setContentsMargins(0, 0, 0, 0);
+    m_head->addWidget(m_title);
+    m_head->addStretch(1);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(16, 8, 16, 8);
+    outer->setSpacing(12);
+    outer->addWidget(m_icon, 0, Qt::AlignVCenter);
+    auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addLayout(head);
+    column->addLayout(m_head);
     column->addWidget(m_subtitle);
+    outer->addLayout(column, 1);
     showSubtitle(m_subtitle, subtitle);
 }
 
@@ -168,8 +198,7 @@ QPushButton *SettingsActionRow::addHelpButton(const QString &accessibleName, std
     button->setFixedSize(24, 24);
     button->setAccessibleName(accessibleName);
     button->setToolTip(accessibleName);
-    auto *head = static_cast<QHBoxLayout *>(static_cast<QVBoxLayout *>(layout())->itemAt(0)->layout());
-    head->insertWidget(1, button);
+    m_head->insertWidget(1, button);
     connect(button, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     return button;
 }
@@ -256,6 +285,23 @@ SettingsActionRow *layOutSingleActionSection(QWidget *section, const QString &se
     row->setAction(std::move(action));
     layout->addWidget(row);
     return row;
+}
+
+void SettingsSwitchRow::setIcon(const QIcon &icon)
+{
+    showIcon(m_icon, icon);
+}
+
+void SettingsActionRow::setIcon(const QIcon &icon)
+{
+    showIcon(m_icon, icon);
+}
+
+QIcon settingsIcon(const QString &name)
+{
+    static const bool loaded = (initSettingsIconResources(), true);
+    Q_UNUSED(loaded);
+    return svgFileIcon(QStringLiteral(":/icons/settings/") + name + QStringLiteral(".svg"));
 }
 
 } // namespace halvane

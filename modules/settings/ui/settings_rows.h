@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QWidget>
 
 #include <functional>
 
 class QCheckBox;
+class QHBoxLayout;
 class QPushButton;
 class QSlider;
 
@@ -43,11 +45,14 @@ public:
     bool isChecked() const;
     // The handler hears what the user asked for; the row shows what setChecked() says.
     void setHandler(std::function<void(bool)> handler);
+    // The leading icon; none until set.
+    void setIcon(const QIcon &icon);
     QString title() const;
     QString subtitle() const;
     QCheckBox *toggle() const { return m_switch; }
 
 private:
+    QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_subtitle;
     QCheckBox *m_switch;
@@ -66,6 +71,7 @@ public:
     QString subtitle() const;
     void setAction(std::function<void()> action) { m_action = std::move(action); }
     void trigger();
+    void setIcon(const QIcon &icon);
     // A small button beside the title (the certificate help).
     QPushButton *addHelpButton(const QString &accessibleName, std::function<void()> action);
 
@@ -74,8 +80,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_subtitle;
+    QHBoxLayout *m_head;
     std::function<void()> m_action;
 };
 
@@ -108,5 +116,8 @@ private:
 // Lays the section out as its title and one action row running `action`; gives the row.
 SettingsActionRow *layOutSingleActionSection(QWidget *section, const QString &sectionTitle,
     const QString &rowTitle, const QString &subtitle, std::function<void()> action);
+
+// One of the settings' own icons (":/icons/settings/<name>.svg"), drawn as it is.
+QIcon settingsIcon(const QString &name);
 
 } // namespace halvane
