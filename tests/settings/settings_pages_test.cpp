@@ -8,7 +8,7 @@
 #include "settings/ui/settings_rows.h"
 #include "settings/ui/upload_settings_section.h"
 #include "shell/shell_hooks.h"
-#include "shell/ui/route_table.h"
+#include "shell/ui/routing/route_table.h"
 
 #include "core/settings/app_settings.h"
 #include "fake_settings_dialogs.h"
@@ -50,10 +50,16 @@ protected:
         return nullptr;
     }
 
-    void settle()
+    // Waits until the stored profile shows what it must.
+    template <typename Check> void waitUntilStored(Check check)
     {
-        QTest::qWait(50);
-        QCoreApplication::processEvents();
+        // Until the save's continuation has also made the copy current.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const StorageProfile saved = storedProfiles().value(0);
+                return check(saved) && state.current() == saved;
+            },
+            10000));
     }
 
     QString prefsPath;
@@ -136,7 +142,7 @@ TEST_F(SettingsPagesTest, SlidersDraggedThenLeftAreStoredWithTheirOwnValues)
     sliders[2]->slider()->setValue(3); // part size 20 MB
     EXPECT_EQ(sliders[2]->label(), QStringLiteral("20"));
     section->hide(); // leaving the page
-    settle();
+    waitUntilStored([](const StorageProfile &p) { return p.multipartPartSize.has_value(); });
     const StorageProfile stored = storedProfiles().value(0);
     EXPECT_EQ(stored.concurrentUploadTransfers, 9);
     EXPECT_EQ(stored.multipartPartSize, 20 * 1048576);
@@ -155,14 +161,13 @@ TEST_F(SettingsPagesTest, VersioningAsksTwiceBeforeGoingAgainstAFailedCheck)
         section.setVersioning(true);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return dialogs.overlays.endsWith(QStringLiteral("hidden")); }, 20000));
-        settle();
         dialogs.overlays.clear();
     }
     EXPECT_EQ(dialogs.asked,
         (QStringList { QStringLiteral("Detection failed"), QStringLiteral("Detection failed"),
             QStringLiteral("Enable versioning anyway?"), QStringLiteral("Detection failed"),
             QStringLiteral("Enable versioning anyway?") }));
-    settle();
+    waitUntilStored([](const StorageProfile &p) { return p.supportVersioning == true; });
     EXPECT_TRUE(section.versioning());
     EXPECT_EQ(storedProfiles().value(0).supportVersioning, true);
 }
@@ -176,15 +181,14 @@ TEST_F(SettingsPagesTest, TimeoutsTakeOnlyPositiveNumbersAndDefaultStoresAtOnce)
     dialogs.textAnswers = { SettingsDialogs::TextResult { QStringLiteral("Save"), QStringLiteral("-1") },
         SettingsDialogs::TextResult { QStringLiteral("Save"), QStringLiteral("45000") },
         SettingsDialogs::TextResult { QStringLiteral("Use default"), QString() } };
+    // "-1" is refused by the field; had it been stored, the wait below would see it first.
     section.editTimeout(true);
-    settle();
-    EXPECT_EQ(storedProfiles().value(0).uploadTimeoutMsec, std::nullopt);
     EXPECT_EQ(dialogs.fieldErrors.size(), 1);
     section.editTimeout(true);
-    settle();
+    waitUntilStored([](const StorageProfile &p) { return p.uploadTimeoutMsec.has_value(); });
     EXPECT_EQ(storedProfiles().value(0).uploadTimeoutMsec, 45000);
     section.editTimeout(false);
-    settle();
+    waitUntilStored([](const StorageProfile &p) { return p.downloadTimeoutMsec.has_value(); });
     EXPECT_EQ(storedProfiles().value(0).downloadTimeoutMsec, 300000);
     EXPECT_EQ(row<SettingsActionRow>(&section, QStringLiteral("Upload timeout"))->subtitle(),
         QStringLiteral("45000ms"));

@@ -31,11 +31,23 @@ protected:
         return state;
     }
 
-    // Lets the store's worker and the continuations on this thread finish.
+    // Lets the store's worker and the continuations on this thread run a while: for what must not
+    // have happened.
     void settle()
     {
         QTest::qWait(50);
         QCoreApplication::processEvents();
+    }
+    // Waits until the stored profile shows what it must.
+    template <typename Check> void waitUntilStored(Check check)
+    {
+        // Until the save's continuation has also made the copy current.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const StorageProfile saved = stored();
+                return check(saved) && state.current() == saved;
+            },
+            10000));
     }
 
     StorageProfile stored() const
@@ -62,7 +74,7 @@ TEST_F(UploadSettingsTest, OneDragStoresOnlyItsLastValueASecondAfterItEnds)
     }
     EXPECT_EQ(upload->sliderValue(UploadSettingsState::Slider::partSize), 65.0);
     clock.advance(std::chrono::milliseconds(1000));
-    settle();
+    waitUntilStored([](const StorageProfile &p) { return p.multipartPartSize.has_value(); });
     EXPECT_EQ(stored().multipartPartSize, 65 * 1048576);
     EXPECT_EQ(state.current(), stored());
     ASSERT_EQ(remade.size(), 1);
@@ -78,7 +90,7 @@ TEST_F(UploadSettingsTest, EverySliderMovedWithinTheSecondKeepsItsValue)
     clock.advance(std::chrono::milliseconds(400));
     upload->moveSlider(UploadSettingsState::Slider::threshold, 110.4);
     clock.advance(std::chrono::milliseconds(1000));
-    settle();
+    waitUntilStored([](const StorageProfile &p) { return p.multipartStartThreshold.has_value(); });
     const StorageProfile profile = stored();
     EXPECT_EQ(profile.concurrentUploadTransfers, 9);
     EXPECT_EQ(profile.multipartConcurrentPartUploads, 12);
@@ -91,7 +103,7 @@ TEST_F(UploadSettingsTest, LeavingThePageStoresWhatWasStillPending)
     auto upload = makeState();
     upload->moveSlider(UploadSettingsState::Slider::transfers, 2);
     upload.reset();
-    settle();
+    waitUntilStored([](const StorageProfile &p) { return p.concurrentUploadTransfers.has_value(); });
     EXPECT_EQ(stored().concurrentUploadTransfers, 2);
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }

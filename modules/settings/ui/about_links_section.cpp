@@ -1,9 +1,9 @@
 #include "settings/ui/about_links_section.h"
 
 #include "core/update/app_version.h"
-#include "shell/ui/footers.h"
-#include "shell/ui/launch_url.h"
-#include "shell/ui/svg_icon.h"
+#include "shell/ui/feedback/launch_url.h"
+#include "shell/ui/window/footers.h"
+#include "shell/ui/window/svg_icon.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

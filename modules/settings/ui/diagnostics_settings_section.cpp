@@ -6,7 +6,7 @@
 #include "core/resources/translation_loader.h"
 #include "core/settings/app_settings.h"
 #include "settings/ui/settings_rows.h"
-#include "shell/ui/svg_icon.h"
+#include "shell/ui/window/svg_icon.h"
 
 #include <QVBoxLayout>
 

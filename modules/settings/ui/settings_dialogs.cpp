@@ -1,8 +1,8 @@
 #include "settings/ui/settings_dialogs.h"
 
-#include "shell/ui/launch_url.h"
-#include "shell/ui/loading_overlay.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/feedback/launch_url.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/feedback/toasts.h"
 
 #include <QApplication>
 #include <QButtonGroup>

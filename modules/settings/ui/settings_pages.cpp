@@ -17,7 +17,7 @@
 #include "settings/ui/thumbnail_settings_section.h"
 #include "settings/ui/upload_settings_section.h"
 #include "settings/ui/web_access_settings_section.h"
-#include "shell/ui/page_app_bar.h"
+#include "shell/ui/window/page_app_bar.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>

@@ -12,9 +12,9 @@
 #include "settings/ui/profile_settings_page.h"
 #include "settings/while_alive.h"
 #include "shell/shell_hooks.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/route_table.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/feedback/toasts.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/route_table.h"
 
 namespace halvane {
 

@@ -1,6 +1,6 @@
 #include "settings/ui/settings_rows.h"
 
-#include "shell/ui/svg_icon.h"
+#include "shell/ui/window/svg_icon.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,8 +2,8 @@
 
 #include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
-#include "shell/ui/root_window.h"
-#include "shell/ui/screenshot_scenes.h"
+#include "shell/ui/pages/screenshot_scenes.h"
+#include "shell/ui/window/root_window.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
