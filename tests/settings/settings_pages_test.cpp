@@ -1,9 +1,11 @@
+#include "settings/timeout_option.h"
 #include "settings/ui/about_links_section.h"
 #include "settings/ui/bucket_options_section.h"
 #include "settings/ui/diagnostics_settings_section.h"
 #include "settings/ui/global_settings_page.h"
 #include "settings/ui/profile_settings_page.h"
 #include "settings/ui/rclone_options_section.h"
+#include "settings/ui/settings_dialogs.h"
 #include "settings/ui/settings_routes.h"
 #include "settings/ui/settings_rows.h"
 #include "settings/ui/upload_settings_section.h"
@@ -16,6 +18,7 @@
 #include "support/fake_clock.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -264,4 +267,42 @@ TEST_F(SettingsPagesTest, TheRoutesBuildThePagesOfTheApplicationsController)
     // The eight links, then the footer's own.
     EXPECT_EQ(rows.mid(0, 8).join(u','),
         QStringLiteral("Website,Rate us,Support,Roadmap,Bug report,Feedback,Changelog,Logs"));
+}
+
+TEST(SettingsTextDialogTest, ButtonsKeepTheirOrderAndAnEmptyFieldKeepsItOpen)
+{
+    SettingsDialogs::TextField field;
+    field.title = QStringLiteral("Set upload timeout");
+    field.initial = QStringLiteral("300000");
+    field.buttons = { QStringLiteral("Use default"), QStringLiteral("Save") };
+    field.validate = &timeoutFieldError;
+    int defaults = 0;
+    field.onButton = [&](const QString &, QString &text) {
+        ++defaults;
+        text = QStringLiteral("300000");
+        return false;
+    };
+    SettingsTextDialog dialog(field);
+    dialog.show();
+    auto *edit = dialog.findChild<QLineEdit *>();
+    QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Use default"));
+    EXPECT_TRUE(buttons[1]->isDefault());
+
+    edit->setText(QStringLiteral("0"));
+    buttons[1]->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), std::nullopt);
+    buttons[0]->click();
+    EXPECT_EQ(defaults, 1);
+    EXPECT_EQ(edit->text(), QStringLiteral("300000"));
+    EXPECT_TRUE(dialog.isVisible());
+
+    edit->setText(QStringLiteral("1500"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(dialog.result());
+    EXPECT_EQ(dialog.result()->button, QStringLiteral("Save"));
+    EXPECT_EQ(dialog.result()->text, QStringLiteral("1500"));
+    EXPECT_FALSE(dialog.isVisible());
 }

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -46,85 +47,114 @@ std::optional<bool> SettingsDialogs::confirm(QWidget *parent, const Confirm &que
 
 std::optional<SettingsDialogs::TextResult> SettingsDialogs::askText(QWidget *parent, const TextField &field)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(field.title);
-    auto *title = new QLabel(field.title, &dialog);
-    auto *edit = new QLineEdit(field.initial, &dialog);
-    edit->setPlaceholderText(field.hint);
-    edit->setAccessibleName(field.hint.isEmpty() ? field.title : field.hint);
-    if (field.password)
-        edit->setEchoMode(QLineEdit::Password);
-    auto *error = new QLabel(&dialog);
-    error->setForegroundRole(QPalette::BrightText);
-    error->hide();
-    auto *buttons = new QDialogButtonBox(&dialog);
-    std::optional<TextResult> result;
-    for (qsizetype i = 0; i < field.buttons.size(); ++i) {
-        const QString name = field.buttons[i];
-        const bool saves = i == field.buttons.size() - 1;
-        QPushButton *button
-            = buttons->addButton(name, saves ? QDialogButtonBox::AcceptRole : QDialogButtonBox::ActionRole);
-        if (saves)
-            button->setDefault(true);
-        QObject::connect(button, &QPushButton::clicked, &dialog, [&, name, saves] {
-            QString text = edit->text();
-            if (!saves) {
-                const bool close = field.onButton ? field.onButton(name, text) : true;
-                edit->setText(text);
-                if (close) {
-                    result = TextResult { name, text };
-                    dialog.done(QDialog::Rejected);
-                }
-                return;
-            }
-            if (field.validate) {
-                if (const auto message = field.validate(text)) {
-                    error->setText(*message);
-                    error->show();
-                    return;
-                }
-            }
-            result = TextResult { name, text };
-            dialog.done(QDialog::Accepted);
-        });
-    }
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(title);
-    layout->addWidget(edit);
-    layout->addWidget(error);
-    layout->addWidget(buttons);
+    SettingsTextDialog dialog(field, parent);
     dialog.exec();
-    return result;
+    return dialog.result();
 }
 
 std::optional<int> SettingsDialogs::choose(
     QWidget *parent, const QString &title, const QStringList &choices, int current, const QString &helpLink)
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(title);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(title, &dialog));
-    if (!helpLink.isEmpty()) {
-        auto *help = new QPushButton(QStringLiteral("VFS cache modes documentation"), &dialog);
-        help->setFlat(true);
-        QObject::connect(help, &QPushButton::clicked, &dialog, [this, helpLink] { openUrl(helpLink); });
-        layout->addWidget(help);
+    SettingsChoiceDialog dialog(title, choices, current, helpLink, parent);
+    QObject::connect(
+        &dialog, &SettingsChoiceDialog::helpRequested, &dialog, [this, helpLink] { openUrl(helpLink); });
+    dialog.exec();
+    return dialog.chosen();
+}
+
+SettingsTextDialog::SettingsTextDialog(const SettingsDialogs::TextField &field, QWidget *parent)
+    : QDialog(parent)
+    , m_field(field)
+    , m_edit(new QLineEdit(field.initial, this))
+    , m_error(new QLabel(this))
+{
+    setWindowTitle(field.title);
+    auto *title = new QLabel(field.title, this);
+    QFont font = title->font();
+    font.setBold(true);
+    title->setFont(font);
+    m_edit->setPlaceholderText(field.hint);
+    m_edit->setAccessibleName(field.hint.isEmpty() ? field.title : field.hint);
+    m_edit->setMinimumWidth(320);
+    if (field.password)
+        m_edit->setEchoMode(QLineEdit::Password);
+    m_error->setForegroundRole(QPalette::BrightText);
+    m_error->hide();
+    // The buttons stay in the given order; a button box would sort them by role.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (qsizetype i = 0; i < field.buttons.size(); ++i) {
+        const QString name = field.buttons[i];
+        const bool saves = i == field.buttons.size() - 1;
+        auto *button = new QPushButton(name, this);
+        button->setAutoDefault(false);
+        if (saves)
+            button->setDefault(true);
+        connect(button, &QPushButton::clicked, this, [this, name, saves] { press(name, saves); });
+        buttons->addWidget(button);
     }
-    std::optional<int> chosen;
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addWidget(m_edit);
+    layout->addWidget(m_error);
+    layout->addLayout(buttons);
+}
+
+void SettingsTextDialog::press(const QString &button, bool saves)
+{
+    QString text = m_edit->text();
+    if (!saves) {
+        const bool close = m_field.onButton ? m_field.onButton(button, text) : true;
+        m_edit->setText(text);
+        if (close) {
+            m_result = SettingsDialogs::TextResult { button, text };
+            done(QDialog::Rejected);
+        }
+        return;
+    }
+    if (m_field.validate) {
+        if (const auto message = m_field.validate(text)) {
+            m_error->setText(*message);
+            m_error->show();
+            return;
+        }
+    }
+    m_result = SettingsDialogs::TextResult { button, text };
+    done(QDialog::Accepted);
+}
+
+SettingsChoiceDialog::SettingsChoiceDialog(
+    const QString &title, const QStringList &choices, int current, const QString &helpLink, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(title);
+    auto *layout = new QVBoxLayout(this);
+    auto *head = new QHBoxLayout;
+    auto *heading = new QLabel(title, this);
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    head->addWidget(heading);
+    head->addStretch(1);
+    if (!helpLink.isEmpty()) {
+        auto *help = new QPushButton(QStringLiteral("VFS cache modes documentation"), this);
+        help->setFlat(true);
+        connect(help, &QPushButton::clicked, this, &SettingsChoiceDialog::helpRequested);
+        head->addWidget(help);
+    }
+    layout->addLayout(head);
     for (int i = 0; i < choices.size(); ++i) {
-        auto *radio = new QRadioButton(choices[i], &dialog);
+        auto *radio = new QRadioButton(choices[i], this);
         radio->setChecked(i == current);
-        QObject::connect(radio, &QRadioButton::clicked, &dialog, [&, i] {
-            chosen = i;
-            dialog.accept();
+        connect(radio, &QRadioButton::clicked, this, [this, i] {
+            m_chosen = i;
+            accept();
         });
         layout->addWidget(radio);
     }
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    dialog.exec();
-    return chosen;
 }
 
 std::optional<QString> SettingsDialogs::passcodeSetup(QWidget *parent)

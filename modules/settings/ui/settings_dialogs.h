@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -7,6 +8,9 @@
 
 #include <functional>
 #include <optional>
+
+class QLabel;
+class QLineEdit;
 
 namespace halvane {
 
@@ -68,6 +72,42 @@ public:
 
     virtual void copyToClipboard(const QString &text);
     virtual void openUrl(const QString &url);
+};
+
+// The one-field form of the settings ("Set user agent", the time-outs, the storage class, the
+// encryption password): the last button validates and saves, the others run `onButton`.
+class SettingsTextDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    SettingsTextDialog(const SettingsDialogs::TextField &field, QWidget *parent = nullptr);
+    // The button pressed with the text typed; none while open or when dismissed.
+    std::optional<SettingsDialogs::TextResult> result() const { return m_result; }
+
+private:
+    void press(const QString &button, bool saves);
+
+    SettingsDialogs::TextField m_field;
+    QLineEdit *m_edit;
+    QLabel *m_error;
+    std::optional<SettingsDialogs::TextResult> m_result;
+};
+
+// A title (with an optional help link) over one radio row per choice and "Cancel"; choosing a row
+// closes it with that choice (the theme and the cache mode).
+class SettingsChoiceDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    SettingsChoiceDialog(const QString &title, const QStringList &choices, int current,
+        const QString &helpLink = {}, QWidget *parent = nullptr);
+    std::optional<int> chosen() const { return m_chosen; }
+
+Q_SIGNALS:
+    void helpRequested();
+
+private:
+    std::optional<int> m_chosen;
 };
 
 } // namespace halvane

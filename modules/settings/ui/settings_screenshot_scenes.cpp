@@ -2,6 +2,7 @@
 
 #include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
+#include "settings/ui/settings_dialogs.h"
 #include "shell/ui/pages/screenshot_scenes.h"
 #include "shell/ui/window/root_window.h"
 
@@ -66,6 +67,31 @@ void registerSettingsScreenshotScenes(ScreenshotScenes &scenes)
     addProfileScenes(scenes, QStringLiteral("s3"), &ScreenshotStage::sampleS3Profile);
     addProfileScenes(scenes, QStringLiteral("rclone"), &ScreenshotStage::sampleRcloneProfile);
     addProfileScenes(scenes, QStringLiteral("hosted"), &ScreenshotStage::sampleHostedProfile);
+
+    scenes.add(QStringLiteral("settings-theme-dialog"), [](ScreenshotStage &stage) {
+        ensureProfileController();
+        stage.setProfile(ScreenshotStage::sampleS3Profile());
+        stage.navigate(QStringLiteral("/settings"));
+        auto *dialog = new SettingsChoiceDialog(QStringLiteral("Choose theme"),
+            { QStringLiteral("Black"), QStringLiteral("Dark"), QStringLiteral("Light"),
+                QStringLiteral("System default") },
+            1, {}, &stage.root());
+        dialog->show();
+        stage.captureDialog(dialog);
+    });
+    scenes.add(QStringLiteral("profile-settings-password-dialog"), [](ScreenshotStage &stage) {
+        ensureProfileController();
+        stage.setProfile(ScreenshotStage::sampleS3Profile());
+        stage.navigate(QStringLiteral("/profile-settings"));
+        SettingsDialogs::TextField field;
+        field.title = QStringLiteral("Set encryption password");
+        field.hint = QStringLiteral("Plaintext password");
+        field.password = true;
+        field.buttons = { QStringLiteral("Cancel"), QStringLiteral("Enable E2EE") };
+        auto *dialog = new SettingsTextDialog(field, &stage.root());
+        dialog->show();
+        stage.captureDialog(dialog);
+    });
 }
 
 } // namespace halvane
