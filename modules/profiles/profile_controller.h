@@ -30,6 +30,9 @@ public:
     ~ProfileController() override;
 
     ProfileState &state() const { return m_state; }
+    // The first living controller of the app-wide state: the one start-up made, whose reset and
+    // switch hooks the features added. Screens made without a controller use it.
+    static ProfileController *appController();
 
     // Reads the stored list and the selected profile into the state, once at start-up.
     QFuture<void> loadStoredProfiles();
@@ -46,6 +49,8 @@ public:
     // Store a copy with one option changed and refresh the current profile when it is that one.
     QFuture<void> saveProfileKmsAnswer(const StorageProfile &profile, std::optional<bool> answer);
     QFuture<void> saveProfileStorageClass(const StorageProfile &profile, std::optional<QString> storageClass);
+    // The same for any set of changes; gives the stored copy.
+    QFuture<StorageProfile> saveProfileOption(const StorageProfile &profile, const ProfileChanges &changes);
 
     void addResetHook(ResetHook hook);
     void addSwitchHook(SwitchHook hook);
@@ -61,6 +66,7 @@ Q_SIGNALS:
 private:
     template <typename Work> auto onStore(Work work);
 
+    static ProfileController *s_appController;
     ProfileState &m_state;
     ProfileStore m_store;
     QThreadPool m_storeThread;

@@ -153,6 +153,8 @@ max_meta_overall_size = 8192
 
     // Swift logs to syslog, and there is no /dev/log: the syslog copy goes to a UDP
     // port where nothing listens (the proxy's port number), the console copy to a file.
+    // No free-space reserve: by default Swift refuses every write (a 503 "reduce your request
+    // rate" through s3api) once the disk holding its folder is more than 99 % full.
     const auto common = [&](quint16 port) {
         return QStringLiteral(R"([DEFAULT]
 bind_ip = 127.0.0.1
@@ -163,6 +165,7 @@ swift_dir = %3
 devices = %3/devices
 mount_check = false
 disable_fallocate = true
+fallocate_reserve = 0
 recon_cache_path = %3/cache
 log_udp_host = 127.0.0.1
 log_udp_port = %4

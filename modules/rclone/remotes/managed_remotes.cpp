@@ -80,6 +80,56 @@ QString ensureRcloneRemoteForProfile(RcloneBridge &bridge, const StorageProfile 
     return names.encryptedView + u':';
 }
 
+namespace {
+
+// Deletes the profile's app-made views, all of them or only the one its settings no longer use.
+void deleteViewsOfProfile(RcloneBridge &bridge, const StorageProfile &profile, bool onlyUnused = false)
+{
+    const StorageProfile parsed
+        = profile.host && profile.useSSL ? profile : parseEndpointIntoProfile(profile);
+    const ManagedRemoteNames names = managedRemoteNames(parsed);
+    QStringList views;
+    if (!onlyUnused || parsed.encryptionKey)
+        views << names.plainView;
+    if (!onlyUnused || !parsed.encryptionKey)
+        views << names.encryptedView;
+    std::lock_guard lock(managedRemotesMutex());
+    const QJsonObject dump = rcloneRemotesConfig(bridge);
+    for (const QString &name : views) {
+        if (dump.contains(name) && isAppManagedRemote(dump.value(name).toObject()))
+            rcloneConfigDelete(bridge, name);
+    }
+}
+
+} // namespace
+
+std::optional<QString> refreshRcloneRemotesForProfile(RcloneBridge &bridge, const StorageProfile &profile)
+{
+    if (isRcloneProfile(profile))
+        return std::nullopt;
+    if (const auto reason = rcloneUnsupportedReason(profile)) {
+        deleteViewsOfProfile(bridge, profile);
+        return reason;
+    }
+    try {
+        ensureRcloneRemoteForProfile(bridge, profile);
+    } catch (...) {
+        try {
+            deleteViewsOfProfile(bridge, profile);
+        } catch (...) {
+            // The remake's failure is the one to report.
+        }
+        throw;
+    }
+    deleteViewsOfProfile(bridge, profile, true);
+    return std::nullopt;
+}
+
+QFuture<std::optional<QString>> refreshRcloneRemotesForProfileAsync(const StorageProfile &profile)
+{
+    return runInRcloneWorker([profile] { return refreshRcloneRemotesForProfile(getRcloneBridge(), profile); });
+}
+
 int deleteManagedRcloneRemotes(RcloneBridge &bridge)
 {
     std::lock_guard lock(managedRemotesMutex());

@@ -27,6 +27,13 @@ std::optional<QString> rcloneUnsupportedReason(const StorageProfile &profile);
 // that rclone cannot serve (rcloneUnsupportedReason) and for failed calls, ProfileError for a
 // profile whose names cannot be formed. A storage remote made before a failure stays.
 QString ensureRcloneRemoteForProfile(RcloneBridge &bridge, const StorageProfile &profile);
+// Blocking. After a profile's settings changed: remakes its app-made remotes, or, when rclone
+// cannot serve the profile any more, deletes its views and gives the reason to show. When the
+// remake fails the profile's views are deleted too before the failure is raised, so that no
+// mount or sync keeps writing through a view made for the old settings (say, unencrypted).
+std::optional<QString> refreshRcloneRemotesForProfile(RcloneBridge &bridge, const StorageProfile &profile);
+QFuture<std::optional<QString>> refreshRcloneRemotesForProfileAsync(const StorageProfile &profile);
+
 // Blocking. Deletes every app-made remote; gives how many.
 int deleteManagedRcloneRemotes(RcloneBridge &bridge);
 

@@ -52,6 +52,11 @@ bool isDirectoryNameEncryption(const QJsonObject &parameters)
     return parameters.value(QStringLiteral("directory_name_encryption")).toString() == QLatin1String("true");
 }
 
+bool isFilenameEncryption(const QJsonObject &parameters)
+{
+    return parameters.value(QStringLiteral("filename_encryption")).toString().toLower() != QLatin1String("off");
+}
+
 bool isCipherVersion2(const QJsonObject &parameters)
 {
     return parameters.value(QStringLiteral("cipher_version")).toString() == QLatin1String("2");
@@ -64,6 +69,7 @@ std::optional<RcloneCryptLayout> findCryptLayout(const QJsonObject &remotes, con
         layout.cryptRemote = name;
         layout.wrappedRemote = parameters.value(QStringLiteral("remote")).toString();
         layout.directoryNamesEncrypted = isDirectoryNameEncryption(parameters);
+        layout.filenamesEncrypted = isFilenameEncryption(parameters);
         layout.cipherVersion2 = isCipherVersion2(parameters);
         return layout;
     };

@@ -36,6 +36,9 @@ RcloneRpcResult rcloneFsInfo(RcloneBridge &bridge, const QString &remoteName);
 
 // How a crypt remote is set up, read from its parameters.
 bool isDirectoryNameEncryption(const QJsonObject &parameters);
+// File names are encrypted unless "filename_encryption" is "off" (rclone's default is
+// "standard"); "directory_name_encryption" alone says nothing, rclone defaults it to true.
+bool isFilenameEncryption(const QJsonObject &parameters);
 bool isCipherVersion2(const QJsonObject &parameters);
 
 struct RcloneCryptLayout
@@ -43,6 +46,7 @@ struct RcloneCryptLayout
     QString cryptRemote; // the crypt remote's name
     QString wrappedRemote; // its "remote" parameter
     bool directoryNamesEncrypted = false;
+    bool filenamesEncrypted = false;
     bool cipherVersion2 = false;
 };
 

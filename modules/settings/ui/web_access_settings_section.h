@@ -1,0 +1,27 @@
+#pragma once
+
+#include "profiles/storage_profile.h"
+#include "settings/ui/settings_context.h"
+
+#include <QWidget>
+
+namespace halvane {
+
+class SettingsActionRow;
+
+// "Web" of a plain S3 profile: installing the web app's CORS rule on the bucket.
+class WebAccessSettingsSection : public QWidget
+{
+    Q_OBJECT
+public:
+    WebAccessSettingsSection(
+        const SettingsContext &context, const StorageProfile &profile, QWidget *parent = nullptr);
+
+    void setUpCors();
+
+private:
+    SettingsContext m_context;
+    StorageProfile m_profile;
+};
+
+} // namespace halvane

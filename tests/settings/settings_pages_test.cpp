@@ -1,0 +1,308 @@
+#include "settings/timeout_option.h"
+#include "settings/ui/about_links_section.h"
+#include "settings/ui/bucket_options_section.h"
+#include "settings/ui/diagnostics_settings_section.h"
+#include "settings/ui/global_settings_page.h"
+#include "settings/ui/profile_settings_page.h"
+#include "settings/ui/rclone_options_section.h"
+#include "settings/ui/settings_dialogs.h"
+#include "settings/ui/settings_routes.h"
+#include "settings/ui/settings_rows.h"
+#include "settings/ui/upload_settings_section.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/routing/route_table.h"
+
+#include "core/settings/app_settings.h"
+#include "fake_settings_dialogs.h"
+#include "settings_fixture.h"
+#include "support/fake_clock.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+class SettingsPagesTest : public ProfileStoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProfileStoreFixture::SetUp();
+        prefsPath = makeTempDir(QStringLiteral("prefs")) + QStringLiteral("/shared_preferences.json");
+        settings.loadAppSettings(PreferencesStore::open(prefsPath));
+        context.controller = &controller;
+        context.settings = &settings;
+        context.dialogs = &dialogs;
+        context.clock = &clock;
+        context.thumbnailCacheDir = makeTempDir(QStringLiteral("thumb"));
+        context.fileCacheDir = makeTempDir(QStringLiteral("file"));
+    }
+
+    template <typename Row> Row *row(QWidget *page, const QString &title) const
+    {
+        for (Row *candidate : page->findChildren<Row *>()) {
+            if (candidate->title() == title)
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    // Waits until the stored profile shows what it must.
+    template <typename Check> void waitUntilStored(Check check)
+    {
+        // Until the save's continuation has also made the copy current.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const StorageProfile saved = storedProfiles().value(0);
+                return check(saved) && state.current() == saved;
+            },
+            10000));
+    }
+
+    QString prefsPath;
+    AppSettings settings;
+    FakeSettingsDialogs dialogs;
+    FakeClock clock;
+    SettingsContext context;
+};
+
+StorageProfile hostedProfile()
+{
+    StorageProfile p = s3Profile(QStringLiteral("hosted"));
+    p.managedUserId = QStringLiteral("user-1");
+    p.managedUserEmail = QStringLiteral("me@example.com");
+    return p;
+}
+
+} // namespace
+
+TEST_F(SettingsPagesTest, ProfilePageShowsTheSectionsOfItsKind)
+{
+    {
+        ProfileSettingsPage none(context);
+        EXPECT_TRUE(none.isEmptyPage());
+        EXPECT_TRUE(none.shownItems().isEmpty());
+    }
+    const QString d = QStringLiteral("divider");
+    const struct
+    {
+        StorageProfile profile;
+        QStringList items;
+    } cases[] = {
+        { s3Profile(),
+            { QStringLiteral("EncryptionSettingsSection"), d, QStringLiteral("BucketOptionsSection"),
+                QStringLiteral("UploadSettingsSection"), d, QStringLiteral("ThumbnailSettingsSection"), d,
+                QStringLiteral("WebAccessSettingsSection"), d, QStringLiteral("RcloneRemoteSection"), d,
+                QStringLiteral("CleanupSettingsSection"), QStringLiteral("RcloneOptionsSection") } },
+        { hostedProfile(),
+            { QStringLiteral("EncryptionSettingsSection"), d, QStringLiteral("UploadSettingsSection"), d,
+                QStringLiteral("ThumbnailSettingsSection"), d, QStringLiteral("CleanupSettingsSection"), d,
+                QStringLiteral("RcloneOptionsSection") } },
+        { newRcloneRemoteProfile(QStringLiteral("drive"), QStringLiteral("drive")),
+            { QStringLiteral("EncryptionSettingsSection"), QStringLiteral("UploadSettingsSection"), d,
+                QStringLiteral("ThumbnailSettingsSection"), d, QStringLiteral("CleanupSettingsSection") } },
+    };
+    for (const auto &c : cases) {
+        storeAndSelect(c.profile);
+        ProfileSettingsPage page(context);
+        EXPECT_FALSE(page.isEmptyPage());
+        EXPECT_EQ(page.shownItems(), c.items) << c.profile.bucketName.toStdString();
+        // No rclone profile offers the HEAD check.
+        EXPECT_EQ(row<SettingsSwitchRow>(&page, QStringLiteral("Skip same file upload"))->isVisibleTo(&page),
+            !c.profile.rcloneRemoteName.has_value());
+    }
+}
+
+TEST_F(SettingsPagesTest, GlobalPageShowsItsFiveSectionsForEveryKind)
+{
+    for (const StorageProfile &profile : { s3Profile(), hostedProfile() }) {
+        storeAndSelect(profile);
+        GlobalSettingsPage page(context);
+        QStringList titles;
+        for (SettingsSectionTitle *title : page.findChildren<SettingsSectionTitle *>())
+            titles << title->text();
+        EXPECT_EQ(titles,
+            (QStringList { QStringLiteral("System"), QStringLiteral("Lock"), QStringLiteral("Mount"),
+                QStringLiteral("View"), QStringLiteral("Misc") }));
+        EXPECT_FALSE(row<SettingsSwitchRow>(&page, QStringLiteral("Network mount")));
+    }
+}
+
+TEST_F(SettingsPagesTest, SlidersDraggedThenLeftAreStoredWithTheirOwnValues)
+{
+    storeAndSelect(s3Profile());
+    auto *section = new UploadSettingsSection(context, *state.current());
+    section->show();
+    QList<SettingsSliderRow *> sliders = section->findChildren<SettingsSliderRow *>();
+    ASSERT_EQ(sliders.size(), 4);
+    sliders[0]->slider()->setValue(8); // transfers 9
+    sliders[2]->slider()->setValue(3); // part size 20 MB
+    EXPECT_EQ(sliders[2]->label(), QStringLiteral("20"));
+    section->hide(); // leaving the page
+    waitUntilStored([](const StorageProfile &p) { return p.multipartPartSize.has_value(); });
+    const StorageProfile stored = storedProfiles().value(0);
+    EXPECT_EQ(stored.concurrentUploadTransfers, 9);
+    EXPECT_EQ(stored.multipartPartSize, 20 * 1048576);
+    delete section;
+}
+
+TEST_F(SettingsPagesTest, VersioningAsksTwiceBeforeGoingAgainstAFailedCheck)
+{
+    StorageProfile unreachable = s3Profile();
+    unreachable.supportVersioning = false;
+    storeAndSelect(unreachable);
+    BucketOptionsSection section(context, unreachable);
+    // Close; then Enable anyway and Cancel at the second question; then Enable anyway and Turn on.
+    dialogs.confirmAnswers = { true, false, false, false, true };
+    for (int round = 0; round < 3; ++round) {
+        section.setVersioning(true);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return dialogs.overlays.endsWith(QStringLiteral("hidden")); }, 20000));
+        dialogs.overlays.clear();
+    }
+    EXPECT_EQ(dialogs.asked,
+        (QStringList { QStringLiteral("Detection failed"), QStringLiteral("Detection failed"),
+            QStringLiteral("Enable versioning anyway?"), QStringLiteral("Detection failed"),
+            QStringLiteral("Enable versioning anyway?") }));
+    waitUntilStored([](const StorageProfile &p) { return p.supportVersioning == true; });
+    EXPECT_TRUE(section.versioning());
+    EXPECT_EQ(storedProfiles().value(0).supportVersioning, true);
+}
+
+TEST_F(SettingsPagesTest, TimeoutsTakeOnlyPositiveNumbersAndDefaultStoresAtOnce)
+{
+    storeAndSelect(s3Profile());
+    RcloneOptionsSection section(context, *state.current());
+    EXPECT_EQ(row<SettingsActionRow>(&section, QStringLiteral("Upload timeout"))->subtitle(),
+        QStringLiteral("300000ms"));
+    dialogs.textAnswers = { SettingsDialogs::TextResult { QStringLiteral("Save"), QStringLiteral("-1") },
+        SettingsDialogs::TextResult { QStringLiteral("Save"), QStringLiteral("45000") },
+        SettingsDialogs::TextResult { QStringLiteral("Use default"), QString() } };
+    // "-1" is refused by the field; had it been stored, the wait below would see it first.
+    section.editTimeout(true);
+    EXPECT_EQ(dialogs.fieldErrors.size(), 1);
+    section.editTimeout(true);
+    waitUntilStored([](const StorageProfile &p) { return p.uploadTimeoutMsec.has_value(); });
+    EXPECT_EQ(storedProfiles().value(0).uploadTimeoutMsec, 45000);
+    section.editTimeout(false);
+    waitUntilStored([](const StorageProfile &p) { return p.downloadTimeoutMsec.has_value(); });
+    EXPECT_EQ(storedProfiles().value(0).downloadTimeoutMsec, 300000);
+    EXPECT_EQ(row<SettingsActionRow>(&section, QStringLiteral("Upload timeout"))->subtitle(),
+        QStringLiteral("45000ms"));
+}
+
+TEST_F(SettingsPagesTest, UserAgentDefaultRemovesTheKey)
+{
+    DiagnosticsSettingsSection section(context, false);
+    dialogs.textAnswers = { SettingsDialogs::TextResult { QStringLiteral("Save"), QStringLiteral("") },
+        SettingsDialogs::TextResult { QStringLiteral("Save"), QStringLiteral("Tool/2") } };
+    section.editUserAgent();
+    EXPECT_EQ(preferenceAsPythonSees(prefsPath, QStringLiteral("customUserAgent")), QStringLiteral("absent"));
+    section.editUserAgent();
+    EXPECT_EQ(preferenceAsPythonSees(prefsPath, QStringLiteral("customUserAgent")), QStringLiteral("Tool/2"));
+    EXPECT_EQ(row<SettingsActionRow>(&section, QStringLiteral("Custom user agent"))->subtitle(),
+        QStringLiteral("Tool/2"));
+    dialogs.textAnswers = { SettingsDialogs::TextResult { QStringLiteral("Set default"), QString() } };
+    section.editUserAgent();
+    EXPECT_EQ(preferenceAsPythonSees(prefsPath, QStringLiteral("customUserAgent")), QStringLiteral("absent"));
+    // Cancelling the error-reporting question keeps it on.
+    dialogs.confirmAnswers = { false };
+    row<SettingsSwitchRow>(&section, QStringLiteral("Error reporting"))->toggle()->click();
+    EXPECT_TRUE(settings.errorReportingEnabled());
+    EXPECT_EQ(
+        preferenceAsPythonSees(prefsPath, QStringLiteral("errorReportingEnabled")), QStringLiteral("absent"));
+}
+
+TEST(AboutLinks, RowsInOrderWithSupportTwiceAndLogsByRoute)
+{
+    QStringList opened;
+    const QList<AboutLinkItem> links = aboutPageLinks([&](const QString &route) { opened << route; });
+    QStringList labels;
+    for (const AboutLinkItem &item : links)
+        labels << item.label.value_or(QString());
+    EXPECT_EQ(labels,
+        (QStringList { QStringLiteral("Website"), QStringLiteral("Rate us"), QStringLiteral("Support"),
+            QStringLiteral("Roadmap"), QStringLiteral("Bug report"), QStringLiteral("Feedback"),
+            QStringLiteral("Changelog"), QStringLiteral("Logs") }));
+    EXPECT_EQ(links[4].action, links[2].action);
+    for (const AboutLinkItem &item : links) {
+        if (item.action)
+            EXPECT_TRUE(item.action->startsWith(QStringLiteral("https://"))) << item.action->toStdString();
+    }
+    // No store on this desktop: "Rate us" opens nothing and says nothing.
+    openAboutLink(links[1]);
+    openAboutLink(links[7]);
+    EXPECT_EQ(opened, QStringList { QStringLiteral("/logs") });
+}
+
+TEST_F(SettingsPagesTest, TheRoutesBuildThePagesOfTheApplicationsController)
+{
+    RouteTable table;
+    registerSettingsRoutes(table);
+    ASSERT_TRUE(table.hasPage(QStringLiteral("/settings")));
+    ASSERT_TRUE(table.hasPage(QStringLiteral("/profile-settings")));
+    ASSERT_TRUE(shellHooks().aboutSupportSection);
+    AppSettings::setInstance(&settings);
+    ProfileController app; // on the application's state, as start-up makes it
+    ASSERT_EQ(ProfileController::appController(), &app);
+    ProfileState::instance().setProfilesAndCurrent({ s3Profile() }, s3Profile());
+    std::unique_ptr<QWidget> page(table.build(*table.resolve(QStringLiteral("/profile-settings"))));
+    auto *settingsPage = qobject_cast<ProfileSettingsPage *>(page.get());
+    ASSERT_TRUE(settingsPage);
+    EXPECT_TRUE(settingsPage->shownItems().contains(QStringLiteral("BucketOptionsSection")));
+    page.reset();
+    ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
+    AppSettings::setInstance(nullptr);
+
+    std::unique_ptr<QWidget> about(shellHooks().aboutSupportSection(nullptr));
+    QStringList rows;
+    for (QPushButton *button : about->findChildren<QPushButton *>())
+        rows << button->text();
+    // The eight links, then the footer's own.
+    EXPECT_EQ(rows.mid(0, 8).join(u','),
+        QStringLiteral("Website,Rate us,Support,Roadmap,Bug report,Feedback,Changelog,Logs"));
+}
+
+TEST(SettingsTextDialogTest, ButtonsKeepTheirOrderAndAnEmptyFieldKeepsItOpen)
+{
+    SettingsDialogs::TextField field;
+    field.title = QStringLiteral("Set upload timeout");
+    field.initial = QStringLiteral("300000");
+    field.buttons = { QStringLiteral("Use default"), QStringLiteral("Save") };
+    field.validate = &timeoutFieldError;
+    int defaults = 0;
+    field.onButton = [&](const QString &, QString &text) {
+        ++defaults;
+        text = QStringLiteral("300000");
+        return false;
+    };
+    SettingsTextDialog dialog(field);
+    dialog.show();
+    auto *edit = dialog.findChild<QLineEdit *>();
+    QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("Use default"));
+    EXPECT_TRUE(buttons[1]->isDefault());
+
+    edit->setText(QStringLiteral("0"));
+    buttons[1]->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), std::nullopt);
+    buttons[0]->click();
+    EXPECT_EQ(defaults, 1);
+    EXPECT_EQ(edit->text(), QStringLiteral("300000"));
+    EXPECT_TRUE(dialog.isVisible());
+
+    edit->setText(QStringLiteral("1500"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(dialog.result());
+    EXPECT_EQ(dialog.result()->button, QStringLiteral("Save"));
+    EXPECT_EQ(dialog.result()->text, QStringLiteral("1500"));
+    EXPECT_FALSE(dialog.isVisible());
+}
