@@ -1,0 +1,220 @@
+// The preview page: its page list, arrows and keys, the viewer each page gets, and the source the
+// media player is handed.
+#include "preview_fakes.h"
+
+#include "media/ui/image_page.h"
+#include "media/ui/pdf_viewer_page.h"
+#include "media/ui/preview_not_available_card.h"
+#include "media/ui/preview_page.h"
+#include "media/ui/text_viewer_page.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+FileEntryPtr entryAt(const QString &key, qint64 size = 100)
+{
+    FileEntry entry;
+    entry.id = key;
+    entry.filePath = key;
+    entry.name = key.section(u'/', -1);
+    entry.file_size = size;
+    entry.etag = QStringLiteral("e");
+    return makeFileEntry(entry);
+}
+
+FileEntryList listingOf(const QStringList &keys)
+{
+    FileEntryList list;
+    for (const QString &key : keys)
+        list << entryAt(key);
+    return list;
+}
+
+PreviewParams paramsFor(const QString &key)
+{
+    PreviewParams params;
+    params.key = key;
+    return params;
+}
+
+// A context whose content never answers: pages stay as they were built.
+RecordingPreview quietPreview()
+{
+    RecordingPreview preview;
+    preview.context.content.loadThumbnail = [](const FileEntry &, bool) { return QFuture<CachedMediaFile>(); };
+    preview.context.content.loadText = [](const FileEntry &) { return QtFuture::makeReadyFuture(QStringLiteral("text")); };
+    return preview;
+}
+
+// The viewer inside the current page's holder.
+template<typename Viewer>
+Viewer *currentViewer(const PreviewPage &page)
+{
+    QWidget *widget = page.currentPageWidget();
+    if (auto *viewer = qobject_cast<Viewer *>(widget))
+        return viewer;
+    return widget ? widget->findChild<Viewer *>() : nullptr;
+}
+
+} // namespace
+
+TEST(PreviewPageTest, ArrowsFollowThePositionAndKeysPage)
+{
+    RecordingPreview preview = quietPreview();
+    const FileEntryList listing = listingOf({ QStringLiteral("a.jpg"), QStringLiteral("b.pdf"), QStringLiteral("c.jpg") });
+    PreviewPage page(paramsFor(QStringLiteral("a.jpg")), listing, preview.context);
+    page.resize(1000, 700);
+    page.show();
+    EXPECT_EQ(page.currentIndex(), 0);
+    EXPECT_EQ(page.title(), u"a.jpg");
+    EXPECT_FALSE(page.previousButton()->isVisible());
+    EXPECT_TRUE(page.nextButton()->isVisible());
+    EXPECT_NE(currentViewer<ImagePage>(page), nullptr);
+
+    QTest::keyClick(&page, Qt::Key_Right);
+    EXPECT_EQ(page.currentIndex(), 1);
+    EXPECT_NE(currentViewer<PdfViewerPage>(page), nullptr);
+    EXPECT_TRUE(page.previousButton()->isVisible() && page.nextButton()->isVisible());
+    page.nextButton()->click();
+    EXPECT_EQ(page.currentIndex(), 2);
+    EXPECT_TRUE(page.previousButton()->isVisible());
+    EXPECT_FALSE(page.nextButton()->isVisible());
+    QTest::keyClick(&page, Qt::Key_Right);
+    EXPECT_EQ(page.currentIndex(), 2);
+    QTest::keyClick(&page, Qt::Key_Left);
+    EXPECT_EQ(page.currentIndex(), 1);
+
+    QSignalSpy closed(&page, &PreviewPage::closeRequested);
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST(PreviewPageTest, OnePageAtAVersionAndArrowsHiddenOnMediaPagesOnly)
+{
+    RecordingPreview preview = quietPreview();
+    const FileEntryList listing = listingOf({ QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.txt") });
+    PreviewParams atVersion = paramsFor(QStringLiteral("b.jpg"));
+    atVersion.versionId = QStringLiteral("v1");
+    PreviewPage single(atVersion, listing, preview.context);
+    single.show();
+    EXPECT_EQ(single.pageCount(), 1);
+    EXPECT_FALSE(single.previousButton()->isVisible() || single.nextButton()->isVisible());
+
+    PreviewParams noArrows = paramsFor(QStringLiteral("b.jpg"));
+    noArrows.disableLeftRightArrowOverlay = true;
+    PreviewPage page(noArrows, listing, preview.context);
+    page.show();
+    EXPECT_FALSE(page.previousButton()->isVisible() || page.nextButton()->isVisible());
+    // Keyboard paging still works, and on the text page the arrows are back.
+    QTest::keyClick(&page, Qt::Key_Right);
+    EXPECT_EQ(page.currentIndex(), 2);
+    EXPECT_TRUE(page.previousButton()->isVisible());
+    // There the keys belong to the editor.
+    EXPECT_FALSE(page.flags().keyboardHandling);
+    QTest::keyClick(&page, Qt::Key_Left);
+    EXPECT_EQ(page.currentIndex(), 2);
+}
+
+TEST(PreviewPageTest, AKeyNotInTheListingCloses)
+{
+    RecordingPreview preview = quietPreview();
+    PreviewPage page(paramsFor(QStringLiteral("zzz.jpg")), listingOf({ QStringLiteral("a.jpg") }), preview.context);
+    QSignalSpy closed(&page, &PreviewPage::closeRequested);
+    EXPECT_TRUE(closed.wait(2000));
+}
+
+TEST(PreviewPageTest, ViewerByTypeRefusalsAndForcedText)
+{
+    RecordingPreview preview = quietPreview();
+    const struct
+    {
+        const char *key;
+        qint64 size;
+        bool rclone;
+        bool forceText;
+        const char *shows;
+    } cases[] = {
+        { "doc.docx", 100, false, false, "card" },
+        { "doc.docx", 100, false, true, "text" },
+        { "sheet.xlsx", 100, false, false, "card" },
+        { "photo.heic", 100, false, false, "icon" },
+        { "notes.md", 100, false, false, "text" },
+        { "film.mp4", 50000001, true, false, "icon" },
+    };
+    for (const auto &c : cases) {
+        preview.context.isRclone = c.rclone;
+        PreviewParams params = paramsFor(QString::fromLatin1(c.key));
+        params.forceTextPreview = c.forceText;
+        PreviewPage page(params, { entryAt(QString::fromLatin1(c.key), c.size) }, preview.context);
+        const QString shows = QString::fromLatin1(c.shows);
+        if (shows == u"card") {
+            ASSERT_NE(currentViewer<PreviewNotAvailableCard>(page), nullptr) << c.key;
+            EXPECT_EQ(currentViewer<PreviewNotAvailableCard>(page)->message(), u"File preview not available");
+        } else if (shows == u"text") {
+            EXPECT_NE(currentViewer<TextViewerPage>(page), nullptr) << c.key;
+        } else {
+            EXPECT_EQ(currentViewer<TextViewerPage>(page), nullptr) << c.key;
+            EXPECT_EQ(currentViewer<PreviewNotAvailableCard>(page), nullptr) << c.key;
+            ASSERT_NE(page.currentPageWidget()->findChild<QLabel *>(), nullptr) << c.key;
+            EXPECT_EQ(page.currentPageWidget()->findChild<QLabel *>()->width(), 74);
+        }
+    }
+}
+
+TEST(PreviewPageTest, MediaPagesGetTheirSourceAndFTogglesFullScreen)
+{
+    RecordingPreview preview = quietPreview();
+    QStringList playerSources;
+    QWidget *lastPlayer = nullptr;
+    int fullScreens = 0;
+    preview.context.makeMediaPlayer = [&](const FileEntry &, const QString &source, QWidget *parent) {
+        playerSources << source;
+        lastPlayer = new QWidget(parent);
+        return lastPlayer;
+    };
+    preview.context.toggleFullScreen = [&](QWidget *player) { fullScreens += player != nullptr; };
+    preview.context.content.playbackUrl = [](const FileEntry &entry) {
+        return QtFuture::makeReadyFuture(QStringLiteral("http://127.0.0.1:11551/?apiurl=") + entry.id);
+    };
+    FileEntryList listing = listingOf({ QStringLiteral("song.mp3"), QStringLiteral("clip.mp4") });
+    listing[1]->mediaUrl = QStringLiteral("stored-url");
+    PreviewPage page(paramsFor(QStringLiteral("song.mp3")), listing, preview.context);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !playerSources.isEmpty(); }, 5000));
+    EXPECT_EQ(playerSources, QStringList { QStringLiteral("http://127.0.0.1:11551/?apiurl=song.mp3") });
+    EXPECT_EQ(page.entries()[0]->mediaUrl, playerSources[0]);
+    QTest::keyClick(&page, Qt::Key_F);
+    EXPECT_EQ(fullScreens, 1);
+    QTest::keyClick(&page, Qt::Key_Right);
+    EXPECT_EQ(playerSources.last(), u"stored-url");
+
+    // rclone: the whole file into the ".file" cache first, then its path.
+    preview.context.isRclone = true;
+    QString downloadedTo;
+    preview.context.content.downloadForOpening = [&](const FileEntry &, const QString &destination) {
+        downloadedTo = destination;
+        return QtFuture::makeReadyFuture(destination);
+    };
+    PreviewPage rclone(paramsFor(QStringLiteral("clip.mp4")), listingOf({ QStringLiteral("clip.mp4") }), preview.context);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloadedTo.isEmpty(); }, 5000));
+    EXPECT_TRUE(downloadedTo.contains(u"/.file/"));
+    EXPECT_EQ(playerSources.last(), downloadedTo);
+}
+
+TEST(PreviewPageTest, PlaylistTitle)
+{
+    RecordingPreview preview = quietPreview();
+    PreviewPage page(previewParamsForPlaylist(listingOf({ QStringLiteral("a.mp3"), QStringLiteral("b.mp3") })), {},
+        preview.context);
+    EXPECT_EQ(page.title(), u"Audio playlist");
+    EXPECT_EQ(page.pageCount(), 2);
+}
