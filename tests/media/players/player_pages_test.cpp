@@ -4,7 +4,7 @@
 
 #include "media/players/audio_playlist_controller.h"
 #include "media/players/mpv_player.h"
-#include "media/players/mpv_video_view.h"
+#include "media/players/ui/mpv_video_view.h"
 #include "media/players/ui/audio_playlist_player.h"
 #include "media/players/ui/audio_seek_bar.h"
 #include "media/players/ui/media_player_page.h"

@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidgetItem>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -110,14 +109,14 @@ void AudioPlaylistPlayer::buildUi()
     });
     controls->addWidget(m_speed);
     m_volume = iconButton(this, tr("Adjust volume"));
-    m_volume->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+    
     connect(m_volume, &QToolButton::clicked, this, [this] {
         showSliderDialog(this, QStringLiteral("Adjust volume"), 0.0, 1.0, m_player->volume(),
             [this](double v) { m_player->setVolume(v); });
     });
     controls->addWidget(m_volume);
     m_previous = iconButton(this, tr("Previous"));
-    m_previous->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    
     connect(m_previous, &QToolButton::clicked, m_controller, &AudioPlaylistController::previous);
     controls->addWidget(m_previous);
     m_busy = new BusyRing(64, this);
@@ -128,7 +127,7 @@ void AudioPlaylistPlayer::buildUi()
     connect(m_play, &QToolButton::clicked, this, &AudioPlaylistPlayer::onPlayPressed);
     controls->addWidget(m_play);
     m_next = iconButton(this, tr("Next"));
-    m_next->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+    
     connect(m_next, &QToolButton::clicked, m_controller, &AudioPlaylistController::next);
     controls->addWidget(m_next);
     controls->addStretch();
@@ -156,6 +155,7 @@ void AudioPlaylistPlayer::buildUi()
     auto *list = new PlaylistView(this);
     m_list = list;
     m_list->setFixedHeight(240);
+    m_list->setStyleSheet(QStringLiteral("QListWidget::item { padding: 6px 8px; }"));
     connect(list, &PlaylistView::rowDropped, m_controller, &AudioPlaylistController::moveItem);
     connect(list, &PlaylistView::removeRequested, m_controller, &AudioPlaylistController::removeItem);
     connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { m_controller->play(m_list->row(item)); });
@@ -199,17 +199,21 @@ void AudioPlaylistPlayer::refreshControls()
     m_previous->setEnabled(m_controller->hasPrevious());
     m_next->setEnabled(m_controller->hasNext());
 
+    const QColor text = palette().color(QPalette::WindowText);
+    m_volume->setIcon(playerIcon(QStringLiteral("volume"), text));
+    m_previous->setIcon(playerIcon(QStringLiteral("skip_previous"), m_previous->isEnabled() ? text : palette().color(QPalette::Disabled, QPalette::WindowText)));
+    m_next->setIcon(playerIcon(QStringLiteral("skip_next"), m_next->isEnabled() ? text : palette().color(QPalette::Disabled, QPalette::WindowText)));
     const QString state = playButtonState();
     m_busy->setVisible(state == QLatin1String("loading"));
     m_play->setVisible(state != QLatin1String("loading"));
     if (state == QLatin1String("replay")) {
-        m_play->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+        m_play->setIcon(playerIcon(QStringLiteral("replay"), text));
         m_play->setAccessibleName(tr("Replay"));
     } else if (state == QLatin1String("pause")) {
-        m_play->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+        m_play->setIcon(playerIcon(QStringLiteral("pause"), text));
         m_play->setAccessibleName(tr("Pause"));
     } else {
-        m_play->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        m_play->setIcon(playerIcon(QStringLiteral("play"), text));
         m_play->setAccessibleName(tr("Play"));
     }
     m_play->setToolTip(m_play->accessibleName());

@@ -3,7 +3,7 @@
 #include "core/logging/logger.h"
 #include "core/network/client_identity.h"
 #include "media/players/mpv_player.h"
-#include "media/players/mpv_video_view.h"
+#include "media/players/ui/mpv_video_view.h"
 #include "media/players/ui/player_icons.h"
 
 #include <QEvent>
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QSlider>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,7 +58,8 @@ MediaPlayerPage::MediaPlayerPage(MediaPlayerParams params, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     m_stage = new QWidget(this);
     m_stage->setAttribute(Qt::WA_StyledBackground);
-    m_stage->setStyleSheet(QStringLiteral("background: black;"));
+    m_stage->setObjectName(QStringLiteral("mediaStage"));
+    m_stage->setStyleSheet(QStringLiteral("#mediaStage { background: black; }"));
     m_stage->installEventFilter(this);
     auto *stageLayout = new QVBoxLayout(m_stage);
     stageLayout->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +134,7 @@ void MediaPlayerPage::buildControls()
     m_bar = new QWidget(m_stage);
     m_bar->setObjectName(QStringLiteral("mediaControls"));
     m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setStyleSheet(QStringLiteral("#mediaControls { background: rgba(0,0,0,180); } QLabel { color: white; }"));
+    m_bar->setStyleSheet(QStringLiteral("#mediaControls { background: rgba(0,0,0,160); } QLabel { color: white; background: transparent; } QToolButton { background: transparent; }"));
     m_barOpacity = new QGraphicsOpacityEffect(m_bar);
     m_barOpacity->setOpacity(1.0);
     m_bar->setGraphicsEffect(m_barOpacity);
@@ -143,17 +143,17 @@ void MediaPlayerPage::buildControls()
 
     auto *row = new QHBoxLayout(m_bar);
     row->setContentsMargins(8, 4, 8, 4);
-    m_play = barButton(m_bar, tr("Play"), style()->standardIcon(QStyle::SP_MediaPlay));
+    m_play = barButton(m_bar, tr("Play"), playerIcon(QStringLiteral("play"), Qt::white));
     connect(m_play, &QToolButton::clicked, this, [this] { m_player->setPaused(!m_player->paused()); });
     row->addWidget(m_play);
-    m_back = barButton(m_bar, tr("Back 10 seconds"), style()->standardIcon(QStyle::SP_MediaSeekBackward));
+    m_back = barButton(m_bar, tr("Back 10 seconds"), playerIcon(QStringLiteral("seek_back"), Qt::white));
     connect(m_back, &QToolButton::clicked, this, [this] { m_player->seekBy(-kSeekStepSeconds); });
     row->addWidget(m_back);
-    m_forward = barButton(m_bar, tr("Forward 10 seconds"), style()->standardIcon(QStyle::SP_MediaSeekForward));
+    m_forward = barButton(m_bar, tr("Forward 10 seconds"), playerIcon(QStringLiteral("seek_forward"), Qt::white));
     connect(m_forward, &QToolButton::clicked, this, [this] { m_player->seekBy(kSeekStepSeconds); });
     row->addWidget(m_forward);
     auto *volumeIcon = new QLabel(m_bar);
-    volumeIcon->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(20, 20));
+    volumeIcon->setPixmap(playerIcon(QStringLiteral("volume"), Qt::white).pixmap(20, 20));
     row->addWidget(volumeIcon);
     m_volume = new QSlider(Qt::Horizontal, m_bar);
     m_volume->setRange(0, 100);
@@ -177,7 +177,7 @@ void MediaPlayerPage::buildControls()
 void MediaPlayerPage::refreshControls()
 {
     const bool playing = !m_player->paused();
-    m_play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_play->setIcon(playerIcon(playing ? QStringLiteral("pause") : QStringLiteral("play"), Qt::white));
     m_play->setAccessibleName(playing ? tr("Pause") : tr("Play"));
     m_play->setToolTip(m_play->accessibleName());
     const qint64 duration = m_player->durationMs();

@@ -1,7 +1,9 @@
 #include "media/players/ui/playlist_view.h"
 
+#include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
 
 namespace halvane {
 
@@ -31,6 +33,16 @@ void PlaylistView::dropEvent(QDropEvent *event)
     event->accept();
     if (from >= 0)
         Q_EMIT rowDropped(from, drop);
+}
+
+void PlaylistView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid())
+        return;
+    QMenu menu(this);
+    menu.addAction(tr("Remove from playlist"), this, [this, row = index.row()] { Q_EMIT removeRequested(row); });
+    menu.exec(event->globalPos());
 }
 
 void PlaylistView::keyPressEvent(QKeyEvent *event)

@@ -1,4 +1,4 @@
-#include "media/players/mpv_video_view.h"
+#include "media/players/ui/mpv_video_view.h"
 
 #include "media/players/mpv_player.h"
 
