@@ -12,8 +12,8 @@ namespace halvane {
 class MpvPlayer;
 
 // The playlist player's behaviour over one MpvPlayer: the playing order with shuffle and loop,
-// moving on at the end of an item, removing and reordering items, and the "Finished playing"
-// notices. The player holds each item at its end; this decides what plays next.
+// removing and reordering items, and the "Finished playing" notices. mpv's own playlist is kept
+// in playing order, so mpv moves from one item to the next by itself, without a gap.
 class AudioPlaylistController : public QObject
 {
     Q_OBJECT
@@ -53,11 +53,20 @@ Q_SIGNALS:
 
 private:
     void onEndReached();
+    void onPlaylistPosition(int position);
+    // Rearranges mpv's playlist into the playing order with moves; the playing entry keeps playing.
+    void syncPlayerOrder();
+    void applyLoop();
+    int playerPosition(int index) const;
 
     MpvPlayer *m_player;
     QList<AudioPlaylistItem> m_items;
     PlaylistOrder m_order;
+    // The item (list index) at each position of mpv's playlist.
+    std::vector<int> m_playerOrder;
     std::optional<int> m_current;
+    // The item play() asked for, until mpv reports it playing; positions before that are stale.
+    std::optional<int> m_pendingPlay;
     LoopMode m_loop = LoopMode::Off;
     bool m_completed = false;
 };

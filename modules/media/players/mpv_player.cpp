@@ -86,8 +86,8 @@ MpvPlayer::MpvPlayer(const Outputs &outputs, QObject *parent)
     option("input-vo-keyboard", "no");
     option("osc", "no");
     option("idle", "yes");
-    // Every file stays at its end; the playlist controller decides what comes next.
-    option("keep-open", "always");
+    // The last file stays at its end (paused) instead of closing, so it can be replayed.
+    option("keep-open", "yes");
     option("vo", outputs.video.toUtf8());
     if (!outputs.audio.isEmpty())
         option("ao", outputs.audio.toUtf8());
@@ -170,6 +170,7 @@ void MpvPlayer::setPlaylist(const QStringList &sources)
 void MpvPlayer::playIndex(int index)
 {
     m_endReached = false;
+    m_awaitingRestart = true;
     setBuffering(true, m_buffering);
     setPaused(false);
     command({ QStringLiteral("playlist-play-index"), QString::number(index) });
@@ -180,10 +181,15 @@ void MpvPlayer::removeAt(int index)
     command({ QStringLiteral("playlist-remove"), QString::number(index) });
 }
 
-void MpvPlayer::move(int from, int to)
+void MpvPlayer::moveEntry(int from, int before)
 {
-    // mpv's playlist-move puts the item before the target index.
-    command({ QStringLiteral("playlist-move"), QString::number(from), QString::number(to > from ? to + 1 : to) });
+    command({ QStringLiteral("playlist-move"), QString::number(from), QString::number(before) });
+}
+
+void MpvPlayer::setLoop(bool playlist, bool file)
+{
+    setProperty("loop-playlist", playlist ? QStringLiteral("inf") : QStringLiteral("no"));
+    setProperty("loop-file", file ? QStringLiteral("inf") : QStringLiteral("no"));
 }
 
 void MpvPlayer::setPaused(bool paused)
@@ -195,6 +201,7 @@ void MpvPlayer::setPaused(bool paused)
 void MpvPlayer::seekTo(qint64 ms)
 {
     m_endReached = false;
+    m_awaitingRestart = true;
     command({ QStringLiteral("seek"), QString::number(double(qMax<qint64>(ms, 0)) / 1000.0, 'f', 3), QStringLiteral("absolute+exact") });
 }
 
@@ -246,6 +253,9 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         m_endReached = false;
         setBuffering(true, m_buffering);
         break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        m_awaitingRestart = false;
+        break;
     case MPV_EVENT_FILE_LOADED:
         setBuffering(false, m_buffering);
         Q_EMIT fileLoaded();
@@ -288,15 +298,23 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         case kSeeking:
             break;
         case kEofReached:
-            if (flag && !m_endReached) {
+            // An end reported before the new file or seek took effect belongs to what came before.
+            if (!flag)
+                m_endReached = false;
+            else if (!m_awaitingRestart && !m_endReached) {
                 m_endReached = true;
                 Q_EMIT reachedEnd();
             }
             break;
-        case kPlaylistPos:
-            m_playlistPos = has ? int(*static_cast<int64_t *>(prop->data)) : -1;
+        case kPlaylistPos: {
+            // The value now, not the one queued: the playlist may have been rearranged since.
+            int64_t pos = -1;
+            if (mpv_get_property(m_mpv, "playlist-pos", MPV_FORMAT_INT64, &pos) < 0)
+                pos = -1;
+            m_playlistPos = int(pos);
             Q_EMIT playlistPositionChanged(m_playlistPos);
             break;
+        }
         case kSpeed:
             if (has) {
                 m_speed = d;

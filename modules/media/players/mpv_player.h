@@ -42,7 +42,10 @@ public:
     void setPlaylist(const QStringList &sources);
     void playIndex(int index);
     void removeAt(int index);
-    void move(int from, int to);
+    // mpv's playlist-move: the entry at from takes the place of the entry at before.
+    void moveEntry(int from, int before);
+    // Whether mpv starts the playlist over after its last entry, or repeats the current file.
+    void setLoop(bool playlist, bool file);
 
     void setPaused(bool paused);
     void seekTo(qint64 ms);
@@ -68,7 +71,7 @@ Q_SIGNALS:
     void bufferedChanged(qint64 ms);
     void pausedChanged(bool paused);
     void bufferingChanged(bool buffering);
-    // The current file played to its end and is held there (nothing advances by itself).
+    // Playback reached the end with nothing after it and is held there, paused.
     void reachedEnd();
     void playlistPositionChanged(int index);
     void fileLoaded();
@@ -94,6 +97,7 @@ private:
     bool m_loading = false;
     bool m_buffering = false;
     bool m_endReached = false;
+    bool m_awaitingRestart = false;
     bool m_hasVideo = false;
     int m_playlistPos = -1;
     double m_speed = 1.0;

@@ -87,18 +87,26 @@ void PlaylistOrder::removeAt(int index)
             --i;
 }
 
+int indexAfterMove(int index, int from, int to)
+{
+    if (index == from)
+        return to;
+    if (from < to && index > from && index <= to)
+        return index - 1;
+    if (from > to && index >= to && index < from)
+        return index + 1;
+    return index;
+}
+
 void PlaylistOrder::move(int from, int to)
 {
     if (from == to || from < 0 || to < 0 || from >= count() || to >= count())
         return;
-    for (int &i : m_order) {
-        if (i == from)
-            i = to;
-        else if (from < to && i > from && i <= to)
-            --i;
-        else if (from > to && i >= to && i < from)
-            ++i;
-    }
+    // Without shuffle the playing order is the list order, whatever moved.
+    if (!m_shuffled)
+        return;
+    for (int &i : m_order)
+        i = indexAfterMove(i, from, to);
 }
 
 int reorderTargetIndex(int from, int dropIndex)

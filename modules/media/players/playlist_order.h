@@ -46,6 +46,9 @@ private:
     std::mt19937 m_random { std::random_device {}() };
 };
 
+// Where an item at index ends up after the item at from moved to to.
+int indexAfterMove(int index, int from, int to);
+
 // Where a dragged row lands: the drop index, less one when the row moves down.
 int reorderTargetIndex(int from, int dropIndex);
 

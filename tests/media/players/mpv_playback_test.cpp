@@ -10,6 +10,7 @@
 #include "media/players/mpv_player.h"
 #include "media/streaming_url.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 
 #include <gtest/gtest.h>
@@ -121,20 +122,59 @@ TEST_F(MpvPlayback, LoopOneReplaysTheSameItem)
     controller.cycleLoopMode();
     controller.cycleLoopMode();
     ASSERT_EQ(controller.loopMode(), LoopMode::One);
-    int loaded = 0;
+    QStringList notices;
+    QObject::connect(&controller, &AudioPlaylistController::notice, [&](const QString &n) { notices.append(n); });
+    qint64 last = 0;
+    int restarts = 0;
     QObject::connect(&player, &MpvPlayer::positionChanged, [&](qint64 ms) {
-        if (ms == 0)
-            ++loaded;
+        if (ms + 150 < last)
+            ++restarts;
+        last = ms;
     });
     QList<AudioPlaylistItem> items;
     for (int i = 0; i < 2; ++i) {
-        const QString name = QStringLiteral("short%1.wav").arg(i);
-        items.append({ name, name, makeToneFile(name, 0.3) });
+        const QString name = QStringLiteral("loop%1.wav").arg(i);
+        items.append({ name, name, makeToneFile(name, 0.6) });
     }
-    int ends = 0;
-    QObject::connect(&player, &MpvPlayer::reachedEnd, [&] { ++ends; });
     controller.setItems(items);
-    ASSERT_TRUE(waitUntil([&] { return ends >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return restarts >= 2; }));
     EXPECT_EQ(controller.currentIndex(), 0);
     EXPECT_FALSE(controller.completed());
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(MpvPlayback, ShuffleAndReorderRearrangeWhatPlaysNext)
+{
+    MpvPlayer player;
+    AudioPlaylistController controller(&player);
+    QList<AudioPlaylistItem> items;
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("order%1.wav").arg(i);
+        items.append({ name, name, makeToneFile(name, 0.5) });
+    }
+    QStringList notices;
+    QObject::connect(&controller, &AudioPlaylistController::notice, [&](const QString &n) { notices.append(n); });
+    controller.setItems(items);
+    controller.order().setShuffleSeed(3);
+    controller.toggleShuffle();
+    QStringList expected;
+    for (int i : controller.order().order())
+        expected.append(QStringLiteral("Finished playing ") + controller.items()[i].title);
+    // The playing item heads the shuffle and keeps playing; the others follow in shuffle order.
+    EXPECT_EQ(controller.order().order().front(), 0);
+    ASSERT_TRUE(waitUntil([&] { return controller.completed(); }));
+    EXPECT_EQ(notices, expected);
+
+    // Without shuffle the list order plays: a row dragged to the top plays first.
+    controller.toggleShuffle();
+    const QString last = controller.items()[3].title;
+    controller.moveItem(3, 0);
+    ASSERT_EQ(controller.items()[0].title, last);
+    notices.clear();
+    controller.replay();
+    ASSERT_TRUE(waitUntil([&] { return controller.completed(); }));
+    QStringList inListOrder;
+    for (const AudioPlaylistItem &item : controller.items())
+        inListOrder.append(QStringLiteral("Finished playing ") + item.title);
+    EXPECT_EQ(notices, inListOrder);
 }

@@ -120,7 +120,7 @@ TEST_F(PlayerPages, FinishedNoticeShowsForOneSecond)
     AudioPlaylistPlayer page(localTones(2, 0.3));
     page.show();
     ASSERT_TRUE(waitUntil([&] { return page.noticeLabel()->isVisible(); }));
-    EXPECT_TRUE(page.noticeLabel()->text().startsWith(QStringLiteral("Finished playing page-tone0")));
+    EXPECT_TRUE(page.noticeLabel()->text().startsWith(QStringLiteral("Finished playing page-tone0"))) << page.noticeLabel()->text().toStdString();
     EXPECT_EQ(page.noticeTimer()->interval(), 1000);
     EXPECT_TRUE(page.noticeTimer()->isActive());
     QMetaObject::invokeMethod(page.noticeTimer(), "timeout", Qt::DirectConnection);

@@ -90,6 +90,17 @@ TEST(PlaylistOrder, RemoveAndMoveKeepTheShuffleOnTheSameItems)
     EXPECT_EQ(after, before);
 }
 
+TEST(PlaylistOrder, WithoutShuffleTheListOrderPlays)
+{
+    PlaylistOrder order(4);
+    order.move(0, 3);
+    EXPECT_EQ(order.order(), (std::vector<int> { 0, 1, 2, 3 }));
+    EXPECT_EQ(indexAfterMove(0, 0, 3), 3);
+    EXPECT_EQ(indexAfterMove(2, 0, 3), 1);
+    EXPECT_EQ(indexAfterMove(1, 3, 0), 2);
+    EXPECT_EQ(indexAfterMove(3, 3, 0), 0);
+}
+
 TEST(PlaylistOrder, DroppedRowIndex)
 {
     EXPECT_EQ(reorderTargetIndex(0, 3), 2); // moving down: one less
