@@ -59,6 +59,11 @@ QString buildStreamingProxyUrl(const StreamingUrlParts &parts)
     return url;
 }
 
+bool isStreamingProxyUrl(const QString &url)
+{
+    return url.startsWith(QStringLiteral("http://127.0.0.1:%1/?apiurl=").arg(streamingProxyPort()));
+}
+
 QByteArray profileDataKey(const StorageProfile &profile)
 {
     const auto config = encryptionConfigOf(profile);

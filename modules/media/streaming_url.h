@@ -62,6 +62,9 @@ QString mediaPlaybackUrl(const StorageProfile &profile, const QString &entryType
 // host, or its custom domain; same scheme and port). The proxy fetches from nowhere else.
 bool isProfileStorageUrl(const StorageProfile &profile, const QUrl &url);
 
+// Whether the URL is one of this run's proxy URLs (the players then need the proxy running).
+bool isStreamingProxyUrl(const QString &url);
+
 // A proxy URL for logs and messages: the query, which holds the key and the token, is dropped.
 QString redactStreamingUrl(const QString &url);
 

@@ -2,6 +2,8 @@
 
 #include "crypto/content_encryptor.h"
 #include "crypto/key_material.h"
+#include "profiles/endpoint_parser.h"
+#include "support/s3rver_peer.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -53,6 +55,19 @@ void EncryptedMediaSite::addV2(const QString &name, const QByteArray &plain)
 void EncryptedMediaSite::addPlain(const QString &name, const QByteArray &plain)
 {
     writeFile(root + u'/' + name, plain);
+}
+
+StorageProfile encryptedS3rverProfile(const QString &bucketHint, const QByteArray &password, bool v2)
+{
+    S3rverPeer &peer = S3rverPeer::shared();
+    StorageProfile profile(peer.createUniqueBucket(bucketHint), peer.accessKey(), peer.secretKey(), peer.endpoint());
+    profile.region = peer.region();
+    profile = parseEndpointIntoProfile(profile);
+    profile.encryptionKey = QString::fromLatin1(password.toBase64());
+    profile.rcloneDerivedKey = deriveRcloneKeyMaterial(password);
+    profile.filepathEncryptionEnabled = true;
+    profile.v2CipherEnabled = v2;
+    return profile;
 }
 
 QByteArray randomBytes(qsizetype size, quint32 seed)

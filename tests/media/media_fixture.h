@@ -33,6 +33,10 @@ struct EncryptedMediaSite
 
 QByteArray randomBytes(qsizetype size, quint32 seed);
 
+// A profile on a fresh bucket of the shared s3rver, with contents and names encrypted under the
+// password (V1 contents unless v2).
+StorageProfile encryptedS3rverProfile(const QString &bucketHint, const QByteArray &password, bool v2 = false);
+
 // curl as the player: status, headers (lower-case names) and body.
 struct CurlAnswer
 {

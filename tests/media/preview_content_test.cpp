@@ -1,6 +1,8 @@
 // The viewers' content through a real S3 peer (s3rver) with encrypted contents and names: a text
 // saved from the editor and read back, an image fetched whole into ".file", and a plain media
 // entry whose playback URL is its own object URL.
+#include "media_fixture.h"
+
 #include "browser/entry_cache_id.h"
 #include "core/resources/app_directories.h"
 #include "crypto/key_material.h"
@@ -31,19 +33,6 @@ T await(QFuture<T> future)
     return future.result();
 }
 
-StorageProfile encryptedProfile()
-{
-    S3rverPeer &peer = S3rverPeer::shared();
-    StorageProfile profile(peer.createUniqueBucket(QStringLiteral("preview")), peer.accessKey(), peer.secretKey(),
-        peer.endpoint());
-    profile.region = peer.region();
-    profile = parseEndpointIntoProfile(profile);
-    profile.encryptionKey = QString::fromLatin1(QByteArray("preview pass").toBase64());
-    profile.rcloneDerivedKey = deriveRcloneKeyMaterial("preview pass");
-    profile.filepathEncryptionEnabled = true;
-    return profile;
-}
-
 FileEntry entryFor(const StorageProfile &profile, const QString &path, const QString &etag)
 {
     FileEntry entry;
@@ -61,7 +50,7 @@ TEST(PreviewContentTest, TextSavedFromTheEditorReadsBackAndImagesComeWhole)
     prepareAppDirectories();
     QDir(fileCacheFolder()).removeRecursively();
     prepareAppDirectories();
-    const StorageProfile profile = encryptedProfile();
+    const StorageProfile profile = encryptedS3rverProfile(QStringLiteral("preview"), "preview pass");
     const PreviewContent content = previewContentForProfile(profile);
 
     const QByteArray text("first line\nzweite Zeile \xc3\xa4\n");

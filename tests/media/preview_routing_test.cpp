@@ -1,26 +1,14 @@
 // Which entries preview, the page list a preview route opens on, the page flags, and which viewer
 // and source each page gets.
 #include "media/preview_routing.h"
+#include "sample_entries.h"
 
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 using namespace halvane;
-
-namespace {
-
-FileEntryPtr entryAt(const QString &key, qint64 size = 10)
-{
-    FileEntry entry;
-    entry.id = key;
-    entry.filePath = key;
-    entry.name = key.section(u'/', -1);
-    entry.file_size = size;
-    return makeFileEntry(entry);
-}
-
-} // namespace
+using namespace halvane::test;
 
 TEST(PreviewRouting, WhatPreviews)
 {
@@ -32,8 +20,8 @@ TEST(PreviewRouting, WhatPreviews)
         { "a.pdf", true }, { "a.svg", true }, { "a.heic", false }, { "a.HEIF", false }, { "a.docx", false },
         { "a.xlsx", false }, { "a.zip", false }, { "a", false } };
     for (const auto &c : cases)
-        EXPECT_EQ(isPreviewable(*entryAt(QString::fromLatin1(c.key))), c.previewable) << c.key;
-    FileEntry folder = *entryAt(QStringLiteral("photos"));
+        EXPECT_EQ(isPreviewable(*sampleEntry(QString::fromLatin1(c.key))), c.previewable) << c.key;
+    FileEntry folder = *sampleEntry(QStringLiteral("photos"));
     folder.type = QStringLiteral("folder");
     EXPECT_FALSE(isPreviewable(folder));
 }
@@ -53,8 +41,8 @@ TEST(PreviewRouting, RouteParametersAreOnWhenPresent)
 
 TEST(PreviewRouting, PageListFromTheListing)
 {
-    const FileEntryList listing { entryAt(QStringLiteral("a.jpg")), entryAt(QStringLiteral("b.jpg")),
-        entryAt(QStringLiteral("c.txt")) };
+    const FileEntryList listing { sampleEntry(QStringLiteral("a.jpg")), sampleEntry(QStringLiteral("b.jpg")),
+        sampleEntry(QStringLiteral("c.txt")) };
     listing[1]->mediaUrl = QStringLiteral("http://127.0.0.1:1/?x");
     PreviewParams params;
     params.key = QStringLiteral("b.jpg");
@@ -121,10 +109,10 @@ TEST(PreviewRouting, PageFlags)
 
 TEST(PreviewRouting, RefusalViewersAndSources)
 {
-    EXPECT_FALSE(isRefusedPreview(*entryAt(QStringLiteral("v.mp4"), 50000000), true));
-    EXPECT_TRUE(isRefusedPreview(*entryAt(QStringLiteral("v.mp4"), 50000001), true));
-    EXPECT_FALSE(isRefusedPreview(*entryAt(QStringLiteral("v.mp4"), 50000001), false));
-    EXPECT_TRUE(isRefusedPreview(*entryAt(QStringLiteral("p.heic")), false));
+    EXPECT_FALSE(isRefusedPreview(*sampleEntry(QStringLiteral("v.mp4"), 50000000), true));
+    EXPECT_TRUE(isRefusedPreview(*sampleEntry(QStringLiteral("v.mp4"), 50000001), true));
+    EXPECT_FALSE(isRefusedPreview(*sampleEntry(QStringLiteral("v.mp4"), 50000001), false));
+    EXPECT_TRUE(isRefusedPreview(*sampleEntry(QStringLiteral("p.heic")), false));
 
     const struct
     {
@@ -139,9 +127,9 @@ TEST(PreviewRouting, RefusalViewersAndSources)
     for (const auto &c : viewers)
         EXPECT_EQ(selectViewerForType(QString::fromLatin1(c.type), c.force), c.viewer) << c.type << c.force;
 
-    FileEntry stored = *entryAt(QStringLiteral("v.mp4"));
+    FileEntry stored = *sampleEntry(QStringLiteral("v.mp4"));
     stored.mediaUrl = QStringLiteral("http://127.0.0.1:11551/?apiurl=x");
-    FileEntry plain = *entryAt(QStringLiteral("v.mp4"));
+    FileEntry plain = *sampleEntry(QStringLiteral("v.mp4"));
     EXPECT_EQ(previewSourceKind(stored, true, false), PreviewSourceKind::offlineCopy);
     EXPECT_EQ(previewSourceKind(stored, false, true), PreviewSourceKind::storedMediaUrl);
     EXPECT_EQ(previewSourceKind(plain, false, false), PreviewSourceKind::objectUrl);

@@ -1,5 +1,5 @@
-#include "shell/ui/confirm_dialog.h"
-#include "shell/ui/loading_overlay.h"
+#include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/feedback/loading_overlay.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -6,11 +6,11 @@
 #include "core/settings/app_settings.h"
 #include "core/startup/startup_sequence.h"
 #include "profiles/profile_state.h"
-#include "shell/ui/app_theme.h"
-#include "shell/ui/loading_overlay.h"
-#include "shell/ui/root_window.h"
-#include "shell/ui/route_table.h"
-#include "shell/ui/screenshot_scenes.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/pages/screenshot_scenes.h"
+#include "shell/ui/routing/route_table.h"
+#include "shell/ui/window/app_theme.h"
+#include "shell/ui/window/root_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,7 +43,8 @@ QImage render(RootWindow &root, QWidget *dialog)
         const QPixmap shot = dialog->grab();
         const QSize size = shot.deviceIndependentSize().toSize();
         painter.drawPixmap(
-            QRect(QPoint((root.width() - size.width()) / 2, (root.height() - size.height()) / 2), size), shot);
+            QRect(QPoint((root.width() - size.width()) / 2, (root.height() - size.height()) / 2), size),
+            shot);
     }
     return image;
 }
@@ -88,7 +89,8 @@ int main(int argc, char **argv)
             scene.prepare(stage);
             settle(250);
             const QImage image = render(*root, stage.dialog());
-            const QString path = out.filePath(themeName + QLatin1Char('/') + scene.name + QStringLiteral(".png"));
+            const QString path
+                = out.filePath(themeName + QLatin1Char('/') + scene.name + QStringLiteral(".png"));
             if (!image.save(path)) {
                 writeConsoleLine(QStringLiteral("Could not write ") + path);
                 return 1;

@@ -22,9 +22,11 @@ QList<AudioPlaylistItem> buildAudioPlaylist(const AudioPlaylistInputs &inputs)
         return items;
     }
     if (inputs.entries.size() == 1) {
-        Logger::get(QString::fromLatin1(kInstanceLoggerName))
-            .info(QStringLiteral("Previewing file: ") + stripUrlQueries(inputs.singleSourceUrl));
-        items.append(item(*inputs.entries.front(), inputs.singleSourceUrl));
+        const QString url = inputs.singleSourceUrl.isEmpty() && inputs.playbackUrl
+            ? inputs.playbackUrl(*inputs.entries.front())
+            : inputs.singleSourceUrl;
+        Logger::get(QString::fromLatin1(kInstanceLoggerName)).info(QStringLiteral("Previewing file: ") + stripUrlQueries(url));
+        items.append(item(*inputs.entries.front(), url));
         return items;
     }
     for (const FileEntryPtr &entry : inputs.entries)

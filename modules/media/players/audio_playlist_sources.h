@@ -21,7 +21,7 @@ struct AudioPlaylistItem
 struct AudioPlaylistInputs
 {
     QList<FileEntryPtr> entries;
-    // The URL the preview page prepared for a single entry.
+    // The URL the opening prepared for a single entry; when empty it is worked out like the others.
     QString singleSourceUrl;
     bool offlinePage = false;
     // The entry's offline copy; only existing files are played.

@@ -1,8 +1,7 @@
 #include "media/ui/exif_dialog.h"
 
-#include "core/logging/logger.h"
+#include "shell/ui/feedback/launch_url.h"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -13,20 +12,11 @@
 
 namespace halvane {
 
-bool launchUrlWithDesktop(const QString &url)
-{
-    if (QDesktopServices::openUrl(QUrl(url)))
-        return true;
-    Logger::get(QLatin1String(kInstanceLoggerName))
-        .warning(QStringLiteral("URL: ") + url + QStringLiteral(" couldn't be launched due to: no application accepted it"));
-    return false;
-}
-
-ExifDialog::ExifDialog(const QString &entryName, const QList<ExifTagValue> &tags, const std::optional<QString> &mapUrl,
-    int maxHeight, QWidget *parent)
+ExifDialog::ExifDialog(const QString &entryName, const QList<ExifTagValue> &tags,
+    const std::optional<QString> &mapUrl, int maxHeight, QWidget *parent)
     : QDialog(parent)
     , m_mapUrl(mapUrl)
-    , m_launch(launchUrlWithDesktop)
+    , m_launch(launchUrlSafely)
 {
     setWindowTitle(QStringLiteral("EXIF: ") + entryName);
     setObjectName(QStringLiteral("ExifDialog"));
@@ -65,7 +55,8 @@ QString ExifDialog::bodyText() const
     return m_tags ? m_tags->toPlainText() : m_noData->text();
 }
 
-ExifDialog *makeExifDialog(const QString &entryName, const QByteArray &imageBytes, int maxHeight, QWidget *parent)
+ExifDialog *makeExifDialog(
+    const QString &entryName, const QByteArray &imageBytes, int maxHeight, QWidget *parent)
 {
     const auto position = readGpsPosition(imageBytes);
     const std::optional<QString> link = position ? std::optional(gpsMapSearchUrl(*position)) : std::nullopt;

@@ -23,10 +23,10 @@ class ExifDialog : public QDialog
 public:
     using UrlLauncher = std::function<bool(const QString &url)>;
 
-    ExifDialog(const QString &entryName, const QList<ExifTagValue> &tags, const std::optional<QString> &mapUrl,
-        int maxHeight, QWidget *parent = nullptr);
+    ExifDialog(const QString &entryName, const QList<ExifTagValue> &tags,
+        const std::optional<QString> &mapUrl, int maxHeight, QWidget *parent = nullptr);
 
-    // Opens the map link; the default asks the desktop and logs a failure.
+    // Opens the map link; launchUrlSafely unless replaced.
     void setUrlLauncher(UrlLauncher launcher) { m_launch = std::move(launcher); }
 
     QString bodyText() const;
@@ -43,9 +43,7 @@ private:
 };
 
 // Reads the tags and the GPS position of the image bytes and builds the dialog.
-ExifDialog *makeExifDialog(const QString &entryName, const QByteArray &imageBytes, int maxHeight, QWidget *parent);
-
-// Opens the URL with the desktop; a failure is logged as "URL: … couldn't be launched due to: …".
-bool launchUrlWithDesktop(const QString &url);
+ExifDialog *makeExifDialog(
+    const QString &entryName, const QByteArray &imageBytes, int maxHeight, QWidget *parent);
 
 } // namespace halvane

@@ -2,20 +2,21 @@
 
 #include "browser/entry_paths.h"
 #include "core/logging/logger.h"
+#include "core/util/when_finished.h"
 #include "media/media_cache.h"
 #include "media/ui/preview_icons.h"
 #include "media/ui/preview_viewer_context.h"
 #include "media/ui/zoomable_image_view.h"
+#include "shell/ui/feedback/loading_spinner.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
-#include <QVBoxLayout>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QSvgRenderer>
+#include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace halvane {
@@ -46,24 +47,13 @@ protected:
         QPainter painter(this);
         QSizeF size = m_renderer.defaultSize();
         size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
-        m_renderer.render(&painter, QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+        m_renderer.render(
+            &painter, QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     }
 
 private:
     QSvgRenderer m_renderer;
 };
-
-QWidget *loadingView(QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    auto *bar = new QProgressBar(box);
-    bar->setRange(0, 0);
-    bar->setMaximumWidth(160);
-    bar->setAccessibleName(QStringLiteral("Loading"));
-    layout->addWidget(bar, 0, Qt::AlignCenter);
-    return box;
-}
 
 QImage decodeImage(const QString &path, QByteArray bytes)
 {
@@ -107,17 +97,20 @@ ImagePage::ImagePage(const FileEntry &entry, const PreviewViewerContext &context
         showBroken();
         return;
     }
-    show(loadingView(this), State::loading);
-    context.content.loadThumbnail(entry, isThumbnailKey(entry)).then(this, [this](QFuture<CachedMediaFile> done) {
-        try {
-            const CachedMediaFile file = done.result();
+    show(new LoadingSpinner(this), State::loading);
+    whenFinished(
+        context.content.loadThumbnail(entry, isThumbnailKey(entry)), this,
+        [this](const CachedMediaFile &file) {
             showFile(file.path.value_or(QString()), file.bytes.value_or(QByteArray()));
-        } catch (const std::exception &error) {
-            log().warning(QStringLiteral("Loading file preview has failed.: ") + m_entry.id + QStringLiteral(", Name: ")
-                + m_entry.displayName() + QStringLiteral(". Error: ") + QString::fromUtf8(error.what()));
-            showBroken();
-        }
-    });
+        },
+        [this](const QString &error) { showFailure(error); });
+}
+
+void ImagePage::showFailure(const QString &error)
+{
+    log().warning(QStringLiteral("Loading file preview has failed.: ") + m_entry.id
+        + QStringLiteral(", Name: ") + m_entry.displayName() + QStringLiteral(". Error: ") + error);
+    showBroken();
 }
 
 void ImagePage::showFile(const QString &path, const QByteArray &bytes)
@@ -137,20 +130,17 @@ void ImagePage::showFile(const QString &path, const QByteArray &bytes)
         return show(view, State::svg);
     }
     if (m_state != State::loading)
-        show(loadingView(this), State::loading);
-    QtConcurrent::run(decodeImage, path, bytes).then(this, [this](QFuture<QImage> done) {
-        try {
-            m_view = new ZoomableImageView(done.result(), this);
-        } catch (const std::exception &error) {
-            log().warning(QStringLiteral("Loading file preview has failed.: ") + m_entry.id + QStringLiteral(", Name: ")
-                + m_entry.displayName() + QStringLiteral(". Error: ") + QString::fromUtf8(error.what()));
-            return showBroken();
-        }
-        connect(m_view, &ZoomableImageView::zoomedChanged, this, &ImagePage::zoomedChanged);
-        connect(m_view, &ZoomableImageView::closeRequested, this, &ImagePage::closeRequested);
-        connect(m_view, &ZoomableImageView::tapped, this, &ImagePage::tapped);
-        show(m_view, State::raster);
-    });
+        show(new LoadingSpinner(this), State::loading);
+    whenFinished(
+        QtConcurrent::run(decodeImage, path, bytes), this,
+        [this](const QImage &image) {
+            m_view = new ZoomableImageView(image, this);
+            connect(m_view, &ZoomableImageView::zoomedChanged, this, &ImagePage::zoomedChanged);
+            connect(m_view, &ZoomableImageView::closeRequested, this, &ImagePage::closeRequested);
+            connect(m_view, &ZoomableImageView::tapped, this, &ImagePage::tapped);
+            show(m_view, State::raster);
+        },
+        [this](const QString &error) { showFailure(error); });
 }
 
 void ImagePage::showBroken()

@@ -20,8 +20,7 @@ class ImagePage : public QWidget
 public:
     ImagePage(const FileEntry &entry, const PreviewViewerContext &context, QWidget *parent = nullptr);
 
-    enum class State
-    {
+    enum class State {
         empty,
         loading,
         broken,
@@ -41,6 +40,7 @@ Q_SIGNALS:
 private:
     void showFile(const QString &path, const QByteArray &bytes);
     void showBroken();
+    void showFailure(const QString &error);
     void show(QWidget *content, State state);
 
     FileEntry m_entry;

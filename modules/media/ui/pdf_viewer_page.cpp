@@ -1,6 +1,7 @@
 #include "media/ui/pdf_viewer_page.h"
 
 #include "core/logging/logger.h"
+#include "core/util/when_finished.h"
 #include "media/media_cache.h"
 #include "media/ui/horizontal_pdf_view.h"
 #include "media/ui/preview_not_available_card.h"
@@ -39,13 +40,9 @@ PdfViewerPage::PdfViewerPage(const FileEntry &entry, const PreviewViewerContext 
         } catch (const std::exception &error) {
             return fail(QString::fromUtf8(error.what()));
         }
-        m_context.content.downloadForOpening(m_entry, destination).then(this, [this](QFuture<QString> done) {
-            try {
-                open(done.result());
-            } catch (const std::exception &error) {
-                fail(QString::fromUtf8(error.what()));
-            }
-        });
+        whenFinished(
+            m_context.content.downloadForOpening(m_entry, destination), this,
+            [this](const QString &path) { open(path); }, [this](const QString &error) { fail(error); });
     });
 }
 
@@ -72,7 +69,8 @@ void PdfViewerPage::open(const QString &path)
 
 void PdfViewerPage::fail(const QString &text)
 {
-    Logger::get(QLatin1String(kInstanceLoggerName)).warning(QStringLiteral("PDF preview failed. Error: ") + text);
+    Logger::get(QLatin1String(kInstanceLoggerName))
+        .warning(QStringLiteral("PDF preview failed. Error: ") + text);
     if (m_context.showToast)
         m_context.showToast(this, text);
     Q_EMIT settled();

@@ -25,7 +25,8 @@ QByteArray pathsOf(PreviewIcon icon)
     case PreviewIcon::openExternally:
         return "<path d='M14 3h7v7'/><path d='M21 3l-9 9'/><path d='M19 14v7H3V5h7'/>";
     case PreviewIcon::more:
-        return "<circle cx='12' cy='5' r='1.2'/><circle cx='12' cy='12' r='1.2'/><circle cx='12' cy='19' r='1.2'/>";
+        return "<circle cx='12' cy='5' r='1.2'/><circle cx='12' cy='12' r='1.2'/><circle cx='12' cy='19' "
+               "r='1.2'/>";
     }
     return {};
 }
@@ -66,7 +67,8 @@ QLabel *previewIconLabel(PreviewIcon icon, int size, QWidget *parent)
 
 QLabel *entryTypeIconLabel(const FileEntry &entry, int size, QWidget *parent)
 {
-    QLabel *label = previewIconLabel(entry.isFolder() ? PreviewIcon::folder : PreviewIcon::file, size, parent);
+    QLabel *label
+        = previewIconLabel(entry.isFolder() ? PreviewIcon::folder : PreviewIcon::file, size, parent);
     label->setAccessibleName(entry.isFolder() ? QStringLiteral("Folder") : QStringLiteral("File"));
     return label;
 }

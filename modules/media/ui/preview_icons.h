@@ -10,8 +10,7 @@ class QWidget;
 
 namespace halvane {
 
-enum class PreviewIcon
-{
+enum class PreviewIcon {
     file,
     folder,
     brokenImage,

@@ -9,8 +9,8 @@
 
 namespace halvane {
 
-PreviewNotAvailableCard::PreviewNotAvailableCard(const FileEntry &entry, const std::optional<QString> &message,
-    const PreviewViewerContext *context, QWidget *parent)
+PreviewNotAvailableCard::PreviewNotAvailableCard(const FileEntry &entry,
+    const std::optional<QString> &message, const PreviewViewerContext *context, QWidget *parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("PreviewNotAvailableCard"));
@@ -37,6 +37,7 @@ PreviewNotAvailableCard::PreviewNotAvailableCard(const FileEntry &entry, const s
                                               : QStringLiteral("File preview not available");
     m_message = new QLabel(message.value_or(fallback), this);
     m_message->setWordWrap(true);
+    m_message->setMinimumWidth(200);
     m_message->setAlignment(Qt::AlignHCenter);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_message);

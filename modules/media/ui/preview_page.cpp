@@ -2,25 +2,32 @@
 
 #include "browser/entry_types.h"
 #include "core/logging/logger.h"
+#include "core/util/when_finished.h"
 #include "media/media_cache.h"
+#include "media/streaming_url.h"
 #include "media/ui/image_page.h"
 #include "media/ui/pdf_viewer_page.h"
 #include "media/ui/preview_icons.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/text_viewer_page.h"
+#include "shell/ui/feedback/loading_spinner.h"
 
+#include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QProgressBar>
+#include <QPixmap>
 #include <QPropertyAnimation>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace halvane {
 
@@ -29,6 +36,8 @@ namespace {
 constexpr int kAppBarHeight = 56;
 constexpr int kArrowArea = 100;
 constexpr int kArrowIcon = 28;
+constexpr int kArrowSlideMs = 500;
+constexpr int kKeySlideMs = 150;
 
 Logger &log()
 {
@@ -40,17 +49,30 @@ class AppBarBackground : public QWidget
 {
 public:
     using QWidget::QWidget;
+    // Pages that begin below the bar get it solid, so that its white text reads on a light theme.
+    void setSolid(bool solid)
+    {
+        m_solid = solid;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        if (m_solid) {
+            painter.fillRect(rect(), QColor(0, 0, 0, int(0.72 * 255)));
+            return;
+        }
         QLinearGradient gradient(0, 0, 0, height());
         gradient.setColorAt(0.0, QColor(0, 0, 0, int(0.72 * 255)));
         gradient.setColorAt(0.2, QColor(0, 0, 0, int(0.60 * 255)));
         gradient.setColorAt(1.0, QColor(0, 0, 0, 0));
         painter.fillRect(rect(), gradient);
     }
+
+private:
+    bool m_solid = false;
 };
 
 // Tells the page when the pointer enters or leaves the app bar.
@@ -79,18 +101,6 @@ private:
     std::function<void(bool)> m_onHover;
 };
 
-QWidget *spinnerPage(QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    auto *bar = new QProgressBar(box);
-    bar->setRange(0, 0);
-    bar->setMaximumWidth(160);
-    bar->setAccessibleName(QStringLiteral("Loading"));
-    layout->addWidget(bar, 0, Qt::AlignCenter);
-    return box;
-}
-
 QToolButton *iconButton(PreviewIcon icon, const QString &name, int iconSize, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -105,8 +115,8 @@ QToolButton *iconButton(PreviewIcon icon, const QString &name, int iconSize, QWi
 
 } // namespace
 
-PreviewPage::PreviewPage(const PreviewParams &params, const FileEntryList &listing, PreviewViewerContext context,
-    QWidget *parent)
+PreviewPage::PreviewPage(
+    const PreviewParams &params, const FileEntryList &listing, PreviewViewerContext context, QWidget *parent)
     : QWidget(parent)
     , m_params(params)
     , m_context(std::move(context))
@@ -144,7 +154,8 @@ PreviewPage::PreviewPage(const PreviewParams &params, const FileEntryList &listi
     white.setColor(QPalette::WindowText, Qt::white);
     m_title->setPalette(white);
     bar->addWidget(m_title, 1);
-    QToolButton *external = iconButton(PreviewIcon::openExternally, QStringLiteral("Open externally"), 22, m_appBar);
+    QToolButton *external
+        = iconButton(PreviewIcon::openExternally, QStringLiteral("Open externally"), 22, m_appBar);
     connect(external, &QToolButton::clicked, this, [this] {
         if (m_context.openExternally)
             m_context.openExternally(this, *m_entries[m_index]);
@@ -168,8 +179,13 @@ PreviewPage::PreviewPage(const PreviewParams &params, const FileEntryList &listi
 
     m_previous = iconButton(PreviewIcon::chevronLeft, QStringLiteral("Previous"), kArrowIcon, this);
     m_next = iconButton(PreviewIcon::chevronRight, QStringLiteral("Next"), kArrowIcon, this);
-    connect(m_previous, &QToolButton::clicked, this, [this] { goToPage(m_index - 1); });
-    connect(m_next, &QToolButton::clicked, this, [this] { goToPage(m_index + 1); });
+    // A dark disc keeps the white chevrons visible over white pages.
+    for (QToolButton *arrow : { m_previous, m_next })
+        arrow->setStyleSheet(QStringLiteral(
+            "QToolButton { background: rgba(0, 0, 0, 110); border: none; border-radius: 22px; }"
+            "QToolButton:hover { background: rgba(0, 0, 0, 170); }"));
+    connect(m_previous, &QToolButton::clicked, this, [this] { goToPage(m_index - 1, kArrowSlideMs); });
+    connect(m_next, &QToolButton::clicked, this, [this] { goToPage(m_index + 1, kArrowSlideMs); });
 
     goToPage(m_index);
     setFocus();
@@ -189,10 +205,14 @@ QWidget *PreviewPage::currentPageWidget() const
     return m_built.value(m_index);
 }
 
-void PreviewPage::goToPage(int index)
+void PreviewPage::goToPage(int index, int slideMs)
 {
     if (index < 0 || index >= m_entries.size())
         return;
+    const int from = m_index;
+    QPixmap leaving;
+    if (slideMs > 0 && index != from && isVisible())
+        leaving = m_pages->grab();
     m_index = index;
     if (!m_built[index]) {
         QWidget *placeholder = m_pages->widget(index);
@@ -204,7 +224,40 @@ void PreviewPage::goToPage(int index)
     }
     m_pages->setCurrentIndex(index);
     applyFlags();
+    if (!leaving.isNull())
+        slide(leaving, index > from, slideMs);
     Q_EMIT pageChanged(index);
+}
+
+void PreviewPage::slide(const QPixmap &leaving, bool forward, int durationMs)
+{
+    // A picture of both pages side by side slides over the new page, then goes.
+    const QPixmap arriving = m_pages->grab();
+    const int width = m_pages->width();
+    QPixmap strip(QSize(2 * leaving.width(), leaving.height()));
+    strip.setDevicePixelRatio(leaving.devicePixelRatio());
+    strip.fill(Qt::transparent);
+    {
+        QPainter painter(&strip);
+        painter.drawPixmap(QPoint(forward ? 0 : width, 0), leaving);
+        painter.drawPixmap(QPoint(forward ? width : 0, 0), arriving);
+    }
+    auto *overlay = new QLabel(this);
+    overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlay->setPixmap(strip);
+    overlay->setGeometry(QRect(m_pages->geometry().topLeft() + QPoint(forward ? 0 : -width, 0),
+        QSize(2 * width, m_pages->height())));
+    overlay->show();
+    overlay->stackUnder(m_appBar);
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    auto *move = new QPropertyAnimation(overlay, "pos", overlay);
+    move->setDuration(durationMs);
+    move->setEasingCurve(easeInOut);
+    move->setStartValue(overlay->pos());
+    move->setEndValue(overlay->pos() + QPoint(forward ? -width : width, 0));
+    connect(move, &QPropertyAnimation::finished, overlay, &QObject::deleteLater);
+    move->start();
 }
 
 QWidget *PreviewPage::buildPage(int index)
@@ -221,6 +274,8 @@ QWidget *PreviewPage::buildPage(int index)
     holder->setObjectName(QStringLiteral("PreviewItem"));
     const auto showViewer = [this, holder, index](const QString &source) {
         m_entries[index]->mediaUrl = source;
+        if (!m_proxyHold && isStreamingProxyUrl(source) && m_context.holdStreamingProxy)
+            m_proxyHold = m_context.holdStreamingProxy();
         QWidget *viewer = buildViewer(index, source);
         holder->addWidget(viewer);
         holder->setCurrentWidget(viewer);
@@ -236,8 +291,9 @@ QWidget *PreviewPage::buildPage(int index)
         break;
     case PreviewSourceKind::objectUrl:
     case PreviewSourceKind::downloadToCache: {
-        holder->addWidget(spinnerPage(holder));
-        const bool media = selectViewerForType(entryTypeOf(entry), m_params.forceTextPreview) == PreviewViewer::media;
+        holder->addWidget(new LoadingSpinner(holder));
+        const bool media
+            = selectViewerForType(entryTypeOf(entry), m_params.forceTextPreview) == PreviewViewer::media;
         // Only the players open the source; the other viewers fetch their own copy.
         if (!media) {
             holder->setCurrentIndex(0);
@@ -253,13 +309,8 @@ QWidget *PreviewPage::buildPage(int index)
             break;
         }
         // A failed preparation leaves the spinner; the players report their own failures.
-        source.then(this, [showViewer](QFuture<QString> done) {
-            try {
-                showViewer(done.result());
-            } catch (const std::exception &error) {
-                log().warning(QStringLiteral("Preview source failed: ") + QString::fromUtf8(error.what()));
-            }
-        });
+        whenFinished(source, this, showViewer,
+            [](const QString &error) { log().warning(QStringLiteral("Preview source failed: ") + error); });
         break;
     }
     }
@@ -275,7 +326,8 @@ QWidget *PreviewPage::buildViewer(int index, const QString &source)
     case PreviewViewer::text:
         return new TextViewerPage(entry, m_context, m_params.disableEdit, m_pages);
     case PreviewViewer::media: {
-        QWidget *player = m_context.makeMediaPlayer ? m_context.makeMediaPlayer(entry, source, m_pages) : nullptr;
+        QWidget *player
+            = m_context.makeMediaPlayer ? m_context.makeMediaPlayer(entry, source, m_pages) : nullptr;
         if (!player)
             return centredNotAvailableCard(entry, std::nullopt, &m_context, m_pages);
         return player;
@@ -284,9 +336,8 @@ QWidget *PreviewPage::buildViewer(int index, const QString &source)
         auto *page = new ImagePage(entry, m_context, m_pages);
         connect(page, &ImagePage::zoomedChanged, this, [this](bool zoomed) { m_zoomed = zoomed; });
         connect(page, &ImagePage::closeRequested, this, &PreviewPage::closeRequested);
-        connect(page, &ImagePage::tapped, this, [this] {
-            QTimer::singleShot(125, this, [this] { setOverlayHidden(!m_overlayHidden); });
-        });
+        connect(page, &ImagePage::tapped, this,
+            [this] { QTimer::singleShot(125, this, [this] { setOverlayHidden(!m_overlayHidden); }); });
         return page;
     }
     case PreviewViewer::pdf:
@@ -300,10 +351,12 @@ QWidget *PreviewPage::buildViewer(int index, const QString &source)
 void PreviewPage::applyFlags()
 {
     const FileEntry &entry = *m_entries[m_index];
-    m_flags = previewPageFlags(entryTypeOf(entry), m_index, int(m_entries.size()), m_params.disableLeftRightArrowOverlay);
+    m_flags = previewPageFlags(
+        entryTypeOf(entry), m_index, int(m_entries.size()), m_params.disableLeftRightArrowOverlay);
     if (!m_flags.mediaPage)
         setOverlayHidden(false);
     m_zoomed = false;
+    m_swipe = 0;
     m_title->setText(title());
     m_previous->setVisible(m_flags.showPrevious);
     m_next->setVisible(m_flags.showNext);
@@ -343,6 +396,7 @@ void PreviewPage::placeOverlays()
     m_next->raise();
     // Pages that are not image or video begin below the app bar.
     layout()->setContentsMargins(0, m_flags.mediaPage ? 0 : kAppBarHeight, 0, 0);
+    static_cast<AppBarBackground *>(m_appBar)->setSolid(!m_flags.mediaPage);
 }
 
 void PreviewPage::keyPressEvent(QKeyEvent *event)
@@ -361,10 +415,10 @@ void PreviewPage::keyPressEvent(QKeyEvent *event)
         Q_EMIT closeRequested();
         return;
     case Qt::Key_Left:
-        goToPage(m_index - 1);
+        goToPage(m_index - 1, kKeySlideMs);
         return;
     case Qt::Key_Right:
-        goToPage(m_index + 1);
+        goToPage(m_index + 1, kKeySlideMs);
         return;
     case Qt::Key_F:
         if (m_mediaPlayer && m_context.toggleFullScreen)
@@ -372,6 +426,22 @@ void PreviewPage::keyPressEvent(QKeyEvent *event)
         return;
     default:
         QWidget::keyPressEvent(event);
+    }
+}
+
+void PreviewPage::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    if (m_zoomed || std::abs(delta.x()) <= std::abs(delta.y())) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    m_swipe += delta.x();
+    // One page per notch's worth of swipe.
+    if (std::abs(m_swipe) >= 120) {
+        goToPage(m_index + (m_swipe < 0 ? 1 : -1));
+        m_swipe = 0;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class QPixmap;
 class QStackedWidget;
 class QToolButton;
 class QGraphicsOpacityEffect;
@@ -39,7 +40,8 @@ public:
     QToolButton *previousButton() const { return m_previous; }
     QToolButton *nextButton() const { return m_next; }
 
-    void goToPage(int index);
+    // Animated over slideMs (the arrows 500, the keys 150; 0 jumps); the index changes at once.
+    void goToPage(int index, int slideMs = 0);
 
 Q_SIGNALS:
     void closeRequested();
@@ -48,10 +50,13 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A sideways swipe (horizontal wheel) pages while the image is not zoomed in.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     QWidget *buildPage(int index);
     QWidget *buildViewer(int index, const QString &source);
+    void slide(const QPixmap &leaving, bool forward, int durationMs);
     void applyFlags();
     void setOverlayHidden(bool hidden);
     void placeOverlays();
@@ -63,6 +68,7 @@ private:
     PreviewPageFlags m_flags;
     bool m_overlayHidden = false;
     bool m_zoomed = false;
+    int m_swipe = 0;
     QStackedWidget *m_pages = nullptr;
     QList<QWidget *> m_built;
     QWidget *m_appBar = nullptr;
@@ -71,6 +77,8 @@ private:
     QToolButton *m_previous = nullptr;
     QToolButton *m_next = nullptr;
     QWidget *m_mediaPlayer = nullptr;
+    // The proxy stays up while this page may play through it.
+    std::shared_ptr<void> m_proxyHold;
 };
 
 } // namespace halvane

@@ -2,21 +2,22 @@
 
 #include "browser/entry_paths.h"
 #include "core/logging/logger.h"
+#include "core/util/when_finished.h"
 #include "media/media_cache.h"
 #include "media/preview_content.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/preview_viewer_context.h"
+#include "shell/ui/feedback/loading_spinner.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QResizeEvent>
 #include <QStackedLayout>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,7 +27,8 @@ namespace {
 
 QString randomBatchId()
 {
-    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+    static const QString letters
+        = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     QString id;
     for (int i = 0; i < 12; ++i)
         id += letters[int(QRandomGenerator::system()->bounded(letters.size()))];
@@ -34,12 +36,17 @@ QString randomBatchId()
 }
 
 // 14-unit type, 0.25 letter spacing, 1.4 line height.
-void styleText(QPlainTextEdit *editor)
+void styleText(QTextEdit *editor)
 {
     QFont font = editor->font();
     font.setPixelSize(14);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.25);
     editor->setFont(font);
+    // White on the dark theme, black on the light one.
+    QPalette palette = editor->palette();
+    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    palette.setColor(QPalette::Text, dark ? Qt::white : Qt::black);
+    editor->setPalette(palette);
     QTextBlockFormat format;
     format.setLineHeight(140, QTextBlockFormat::ProportionalHeight);
     QTextCursor cursor(editor->document());
@@ -50,7 +57,8 @@ void styleText(QPlainTextEdit *editor)
 
 } // namespace
 
-TextViewerPage::TextViewerPage(const FileEntry &entry, const PreviewViewerContext &context, bool disableEdit, QWidget *parent)
+TextViewerPage::TextViewerPage(
+    const FileEntry &entry, const PreviewViewerContext &context, bool disableEdit, QWidget *parent)
     : QWidget(parent)
     , m_entry(entry)
     , m_context(context)
@@ -58,29 +66,31 @@ TextViewerPage::TextViewerPage(const FileEntry &entry, const PreviewViewerContex
     , m_batchId(randomBatchId())
 {
     setObjectName(QStringLiteral("TextViewerPage"));
-    auto *spinnerBox = new QWidget(this);
-    auto *spinnerLayout = new QVBoxLayout(spinnerBox);
-    auto *bar = new QProgressBar(spinnerBox);
-    bar->setRange(0, 0);
-    bar->setMaximumWidth(160);
-    bar->setAccessibleName(QStringLiteral("Loading"));
-    spinnerLayout->addWidget(bar, 0, Qt::AlignCenter);
-    m_spinner = spinnerBox;
+    m_spinner = new LoadingSpinner(this);
     m_stack->addWidget(m_spinner);
 
-    m_editor = new QPlainTextEdit(this);
+    m_editor = new QTextEdit(this);
     m_editor->setObjectName(QStringLiteral("TextViewerEditor"));
     m_editor->setAccessibleName(entry.displayName());
+    m_editor->setAcceptRichText(false);
     m_editor->setReadOnly(true);
     m_editor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_stack->addWidget(m_editor);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { m_text = m_editor->toPlainText(); });
+    connect(m_editor, &QTextEdit::textChanged, this, [this] { m_text = m_editor->toPlainText(); });
 
     if (!context.offlinePage && !context.sharedLinkPage && !disableEdit) {
         m_button = new QPushButton(QStringLiteral("Edit"), this);
         m_button->setObjectName(QStringLiteral("TextViewerAction"));
         m_button->setMinimumHeight(40);
+        m_button->setCursor(Qt::PointingHandCursor);
+        const QColor accent = palette().color(QPalette::Highlight);
+        m_button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 20px;"
+                           " padding: 0 24px; font-weight: bold; }"
+                           "QPushButton:disabled { background: %3; }")
+                .arg(accent.name(), palette().color(QPalette::HighlightedText).name(),
+                    palette().color(QPalette::Mid).name()));
         m_button->setVisible(false);
         connect(m_button, &QPushButton::clicked, this, [this] {
             if (!m_editing) {
@@ -124,13 +134,10 @@ void TextViewerPage::load()
     }
     if (!m_context.content.loadText)
         return finish(std::nullopt, QStringLiteral("File preview not available"));
-    m_context.content.loadText(m_entry).then(this, [finish](QFuture<QString> done) {
-        try {
-            finish(done.result(), std::nullopt);
-        } catch (const std::exception &error) {
-            finish(std::nullopt, QString::fromUtf8(error.what()));
-        }
-    });
+    whenFinished(
+        m_context.content.loadText(m_entry), this,
+        [finish](const QString &text) { finish(text, std::nullopt); },
+        [finish](const QString &error) { finish(std::nullopt, error); });
 }
 
 void TextViewerPage::save()
@@ -140,7 +147,8 @@ void TextViewerPage::save()
     const QByteArray bytes = m_text.toUtf8();
     const auto done = [this](const std::optional<QString> &failure) {
         if (failure) {
-            Logger::get(QLatin1String(kInstanceLoggerName)).warning(QStringLiteral("Text preview error: ") + *failure);
+            Logger::get(QLatin1String(kInstanceLoggerName))
+                .warning(QStringLiteral("Text preview error: ") + *failure);
             if (m_context.showErrorToast)
                 m_context.showErrorToast(this, *failure);
         } else {
@@ -157,15 +165,9 @@ void TextViewerPage::save()
     };
     if (!m_context.content.uploadBytes)
         return done(QStringLiteral("Saving is not available here"));
-    m_context.content.uploadBytes(entryDecryptedPath(m_entry), bytes, m_batchId, type)
-        .then(this, [done](QFuture<void> finished) {
-            try {
-                finished.waitForFinished();
-                done(std::nullopt);
-            } catch (const std::exception &error) {
-                done(QString::fromUtf8(error.what()));
-            }
-        });
+    whenFinished(
+        m_context.content.uploadBytes(entryDecryptedPath(m_entry), bytes, m_batchId, type), this,
+        [done] { done(std::nullopt); }, [done](const QString &error) { done(error); });
 }
 
 void TextViewerPage::setLoading(bool loading)
@@ -201,8 +203,10 @@ void TextViewerPage::placeButton()
     if (!m_button)
         return;
     m_button->adjustSize();
-    const QSize size(std::max(96, m_button->sizeHint().width() + 24), std::max(40, m_button->sizeHint().height()));
-    m_button->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
+    const QSize size(
+        std::max(96, m_button->sizeHint().width() + 24), std::max(40, m_button->sizeHint().height()));
+    m_button->setGeometry(
+        width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
 }
 
 void TextViewerPage::resizeEvent(QResizeEvent *event)

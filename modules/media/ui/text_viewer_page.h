@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class QStackedLayout;
 
@@ -32,7 +32,7 @@ public:
     QString batchId() const { return m_batchId; }
     // Absent on offline and shared-link pages.
     QPushButton *actionButton() const { return m_button; }
-    QPlainTextEdit *editor() const { return m_editor; }
+    QTextEdit *editor() const { return m_editor; }
 
 Q_SIGNALS:
     void loaded();
@@ -53,7 +53,7 @@ private:
     QStackedLayout *m_stack = nullptr;
     QWidget *m_spinner = nullptr;
     QWidget *m_errorCard = nullptr;
-    QPlainTextEdit *m_editor = nullptr;
+    QTextEdit *m_editor = nullptr;
     QPushButton *m_button = nullptr;
     bool m_loading = true;
     bool m_editing = false;

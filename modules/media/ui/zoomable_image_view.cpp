@@ -84,8 +84,11 @@ void ZoomableImageView::paintEvent(QPaintEvent *)
 void ZoomableImageView::wheelEvent(QWheelEvent *event)
 {
     const qreal steps = event->angleDelta().y() / 120.0;
-    if (steps == 0)
+    if (steps == 0 || std::abs(event->angleDelta().x()) > std::abs(event->angleDelta().y())) {
+        // Sideways swipes are the preview page's paging.
+        event->ignore();
         return;
+    }
     setZoom(m_zoom * std::pow(1.25, steps), event->position());
     event->accept();
 }

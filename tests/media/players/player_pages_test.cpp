@@ -10,6 +10,10 @@
 #include "media/players/ui/media_player_page.h"
 #include "media/players/ui/playlist_view.h"
 #include "media/players/ui/slider_dialog.h"
+#include "media/ui/preview_routes.h"
+#include "profiles/profile_state.h"
+#include "media/ui/preview_viewer_context.h"
+#include "shell/ui/routing/route_table.h"
 #include "support/test_env.h"
 
 #include <QLabel>
@@ -225,4 +229,33 @@ TEST_F(PlayerPages, OfflinePageNeedsTheCopy)
     MediaPlayerPage present(params);
     EXPECT_TRUE(present.errorText().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return present.player()->durationMs() > 2500; }));
+}
+
+namespace halvane {
+void registerMediaRoutes(RouteTable &);
+void registerPlayerRoutes(RouteTable &);
+} // namespace halvane
+
+TEST_F(PlayerPages, PlayListsOfAudioOpenThePlaylistPlayerAndMediaPagesTheMediaPlayer)
+{
+    StorageProfile profile(QStringLiteral("bucket"), QStringLiteral("key"), QStringLiteral("secret"), QStringLiteral("http://127.0.0.1:9"));
+    ProfileState::instance().setProfilesAndCurrent({ profile }, profile);
+    RouteTable table;
+    registerMediaRoutes(table);
+    registerPlayerRoutes(table);
+    const AudioPlaylistInputs tones = localTones(2);
+    const auto match = table.resolve(QStringLiteral("/play"), tones.entries);
+    ASSERT_TRUE(match.has_value());
+    std::unique_ptr<QWidget> page(table.build(*match));
+    EXPECT_NE(qobject_cast<AudioPlaylistPlayer *>(page.get()), nullptr);
+
+    FileEntryList mixed = tones.entries;
+    mixed.append(entryFor(QStringLiteral("clip.mp4"), QStringLiteral("video")));
+    std::unique_ptr<QWidget> preview(table.build(*table.resolve(QStringLiteral("/play"), mixed)));
+    EXPECT_EQ(qobject_cast<AudioPlaylistPlayer *>(preview.get()), nullptr);
+
+    const FileEntryPtr clip = entryFor(QStringLiteral("clip.mp4"), QStringLiteral("video"));
+    std::unique_ptr<QWidget> player(previewAppHooks().makeMediaPlayer(*clip, makeTestVideo(QStringLiteral("clip.mp4"), 3), nullptr));
+    EXPECT_NE(qobject_cast<MediaPlayerPage *>(player.get()), nullptr);
+    ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
 }

@@ -1,14 +1,23 @@
 // The preview page: its page list, arrows and keys, the viewer each page gets, and the source the
 // media player is handed.
 #include "preview_fakes.h"
+#include "../sample_entries.h"
 
 #include "media/ui/image_page.h"
 #include "media/ui/pdf_viewer_page.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/preview_page.h"
+#include "media/ui/preview_routes.h"
+#include "shell/ui/routing/route_table.h"
+#include "media/ui/zoomable_image_view.h"
+#include "support/test_env.h"
 #include "media/ui/text_viewer_page.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QWheelEvent>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -20,22 +29,11 @@ using namespace halvane::test;
 
 namespace {
 
-FileEntryPtr entryAt(const QString &key, qint64 size = 100)
-{
-    FileEntry entry;
-    entry.id = key;
-    entry.filePath = key;
-    entry.name = key.section(u'/', -1);
-    entry.file_size = size;
-    entry.etag = QStringLiteral("e");
-    return makeFileEntry(entry);
-}
-
 FileEntryList listingOf(const QStringList &keys)
 {
     FileEntryList list;
     for (const QString &key : keys)
-        list << entryAt(key);
+        list << sampleEntry(key);
     return list;
 }
 
@@ -154,7 +152,7 @@ TEST(PreviewPageTest, ViewerByTypeRefusalsAndForcedText)
         preview.context.isRclone = c.rclone;
         PreviewParams params = paramsFor(QString::fromLatin1(c.key));
         params.forceTextPreview = c.forceText;
-        PreviewPage page(params, { entryAt(QString::fromLatin1(c.key), c.size) }, preview.context);
+        PreviewPage page(params, { sampleEntry(QString::fromLatin1(c.key), c.size) }, preview.context);
         const QString shows = QString::fromLatin1(c.shows);
         if (shows == u"card") {
             ASSERT_NE(currentViewer<PreviewNotAvailableCard>(page), nullptr) << c.key;
@@ -205,9 +203,8 @@ TEST(PreviewPageTest, MediaPagesGetTheirSourceAndFTogglesFullScreen)
         return QtFuture::makeReadyFuture(destination);
     };
     PreviewPage rclone(paramsFor(QStringLiteral("clip.mp4")), listingOf({ QStringLiteral("clip.mp4") }), preview.context);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloadedTo.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloadedTo.isEmpty() && playerSources.last() == downloadedTo; }, 5000));
     EXPECT_TRUE(downloadedTo.contains(u"/.file/"));
-    EXPECT_EQ(playerSources.last(), downloadedTo);
 }
 
 TEST(PreviewPageTest, PlaylistTitle)
@@ -217,4 +214,84 @@ TEST(PreviewPageTest, PlaylistTitle)
         preview.context);
     EXPECT_EQ(page.title(), u"Audio playlist");
     EXPECT_EQ(page.pageCount(), 2);
+}
+
+TEST(PreviewPageTest, TheRoutesBuildThePageFromTheListing)
+{
+    RouteTable table;
+    registerMediaRoutes(table);
+    setPreviewListing({ listingOf({ QStringLiteral("a b/x.jpg"), QStringLiteral("a b/y.txt") }), true, false });
+    const auto match = table.resolve(QStringLiteral("/preview/a%20b/y.txt?versionId=v9&disableEdit"));
+    ASSERT_TRUE(match);
+    std::unique_ptr<QWidget> built(table.build(*match));
+    auto *page = qobject_cast<PreviewPage *>(built.get());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->pageCount(), 1);
+    EXPECT_EQ(page->entries()[0]->versionId, u"v9");
+    EXPECT_FALSE(table.options(match->pattern).showsNavigation);
+
+    const auto play = table.resolve(QStringLiteral("/play"), listingOf({ QStringLiteral("s1.mp3"), QStringLiteral("s2.mp3") }));
+    ASSERT_TRUE(play);
+    std::unique_ptr<QWidget> player(table.build(*play));
+    EXPECT_EQ(qobject_cast<PreviewPage *>(player.get())->title(), u"Audio playlist");
+    setPreviewListing({});
+}
+
+TEST(PreviewPageTest, EscapeOnATextPageClosesOnlyWhileNothingIsEdited)
+{
+    RecordingPreview preview = quietPreview();
+    PreviewPage page(paramsFor(QStringLiteral("notes.txt")), listingOf({ QStringLiteral("notes.txt") }), preview.context);
+    page.show();
+    auto *text = currentViewer<TextViewerPage>(page);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !text->isLoading(); }, 5000));
+    QSignalSpy closed(&page, &PreviewPage::closeRequested);
+    text->actionButton()->click();
+    ASSERT_TRUE(text->isEditing());
+    QTest::keyClick(text->editor(), Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 0);
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 0);
+
+    PreviewParams readOnly = paramsFor(QStringLiteral("notes.txt"));
+    readOnly.disableEdit = true;
+    PreviewPage viewOnly(readOnly, listingOf({ QStringLiteral("notes.txt") }), preview.context);
+    viewOnly.show();
+    EXPECT_EQ(currentViewer<TextViewerPage>(viewOnly)->actionButton(), nullptr);
+    QSignalSpy viewClosed(&viewOnly, &PreviewPage::closeRequested);
+    QTest::keyClick(&viewOnly, Qt::Key_Escape);
+    EXPECT_EQ(viewClosed.count(), 1);
+}
+
+TEST(PreviewPageTest, SidewaysSwipePagesUnlessTheImageIsZoomedIn)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    const QString dir = makeTempDir(QStringLiteral("swipe"));
+    picture.save(dir + QStringLiteral("/a.png"));
+    RecordingPreview preview;
+    preview.context.content.loadThumbnail = [&](const FileEntry &, bool) {
+        return QtFuture::makeReadyFuture(CachedMediaFile { dir + QStringLiteral("/a.png"), std::nullopt });
+    };
+    PreviewPage page(paramsFor(QStringLiteral("a.png")), listingOf({ QStringLiteral("a.png"), QStringLiteral("b.png") }),
+        preview.context);
+    page.resize(800, 600);
+    page.show();
+    const auto swipe = [&](int dx) {
+        QWheelEvent event(QPointF(400, 300), page.mapToGlobal(QPointF(400, 300)), QPoint(), QPoint(dx, 0), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&page, &event);
+    };
+    auto *image = currentViewer<ImagePage>(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return image->state() == ImagePage::State::raster; }, 5000));
+    image->imageView()->setZoom(2.0, QPointF(10, 10));
+    swipe(-240);
+    EXPECT_EQ(page.currentIndex(), 0);
+    image->imageView()->resetZoom();
+    swipe(-60);
+    EXPECT_EQ(page.currentIndex(), 0);
+    swipe(-60);
+    EXPECT_EQ(page.currentIndex(), 1);
+    swipe(120);
+    EXPECT_EQ(page.currentIndex(), 0);
 }

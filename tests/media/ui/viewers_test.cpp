@@ -1,6 +1,7 @@
 // The image, PDF and text viewers: where each takes its content from, what it shows while loading,
 // on failure and when done, and the text editor's save.
 #include "preview_fakes.h"
+#include "../sample_entries.h"
 
 #include "media/ui/horizontal_pdf_view.h"
 #include "media/ui/image_page.h"
@@ -14,8 +15,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPromise>
 #include <QPdfWriter>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -25,16 +27,6 @@ using namespace halvane;
 using namespace halvane::test;
 
 namespace {
-
-FileEntry entryAt(const QString &key)
-{
-    FileEntry entry;
-    entry.id = key;
-    entry.filePath = key;
-    entry.name = key.section(u'/', -1);
-    entry.etag = QStringLiteral("e1");
-    return entry;
-}
 
 QString writePdf(int pages)
 {
@@ -87,7 +79,7 @@ TEST(ImagePageTest, ShowsRasterSvgOrTheBrokenIcon)
         { "bad.png", ImagePage::State::broken }, { "gone.png", ImagePage::State::broken },
         { ".thumb/p.png", ImagePage::State::raster } };
     for (const auto &c : cases) {
-        ImagePage page(entryAt(QString::fromLatin1(c.key)), preview.context);
+        ImagePage page(*sampleEntry(QString::fromLatin1(c.key)), preview.context);
         page.resize(800, 600);
         if (page.state() == ImagePage::State::loading)
             ASSERT_TRUE(settle(page)) << c.key;
@@ -100,9 +92,9 @@ TEST(ImagePageTest, ShowsRasterSvgOrTheBrokenIcon)
     // Offline pages read the offline copy only; without a profile nothing is shown.
     preview.context.offlinePage = true;
     preview.context.offlineCopyPath = [&](const FileEntry &) { return dir + QStringLiteral("/missing.png"); };
-    EXPECT_EQ(ImagePage(entryAt(QStringLiteral("p.png")), preview.context).state(), ImagePage::State::broken);
+    EXPECT_EQ(ImagePage(*sampleEntry(QStringLiteral("p.png")), preview.context).state(), ImagePage::State::broken);
     preview.context.hasProfile = false;
-    EXPECT_EQ(ImagePage(entryAt(QStringLiteral("p.png")), preview.context).state(), ImagePage::State::empty);
+    EXPECT_EQ(ImagePage(*sampleEntry(QStringLiteral("p.png")), preview.context).state(), ImagePage::State::empty);
 }
 
 TEST(ImagePageTest, ZoomTurnsPagingOffAndADownDragCloses)
@@ -143,7 +135,7 @@ TEST(PdfViewerPageTest, PagesSideBySideOnceOpenElseTheCardAndAToast)
         QFile::copy(pdf, target);
         return QtFuture::makeReadyFuture(target);
     };
-    PdfViewerPage page(entryAt(QStringLiteral("docs/manual.pdf")), preview.context);
+    PdfViewerPage page(*sampleEntry(QStringLiteral("docs/manual.pdf")), preview.context);
     EXPECT_NE(page.findChild<PreviewNotAvailableCard *>(), nullptr);
     page.resize(900, 600);
     page.show();
@@ -161,7 +153,7 @@ TEST(PdfViewerPageTest, PagesSideBySideOnceOpenElseTheCardAndAToast)
     preview.context.content.downloadForOpening = [](const FileEntry &, const QString &) {
         return failedFuture<QString>(QStringLiteral("Object not found"));
     };
-    PdfViewerPage failing(entryAt(QStringLiteral("docs/gone.pdf")), preview.context);
+    PdfViewerPage failing(*sampleEntry(QStringLiteral("docs/gone.pdf")), preview.context);
     ASSERT_TRUE(settle(failing));
     EXPECT_FALSE(failing.isDocumentOpen());
     EXPECT_NE(failing.findChild<PreviewNotAvailableCard *>(), nullptr);
@@ -172,7 +164,7 @@ TEST(TextViewerPageTest, EditSaveAndAFailedSaveThatKeepsTheText)
 {
     RecordingPreview preview;
     preview.context.content.loadText = [](const FileEntry &) { return QtFuture::makeReadyFuture(QStringLiteral("hello")); };
-    TextViewerPage page(entryAt(QStringLiteral("notes/todo.MD")), preview.context);
+    TextViewerPage page(*sampleEntry(QStringLiteral("notes/todo.MD")), preview.context);
     page.resize(600, 400);
     page.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isLoading(); }, 5000));
@@ -210,7 +202,7 @@ TEST(TextViewerPageTest, OfflineAndSharedPagesHaveNoEditAndLoadErrorsShowInTheCa
     RecordingPreview preview;
     preview.context.offlinePage = true;
     preview.context.offlineCopyPath = [](const FileEntry &) { return makeTempDir() + QStringLiteral("/none.txt"); };
-    TextViewerPage offline(entryAt(QStringLiteral("a.txt")), preview.context);
+    TextViewerPage offline(*sampleEntry(QStringLiteral("a.txt")), preview.context);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !offline.isLoading(); }, 5000));
     EXPECT_EQ(offline.actionButton(), nullptr);
     EXPECT_EQ(offline.errorText(), u"Missing offline file");
@@ -220,15 +212,30 @@ TEST(TextViewerPageTest, OfflineAndSharedPagesHaveNoEditAndLoadErrorsShowInTheCa
     const QString copy = makeTempDir() + QStringLiteral("/copy.txt");
     writeFile(copy, QByteArray("ok \xff\xfe bytes"));
     preview.context.offlineCopyPath = [&](const FileEntry &) { return copy; };
-    TextViewerPage lenient(entryAt(QStringLiteral("a.txt")), preview.context);
+    TextViewerPage lenient(*sampleEntry(QStringLiteral("a.txt")), preview.context);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lenient.isLoading(); }, 5000));
     EXPECT_TRUE(lenient.text().startsWith(u"ok ") && lenient.text().endsWith(u" bytes"));
 
     RecordingPreview shared;
     shared.context.sharedLinkPage = true;
     shared.context.content.loadText = [](const FileEntry &) { return failedFuture<QString>(QStringLiteral("Forbidden")); };
-    TextViewerPage sharedPage(entryAt(QStringLiteral("a.txt")), shared.context);
+    TextViewerPage sharedPage(*sampleEntry(QStringLiteral("a.txt")), shared.context);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sharedPage.isLoading(); }, 5000));
     EXPECT_EQ(sharedPage.actionButton(), nullptr);
     EXPECT_EQ(sharedPage.errorText(), u"Forbidden");
+}
+
+TEST(ImagePageTest, APageClosedBeforeItsContentArrivesIsLeftAlone)
+{
+    RecordingPreview preview;
+    QPromise<CachedMediaFile> promise;
+    preview.context.content.loadThumbnail = [&](const FileEntry &, bool) { return promise.future(); };
+    auto page = std::make_unique<ImagePage>(*sampleEntry(QStringLiteral("late.png")), preview.context);
+    promise.start();
+    page.reset();
+    promise.addResult(CachedMediaFile { QStringLiteral("/nonexistent/late.png"), std::nullopt });
+    promise.finish();
+    // A continuation bound to the gone page would abort here (Qt asserts on a null context).
+    QCoreApplication::processEvents();
+    SUCCEED();
 }

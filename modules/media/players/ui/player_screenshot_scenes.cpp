@@ -4,7 +4,7 @@
 #include "media/players/ui/audio_playlist_player.h"
 #include "media/players/ui/media_player_page.h"
 #include "media/players/ui/mpv_video_view.h"
-#include "shell/ui/screenshot_scenes.h"
+#include "shell/ui/pages/screenshot_scenes.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,0 +1,173 @@
+#include "media/ui/preview_routes.h"
+
+#include "browser/entry_cache_id.h"
+#include "browser/entry_types.h"
+#include "core/logging/logger.h"
+#include "core/util/when_finished.h"
+#include "media/streaming_proxy_slot.h"
+#include "media/streaming_url.h"
+#include "media/ui/exif_dialog.h"
+#include "media/ui/preview_page.h"
+#include "profiles/profile_options.h"
+#include "profiles/profile_state.h"
+#include "shell/ui/feedback/toasts.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/route_table.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <mutex>
+
+namespace halvane {
+
+namespace {
+
+std::mutex &listingMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+PreviewListing &storedListing()
+{
+    static PreviewListing listing;
+    return listing;
+}
+
+QWidget *openPreviewPage(const PreviewParams &params)
+{
+    const PreviewListing listing = previewListing();
+    PreviewViewerContext context = previewContextForCurrentProfile();
+    auto *page
+        = new PreviewPage(params, params.playlist ? FileEntryList {} : listing.entries, std::move(context));
+    QObject::connect(page, &PreviewPage::closeRequested, page, [] {
+        if (AppRouter *router = AppRouter::instance())
+            router->pop();
+    });
+    return page;
+}
+
+} // namespace
+
+void setPreviewListing(const PreviewListing &listing)
+{
+    std::lock_guard lock(listingMutex());
+    storedListing() = listing;
+}
+
+PreviewListing previewListing()
+{
+    std::lock_guard lock(listingMutex());
+    return storedListing();
+}
+
+PreviewViewerContext &previewAppHooks()
+{
+    static PreviewViewerContext hooks;
+    return hooks;
+}
+
+PreviewViewerContext previewContextForCurrentProfile()
+{
+    PreviewViewerContext context = previewAppHooks();
+    const PreviewListing listing = previewListing();
+    context.offlinePage = listing.offlinePage;
+    context.sharedLinkPage = listing.sharedLinkPage;
+    const std::optional<StorageProfile> profile = ProfileState::instance().current();
+    context.hasProfile = profile.has_value();
+    context.isRclone = profile && isRcloneProfile(*profile);
+    if (profile && !context.isRclone) {
+        const PreviewContent s3 = previewContentForProfile(*profile);
+        PreviewContent &content = context.content;
+        if (!content.loadThumbnail)
+            content.loadThumbnail = s3.loadThumbnail;
+        if (!content.downloadForOpening)
+            content.downloadForOpening = s3.downloadForOpening;
+        if (!content.loadText)
+            content.loadText = s3.loadText;
+        if (!content.uploadBytes)
+            content.uploadBytes = s3.uploadBytes;
+        if (!content.playbackUrl)
+            content.playbackUrl = s3.playbackUrl;
+    }
+    if (!context.offlineCopyPath && profile)
+        context.offlineCopyPath
+            = [profile](const FileEntry &entry) { return offlineCopyPath(entry, *profile); };
+    if (!context.holdStreamingProxy)
+        context.holdStreamingProxy = []() -> std::shared_ptr<void> {
+            try {
+                return startStreamingProxy();
+            } catch (const std::exception &error) {
+                Logger::get(QLatin1String(kInstanceLoggerName)).warning(QString::fromUtf8(error.what()));
+                showErrorToast(
+                    QStringLiteral("Failed to start decryption proxy on port: %1. Encrypted video play out "
+                                   "might not work properly. Check logs for more information.")
+                        .arg(streamingProxyPort()));
+                return nullptr;
+            }
+        };
+    if (!context.showToast)
+        context.showToast = [](QWidget *, const QString &text) { showToast(text); };
+    if (!context.showErrorToast)
+        context.showErrorToast = [](QWidget *, const QString &text) { showErrorToast(text); };
+    if (!context.showUploadsFinished)
+        context.showUploadsFinished = [](QWidget *, const QString &text) { showToast(text); };
+    return context;
+}
+
+void showExifDialogForEntry(const FileEntry &entry, int maxHeight, QWidget *parent)
+{
+    const PreviewViewerContext context = previewContextForCurrentProfile();
+    if (!context.content.loadThumbnail)
+        return;
+    QPointer<QWidget> owner(parent);
+    const QFuture<QByteArray> bytes
+        = context.content.loadThumbnail(entry, false).then([](const CachedMediaFile &file) {
+              if (file.bytes)
+                  return *file.bytes;
+              QFile in(file.path.value_or(QString()));
+              if (!in.open(QIODevice::ReadOnly))
+                  throw std::runtime_error("The image could not be read");
+              return in.readAll();
+          });
+    whenFinished(
+        bytes, QCoreApplication::instance(),
+        [entry, maxHeight, owner](const QByteArray &image) {
+            ExifDialog *dialog = makeExifDialog(entry.displayName(), image, maxHeight, owner);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+        },
+        [](const QString &error) { showErrorToast(error); });
+}
+
+void registerMediaRoutes(RouteTable &table)
+{
+    table.registerPage(
+        QStringLiteral("/preview/:path(.*)"),
+        [](const RouteMatch &match) {
+            return openPreviewPage(
+                previewParamsFromRoute(match.pathParameter(QStringLiteral("path")), QUrlQuery(match.query)));
+        },
+        RouteOptions { .showsNavigation = false });
+    table.registerPage(
+        QStringLiteral("/play"),
+        [](const RouteMatch &match) -> QWidget * {
+            const FileEntryList entries = match.requireExtra<FileEntryList>();
+            const bool allAudio = !entries.isEmpty()
+                && std::all_of(entries.begin(), entries.end(),
+                    [](const FileEntryPtr &e) { return entryTypeOf(*e) == QLatin1String("audio"); });
+            if (allAudio && previewAppHooks().makeAudioPlaylist) {
+                QWidget *player = previewAppHooks().makeAudioPlaylist(entries);
+                if (player)
+                    return player;
+            }
+            return openPreviewPage(previewParamsForPlaylist(entries));
+        },
+        RouteOptions { .showsNavigation = false });
+}
+
+} // namespace halvane
