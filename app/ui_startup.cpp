@@ -31,6 +31,7 @@
 #include "core/ui/update_notice_overlay.h"
 #include "core/update/update_notice.h"
 #include "core/update/update_notice_box.h"
+#include "media/players/media_player_library.h"
 #include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
 #include "profiles/secure_storage_migration.h"
@@ -150,6 +151,9 @@ StartupSequence buildUiStartupSequence(AppContext &context)
             instanceLog().severe(text);
             writeConsoleLine(text);
         }));
+
+    // Once per process; a library that cannot serve this build ends start-up.
+    sequence.append(step(QStringLiteral("media player library"), false, [] { initMediaPlayerLibrary(); }));
 
     sequence.append(step(QStringLiteral("delayed jobs"), false, [&context] {
         context.delayedJobs = std::make_unique<DelayedJobs>();

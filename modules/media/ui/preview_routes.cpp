@@ -1,6 +1,7 @@
 #include "media/ui/preview_routes.h"
 
 #include "browser/entry_cache_id.h"
+#include "browser/entry_types.h"
 #include "core/logging/logger.h"
 #include "core/util/when_finished.h"
 #include "media/streaming_proxy_slot.h"
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <mutex>
 
 namespace halvane {
@@ -153,8 +155,17 @@ void registerMediaRoutes(RouteTable &table)
         RouteOptions { .showsNavigation = false });
     table.registerPage(
         QStringLiteral("/play"),
-        [](const RouteMatch &match) {
-            return openPreviewPage(previewParamsForPlaylist(match.requireExtra<FileEntryList>()));
+        [](const RouteMatch &match) -> QWidget * {
+            const FileEntryList entries = match.requireExtra<FileEntryList>();
+            const bool allAudio = !entries.isEmpty()
+                && std::all_of(entries.begin(), entries.end(),
+                    [](const FileEntryPtr &e) { return entryTypeOf(*e) == QLatin1String("audio"); });
+            if (allAudio && previewAppHooks().makeAudioPlaylist) {
+                QWidget *player = previewAppHooks().makeAudioPlaylist(entries);
+                if (player)
+                    return player;
+            }
+            return openPreviewPage(previewParamsForPlaylist(entries));
         },
         RouteOptions { .showsNavigation = false });
 }

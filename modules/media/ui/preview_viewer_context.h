@@ -42,6 +42,8 @@ struct PreviewViewerContext
     std::function<QWidget *(const FileEntry &, const QString &sourceUrl, QWidget *parent)> makeMediaPlayer;
     // Keeps the streaming proxy running while a page plays through it (empty: it is not started).
     std::function<std::shared_ptr<void>()> holdStreamingProxy;
+    // The playlist player for a "/play" list of audio entries; the preview page plays the rest.
+    std::function<QWidget *(const FileEntryList &entries)> makeAudioPlaylist;
     // F on a media page.
     std::function<void(QWidget *player)> toggleFullScreen;
     // The app bar's two buttons.

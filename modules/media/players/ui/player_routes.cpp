@@ -1,0 +1,58 @@
+// The players' place in the preview page: the media player for video and audio pages, F for its
+// full screen, and the playlist player for "/play" lists of audio.
+#include "browser/entry_cache_id.h"
+#include "media/players/ui/audio_playlist_player.h"
+#include "media/players/ui/media_player_page.h"
+#include "media/ui/preview_routes.h"
+#include "media/streaming_proxy_slot.h"
+#include "media/ui/preview_viewer_context.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/route_table.h"
+
+#include <QFileInfo>
+
+namespace halvane {
+
+void registerPlayerRoutes(RouteTable &)
+{
+    PreviewViewerContext &hooks = previewAppHooks();
+    hooks.makeMediaPlayer = [](const FileEntry &entry, const QString &sourceUrl, QWidget *parent) -> QWidget * {
+        MediaPlayerParams params;
+        params.entry = makeFileEntry(entry);
+        params.sourceUrl = sourceUrl;
+        params.offlinePage = previewListing().offlinePage;
+        params.offlineCopy = [](const FileEntry &e) { return offlineCopyPath(e); };
+        return new MediaPlayerPage(params, parent);
+    };
+    hooks.toggleFullScreen = [](QWidget *player) {
+        if (auto *page = qobject_cast<MediaPlayerPage *>(player))
+            page->toggleFullScreen();
+        else if (MediaPlayerPage *shown = MediaPlayerPage::shownPage())
+            shown->toggleFullScreen();
+    };
+    hooks.makeAudioPlaylist = [](const FileEntryList &entries) -> QWidget * {
+        AudioPlaylistInputs inputs;
+        inputs.entries = entries;
+        inputs.offlinePage = previewListing().offlinePage;
+        inputs.offlineCopy = [](const FileEntry &e) { return offlineCopyPath(e); };
+        const PreviewContent content = previewContextForCurrentProfile().content;
+        inputs.playbackUrl = [content](const FileEntry &e) {
+            return content.playbackUrl ? content.playbackUrl(e).result() : QString();
+        };
+        // A single entry plays the URL its opening prepared; the rest are worked out off this thread.
+        inputs.singleSourceUrl = entries.front()->mediaUrl.value_or(QString());
+        auto *player = new AudioPlaylistPlayer(inputs);
+        // Encrypted items stream through the proxy: it stays up while the player is open.
+        if (!inputs.offlinePage) {
+            try {
+                std::shared_ptr<LocalStreamingProxy> proxy = startStreamingProxy();
+                QObject::connect(player, &QObject::destroyed, [proxy]() mutable { proxy.reset(); });
+            } catch (const std::exception &) {
+                // Plain objects still play; encrypted ones report their stream errors.
+            }
+        }
+        return player;
+    };
+}
+
+} // namespace halvane

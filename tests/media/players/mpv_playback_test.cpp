@@ -1,0 +1,180 @@
+// libmpv playing real files with null outputs: local files, encrypted objects through the
+// streaming proxy (served by nginx), seeks, the playlist moving on by itself, and what reaches
+// our logs.
+#include "media_fixture.h"
+#include "player_media.h"
+
+#include "core/logging/logger.h"
+#include "media/local_streaming_proxy.h"
+#include "media/players/audio_playlist_controller.h"
+#include "media/players/mpv_player.h"
+#include "media/streaming_url.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+class MpvPlayback : public ::testing::Test
+{
+protected:
+    void SetUp() override { useNullPlayerOutputs(); }
+};
+
+void expectPlaysAndSeeks(MpvPlayer &player, const QString &source)
+{
+    player.open(source);
+    ASSERT_TRUE(waitUntil([&] { return player.durationMs() > 2500; })) << "duration " << player.durationMs();
+    EXPECT_LT(player.durationMs(), 3500);
+    player.seekTo(2000);
+    ASSERT_TRUE(waitUntil([&] { return player.positionMs() >= 2000; })) << "position " << player.positionMs();
+    ASSERT_TRUE(waitUntil([&] { return player.endReached(); }));
+    EXPECT_GE(player.positionMs(), 2800);
+}
+
+} // namespace
+
+TEST_F(MpvPlayback, LocalVideoPlaysAndSeeks)
+{
+    MpvPlayer player;
+    expectPlaysAndSeeks(player, makeTestVideo(QStringLiteral("clip.mp4"), 3));
+}
+
+TEST_F(MpvPlayback, EncryptedVideoStreamsThroughTheProxyAndSeeks)
+{
+    EncryptedMediaSite site;
+    const QByteArray video = readFile(makeTestVideo(QStringLiteral("clip.mp4"), 3));
+    site.addV1(QStringLiteral("v1.mp4"), video);
+    site.addV2(QStringLiteral("v2.mp4"), video);
+    setStreamingProxyPort(freePort());
+    LocalStreamingProxy proxy(site.profile, streamingProxyPort());
+    for (const QString name : { QStringLiteral("v1.mp4"), QStringLiteral("v2.mp4") }) {
+        SCOPED_TRACE(name.toStdString());
+        const QString url = mediaPlaybackUrl(site.profile, QStringLiteral("video"), site.objectUrl(name));
+        ASSERT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(streamingProxyPort()))) << url.toStdString();
+        EXPECT_EQ(url.contains(QStringLiteral("cipher=")), name == QStringLiteral("v2.mp4"));
+        MpvPlayer player;
+        expectPlaysAndSeeks(player, url);
+    }
+}
+
+TEST_F(MpvPlayback, PlayerMessagesReachTheLogWithoutUrlQueries)
+{
+    QMutex mutex;
+    QStringList messages;
+    const int subscription = Logger::subscribe([&](const LogRecord &record) {
+        QMutexLocker lock(&mutex);
+        messages.append(record.message + QLatin1Char(' ') + record.error);
+    });
+    {
+        MpvPlayer player;
+        QString error;
+        QObject::connect(&player, &MpvPlayer::playbackError, [&](const QString &e) { error = e; });
+        player.open(QStringLiteral("http://127.0.0.1:%1/song.mp3?key=SECRETKEY&token=SECRETTOKEN").arg(freePort()));
+        ASSERT_TRUE(waitUntil([&] { return !error.isEmpty(); }));
+    }
+    Logger::unsubscribe(subscription);
+    QMutexLocker lock(&mutex);
+    const QString all = messages.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("Media player ["))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("SECRET"))) << all.toStdString();
+}
+
+TEST_F(MpvPlayback, PlaylistMovesOnAndNoticesEachFinishedItem)
+{
+    MpvPlayer player;
+    AudioPlaylistController controller(&player);
+    QStringList notices;
+    QObject::connect(&controller, &AudioPlaylistController::notice, [&](const QString &n) { notices.append(n); });
+    QList<AudioPlaylistItem> items;
+    for (int i = 0; i < 3; ++i) {
+        const QString name = QStringLiteral("tone%1.wav").arg(i);
+        items.append({ name, name, makeToneFile(name, 0.4) });
+    }
+    controller.setItems(items);
+    EXPECT_EQ(controller.currentIndex(), 0);
+    ASSERT_TRUE(waitUntil([&] { return controller.completed(); }));
+    EXPECT_EQ(notices,
+        (QStringList { QStringLiteral("Finished playing tone0.wav"), QStringLiteral("Finished playing tone1.wav"),
+            QStringLiteral("Finished playing tone2.wav") }));
+    EXPECT_EQ(controller.currentIndex(), 2);
+    EXPECT_FALSE(controller.hasNext());
+
+    // Loop "all" wraps from the last item to the first; replay starts over from the first.
+    controller.cycleLoopMode();
+    EXPECT_TRUE(controller.hasNext());
+    controller.replay();
+    EXPECT_EQ(controller.currentIndex(), 0);
+    EXPECT_FALSE(controller.completed());
+    ASSERT_TRUE(waitUntil([&] { return notices.size() >= 6 && controller.currentIndex() == 0; }));
+    EXPECT_FALSE(controller.completed());
+}
+
+TEST_F(MpvPlayback, LoopOneReplaysTheSameItem)
+{
+    MpvPlayer player;
+    AudioPlaylistController controller(&player);
+    controller.cycleLoopMode();
+    controller.cycleLoopMode();
+    ASSERT_EQ(controller.loopMode(), LoopMode::One);
+    QStringList notices;
+    QObject::connect(&controller, &AudioPlaylistController::notice, [&](const QString &n) { notices.append(n); });
+    qint64 last = 0;
+    int restarts = 0;
+    QObject::connect(&player, &MpvPlayer::positionChanged, [&](qint64 ms) {
+        if (ms + 150 < last)
+            ++restarts;
+        last = ms;
+    });
+    QList<AudioPlaylistItem> items;
+    for (int i = 0; i < 2; ++i) {
+        const QString name = QStringLiteral("loop%1.wav").arg(i);
+        items.append({ name, name, makeToneFile(name, 0.6) });
+    }
+    controller.setItems(items);
+    ASSERT_TRUE(waitUntil([&] { return restarts >= 2; }));
+    EXPECT_EQ(controller.currentIndex(), 0);
+    EXPECT_FALSE(controller.completed());
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(MpvPlayback, ShuffleAndReorderRearrangeWhatPlaysNext)
+{
+    MpvPlayer player;
+    AudioPlaylistController controller(&player);
+    QList<AudioPlaylistItem> items;
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("order%1.wav").arg(i);
+        items.append({ name, name, makeToneFile(name, 0.5) });
+    }
+    QStringList notices;
+    QObject::connect(&controller, &AudioPlaylistController::notice, [&](const QString &n) { notices.append(n); });
+    controller.setItems(items);
+    controller.order().setShuffleSeed(3);
+    controller.toggleShuffle();
+    QStringList expected;
+    for (int i : controller.order().order())
+        expected.append(QStringLiteral("Finished playing ") + controller.items()[i].title);
+    // The playing item heads the shuffle and keeps playing; the others follow in shuffle order.
+    EXPECT_EQ(controller.order().order().front(), 0);
+    ASSERT_TRUE(waitUntil([&] { return controller.completed(); }));
+    EXPECT_EQ(notices, expected);
+
+    // Without shuffle the list order plays: a row dragged to the top plays first.
+    controller.toggleShuffle();
+    const QString last = controller.items()[3].title;
+    controller.moveItem(3, 0);
+    ASSERT_EQ(controller.items()[0].title, last);
+    notices.clear();
+    controller.replay();
+    ASSERT_TRUE(waitUntil([&] { return controller.completed(); }));
+    QStringList inListOrder;
+    for (const AudioPlaylistItem &item : controller.items())
+        inListOrder.append(QStringLiteral("Finished playing ") + item.title);
+    EXPECT_EQ(notices, inListOrder);
+}
