@@ -6,18 +6,12 @@
 #include "core/settings/secure_backend.h"
 #include "core/settings/secure_settings_store.h"
 #include "core/settings/secure_storage_error.h"
+#include "profiles/secure_storage_migration.h"
 
 #include <QtConcurrent>
 
 namespace halvane {
 
-QStringList sensitiveSettingKeys()
-{
-    return { QStringLiteral("profiles"), QStringLiteral("selectedCredentialsId"),
-        QStringLiteral("credentials"), QStringLiteral("installationId"), QStringLiteral("auth_session_key"),
-        QStringLiteral("appLockEnabled"), QStringLiteral("appLockPin"),
-        QStringLiteral("appLockBiometricEnabled"), QStringLiteral("appLockFailedAttempts") };
-}
 
 namespace {
 

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "profiles/secure_storage_migration.h"
+
 #include <QFuture>
 #include <QStringList>
 
 namespace halvane {
 
 class AppSettings;
-
-// The keys of the store of sensitive settings that can sit in the preferences file while the
-// secure store has fallen back to it.
-QStringList sensitiveSettingKeys();
 
 // Leaves the preferences fallback: after the operating system's secure store passes its self
 // test, every sensitive value found in the preferences file is written there and read back,
