@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/util/clock.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
+#include <memory>
+
+namespace halvane {
+
+// Completes after the delay on the clock (on the calling thread's event loop).
+inline QFuture<void> clockDelay(Clock &clock, std::chrono::milliseconds delay)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    auto holder = std::make_shared<std::unique_ptr<ClockTimer>>();
+    *holder = clock.startTimer(delay, [promise, holder] {
+        promise->finish();
+        holder->reset();
+    });
+    return promise->future();
+}
+
+// A future that has already failed with the error.
+template <typename T = void, typename Error> QFuture<T> failedFuture(const Error &error)
+{
+    return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(error));
+}
+
+// Blocking work on a worker pool; its result or exception arrives in the future.
+template <typename Work> auto onWorker(QThreadPool *pool, Work work)
+{
+    return QtConcurrent::run(pool, std::move(work));
+}
+
+} // namespace halvane
