@@ -5,7 +5,6 @@
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <memory>
@@ -31,10 +30,11 @@ template <typename T = void, typename Error> QFuture<T> failedFuture(const Error
     return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(error));
 }
 
-// Blocking work on a worker pool; its result or exception arrives in the future.
+// Blocking work on a worker pool; its result or exception arrives in the future. A continuation
+// keeps the exception's own type, where QtConcurrent::run would wrap it in QUnhandledException.
 template <typename Work> auto onWorker(QThreadPool *pool, Work work)
 {
-    return QtConcurrent::run(pool, std::move(work));
+    return QtFuture::makeReadyFuture().then(pool, std::move(work));
 }
 
 } // namespace halvane
