@@ -48,7 +48,7 @@ AuthPageLayout::AuthPageLayout(const QString &header, QWidget *body, QWidget *fo
     auto *brand = new QHBoxLayout;
     brand->addStretch();
     auto *logo = new QLabel(m_column);
-    logo->setPixmap(svgFileIcon(QStringLiteral(":/assets/icons/halvane.svg")).pixmap(QSize(48, 48), devicePixelRatioF()));
+    logo->setPixmap(svgFileIcon(QStringLiteral(":/account/halvane.svg")).pixmap(QSize(48, 48), devicePixelRatioF()));
     brand->addWidget(logo);
     auto *name = new QLabel(QStringLiteral("Halvane"), m_column);
     QFont nameFont = name->font();
