@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QHostAddress>
 #include <QLabel>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
@@ -23,6 +25,19 @@ namespace {
 
 constexpr int kMaxColumnWidth = 450;
 constexpr int kSideMargin = 70;
+
+QPixmap logoPixmap(int size, qreal ratio)
+{
+    // Loading any icon first makes the shell's resources (the application icon among them) present.
+    (void)svgFileIcon(QStringLiteral(":/assets/icons/halvane.svg"));
+    QSvgRenderer renderer(QStringLiteral(":/assets/icons/halvane.svg"));
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(0, 0, size, size));
+    return pixmap;
+}
 
 } // namespace
 
@@ -48,7 +63,8 @@ AuthPageLayout::AuthPageLayout(const QString &header, QWidget *body, QWidget *fo
     auto *brand = new QHBoxLayout;
     brand->addStretch();
     auto *logo = new QLabel(m_column);
-    logo->setPixmap(svgFileIcon(QStringLiteral(":/account/halvane.svg")).pixmap(QSize(48, 48), devicePixelRatioF()));
+    logo->setObjectName(QStringLiteral("authLogo"));
+    logo->setPixmap(logoPixmap(48, devicePixelRatioF()));
     brand->addWidget(logo);
     auto *name = new QLabel(QStringLiteral("Halvane"), m_column);
     QFont nameFont = name->font();
