@@ -5,6 +5,7 @@
 #include "account/hosted_profile.h"
 #include "account/hosted_service_config.h"
 #include "core/logging/logger.h"
+#include "profiles/profile_controller.h"
 #include "rclone/remotes/managed_remotes.h"
 
 namespace halvane {
@@ -44,6 +45,12 @@ AccountServices::AccountServices(ProfileController &profiles, UiHooks hooks, QOb
     m_auth = new HostedAuth(std::move(dependencies), this);
     HostedAuth::setInstance(m_auth);
 
+    // A switch to the hosted profile makes its rclone remote.
+    profiles.addSwitchHook([](const StorageProfile &profile) {
+        if (!profile.managedUserId)
+            return QtFuture::makeReadyFuture();
+        return ensureRcloneRemoteForProfileAsync(profile).then([](const QString &) {});
+    });
     m_state = new AccountState(profiles, *m_auth, *m_login, this);
     m_state->setRemovalHooks(AccountState::rcloneRemovalHooks());
 

@@ -7,7 +7,25 @@
 
 #include <QJsonObject>
 
+#include <atomic>
+
 namespace halvane {
+
+namespace {
+
+std::atomic<bool> g_rcloneRemotesEnabled { true };
+
+} // namespace
+
+bool AccountState::rcloneRemotesEnabled()
+{
+    return g_rcloneRemotesEnabled.load();
+}
+
+void AccountState::setRcloneRemotesEnabled(bool enabled)
+{
+    g_rcloneRemotesEnabled.store(enabled);
+}
 
 AccountState::AccountState(ProfileController &profiles, HostedAuth &auth, HostedProfileSync &login, QObject *parent)
     : QObject(parent)
@@ -31,7 +49,7 @@ AccountState::RemovalHooks AccountState::rcloneRemovalHooks()
         });
     };
     hooks.deleteManagedRcloneRemotes = [] { return deleteManagedRcloneRemotesAsync(); };
-    hooks.rcloneRemotesEnabled = [] { return true; };
+    hooks.rcloneRemotesEnabled = [] { return rcloneRemotesEnabled(); };
     hooks.refreshRcloneRemotes = [] {
         return runInRcloneWorker([] {
             RcloneBridge &bridge = getRcloneBridge();

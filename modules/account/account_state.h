@@ -53,6 +53,10 @@ public:
     // The hooks that reach the rclone daemon through the bridge.
     static RemovalHooks rcloneRemovalHooks();
 
+    // Whether the app's rclone remotes are made again after a removal (on by default).
+    static bool rcloneRemotesEnabled();
+    static void setRcloneRemotesEnabled(bool enabled);
+
 Q_SIGNALS:
     void authFormBusyChanged(bool busy);
 
