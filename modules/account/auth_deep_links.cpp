@@ -47,13 +47,14 @@ bool matchUriAndRedirect(const NavigateFunction &navigate, const QString &link, 
     if (parsed.isValid() && isAuthCallbackLink(parsed)) {
         instanceLog().info(QStringLiteral("_isAuthCallbackDeeplink: ") + redactUrl(link));
         if (auth) {
-            auth->hostedServiceClient()
-                .then(auth, [parsed](HostedAuthClient *client) { return client->exchangeCodeForSession(parsed); })
-                .unwrap()
-                .then([](const AuthSession &) {})
-                .onFailed([](const std::exception &error) {
-                    instanceLog().warning(QStringLiteral("Sign-in link exchange failed: ") + QString::fromUtf8(error.what()));
-                });
+            const auto exchange = [parsed](HostedAuthClient *client) { return client->exchangeCodeForSession(parsed); };
+            // A ready client starts at once, so that the screen the link opens finds the exchange running.
+            QFuture<AuthSession> exchanged = auth->readyClient()
+                ? exchange(auth->readyClient())
+                : auth->hostedServiceClient().then(auth, exchange).unwrap();
+            exchanged.then([](const AuthSession &) {}).onFailed([](const std::exception &error) {
+                instanceLog().warning(QStringLiteral("Sign-in link exchange failed: ") + QString::fromUtf8(error.what()));
+            });
         }
     }
     for (const LinkRoute &entry : kLinkRoutes) {

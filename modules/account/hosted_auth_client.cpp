@@ -5,6 +5,7 @@
 #include "account/auth_session_store.h"
 #include "core/logging/logger.h"
 
+#include <QPromise>
 #include <QUrlQuery>
 
 namespace halvane {
@@ -170,6 +171,10 @@ void HostedAuthClient::recoverSession()
 
 QFuture<AuthSession> HostedAuthClient::refreshSession()
 {
+    if (m_exchanging && !m_exchanging->isFinished()) {
+        // The screen a sign-in link opens refreshes at once; it works on the exchanged session.
+        return m_exchanging->then(this, [this] { return refreshSession(); }).unwrap();
+    }
     if (m_refreshing && !m_refreshing->isFinished())
         return *m_refreshing;
     if (!m_session) {
@@ -292,6 +297,10 @@ QFuture<AuthSession> HostedAuthClient::exchangeCodeForSession(const QUrl &link)
 {
     const QString code = QUrlQuery(link).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     const AuthApi api = m_api;
+    // Settled by the exchange's own last steps, success or failure.
+    auto settled = std::make_shared<QPromise<void>>();
+    settled->start();
+    m_exchanging = settled->future();
     return m_store->takeCodeVerifier()
         .then(QThreadPool::globalInstance(),
             [api, code](const std::optional<QString> &stored) {
@@ -304,14 +313,19 @@ QFuture<AuthSession> HostedAuthClient::exchangeCodeForSession(const QUrl &link)
                 return api.exchangeCode(code, verifier);
             })
         .then(this,
-            [this](const Json &reply) {
+            [this, settled](const Json &reply) {
                 const AuthSession session = AuthSession::fromTokenReply(reply, nowSeconds(m_clock));
-                return saveSession(session).then(this, [this, session] {
+                return saveSession(session).then(this, [this, session, settled] {
                     notify(AuthChangeEvent::signedIn);
+                    settled->finish();
                     return session;
                 });
             })
-        .unwrap();
+        .unwrap()
+        .onFailed(this, [settled](const std::exception &) -> AuthSession {
+            settled->finish();
+            throw;
+        });
 }
 
 QFuture<AssuranceLevels> HostedAuthClient::assuranceLevels()

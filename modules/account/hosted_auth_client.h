@@ -147,6 +147,8 @@ private:
     Clock &m_clock;
     std::optional<AuthSession> m_session;
     std::optional<QFuture<AuthSession>> m_refreshing;
+    // A link exchange in flight: a refresh asked meanwhile waits for its session.
+    std::optional<QFuture<void>> m_exchanging;
     std::unique_ptr<ClockTimer> m_refreshTimer;
 };
 

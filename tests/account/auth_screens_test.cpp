@@ -4,7 +4,9 @@
 // hosted bucket, then again through the MFA screen with an oathtool code.
 #include "account/account_services.h"
 #include "account/account_state.h"
+#include "account/auth_api.h"
 #include "account/auth_deep_links.h"
+#include "account/auth_error.h"
 #include "account/hosted_auth.h"
 #include "account/ui/account_routes.h"
 #include "account/ui/auth_page_layout.h"
@@ -172,6 +174,69 @@ TEST_F(AuthScreensTest, MfaCodeStartsOnExactlySixCharactersAndLogoutLeaves)
     EXPECT_TRUE(waitForToast(QStringLiteral("Auth session missing!")));
     QTest::mouseClick(child<QPushButton>("logoutButton"), Qt::LeftButton);
     EXPECT_TRUE(waitForLocation(QStringLiteral("/login")));
+}
+
+TEST_F(AuthScreensTest, ResetLinkLeadsToANewPassword)
+{
+    router()->go(QStringLiteral("/about"));
+    const QString email = uniqueEmail("reset");
+    signUpAndConfirm(*client(), AuthStandInPeer::shared(), email, kPassword);
+
+    router()->go(QStringLiteral("/forgot"));
+    fill("email", email);
+    submit();
+    ASSERT_TRUE(waitForToast(QStringLiteral("If an e-mail exists you shall receive a password reset message")));
+    const QString link = AuthStandInPeer::shared().followLink(AuthStandInPeer::shared().lastLink(email, QStringLiteral("recovery")));
+    ASSERT_TRUE(link.startsWith(QStringLiteral("halvane://halvane/password-change?code="))) << link.toStdString();
+    EXPECT_TRUE(routeAppLink(*router(), link));
+    EXPECT_EQ(router()->currentLocation(), QStringLiteral("/password-change"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return client()->currentSession().has_value(); }, 10000));
+
+    fill("password", QStringLiteral("reset-Password-2"));
+    submit();
+    ASSERT_TRUE(waitForToast(QStringLiteral("Password has been set")));
+    EXPECT_TRUE(waitForLocation(QStringLiteral("/login")));
+    router()->go(QStringLiteral("/about"));
+    waitFor(client()->signOut());
+
+    // The new password signs in (straight to the service, without the app's listeners).
+    const AuthApi api({ AuthStandInPeer::shared().origin() + QStringLiteral("/auth/v1"), {}, AuthStandInPeer::anonymousKey(), {} });
+    EXPECT_NO_THROW(api.signInWithPassword(email, QStringLiteral("reset-Password-2")));
+    EXPECT_THROW(api.signInWithPassword(email, kPassword), AuthError);
+}
+
+TEST_F(AuthScreensTest, ResetOfAnMfaAccountPassesTheCodeAndReturnsWithoutSwitchingProfiles)
+{
+    router()->go(QStringLiteral("/about"));
+    const QString email = uniqueEmail("reset-mfa");
+    HostedAuthClient *auth = client();
+    signUpAndConfirm(*auth, AuthStandInPeer::shared(), email, kPassword);
+    waitFor(auth->signInWithPassword(email, kPassword));
+    const TotpEnrolment enrolment = waitFor(auth->enrollTotp(QStringLiteral("Halvane"), QStringLiteral("Halvane")));
+    const QString challenge = waitFor(auth->challengeFactor(enrolment.id));
+    waitFor(auth->verifyChallenge(enrolment.id, challenge, oathtoolCode(enrolment.secret)));
+    waitFor(auth->signOut());
+    const auto currentBefore = ProfileState::instance().current();
+
+    router()->go(QStringLiteral("/forgot"));
+    fill("email", email);
+    submit();
+    ASSERT_TRUE(waitForToast(QStringLiteral("If an e-mail exists you shall receive a password reset message")));
+    EXPECT_TRUE(routeAppLink(*router(),
+        AuthStandInPeer::shared().followLink(AuthStandInPeer::shared().lastLink(email, QStringLiteral("recovery")))));
+    // The screen finds the second factor missing and asks for it first.
+    ASSERT_TRUE(waitForLocation(QStringLiteral("/mfa/verify?redirect=password-change")));
+    child<QLineEdit>("mfaCodeEdit")->setText(oathtoolCode(enrolment.secret));
+    ASSERT_TRUE(waitForLocation(QStringLiteral("/password-change")));
+    EXPECT_EQ(auth->currentSession()->assuranceLevel(), QStringLiteral("aal2"));
+    EXPECT_EQ(ProfileState::instance().current().has_value(), currentBefore.has_value());
+
+    fill("password", QStringLiteral("reset-Password-3"));
+    submit();
+    ASSERT_TRUE(waitForToast(QStringLiteral("Password has been set")));
+    EXPECT_TRUE(waitForLocation(QStringLiteral("/login")));
+    router()->go(QStringLiteral("/about"));
+    waitFor(auth->signOut());
 }
 
 TEST_F(AuthScreensTest, SignUpConfirmSignInThenAgainThroughMfaIntoTheHostedBucket)
