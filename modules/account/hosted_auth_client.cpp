@@ -104,6 +104,15 @@ QFuture<void> HostedAuthClient::saveSession(const AuthSession &session)
     return m_store->persistAuthSession(session.toJsonText());
 }
 
+QFuture<AuthSession> HostedAuthClient::adoptSession(const Json &reply, AuthChangeEvent event)
+{
+    const AuthSession session = AuthSession::fromTokenReply(reply, nowSeconds(m_clock));
+    return saveSession(session).then(this, [this, session, event] {
+        notify(event);
+        return session;
+    });
+}
+
 QFuture<void> HostedAuthClient::removeSession()
 {
     m_session.reset();
@@ -185,14 +194,7 @@ QFuture<AuthSession> HostedAuthClient::refreshSession()
     const AuthApi api = m_api;
     QFuture<AuthSession> refreshing
         = onWorker(QThreadPool::globalInstance(), [api, refreshToken] { return api.refreshSession(refreshToken); })
-              .then(this,
-                  [this](const Json &reply) {
-                      const AuthSession session = AuthSession::fromTokenReply(reply, nowSeconds(m_clock));
-                      return saveSession(session).then(this, [this, session] {
-                          notify(AuthChangeEvent::tokenRefreshed);
-                          return session;
-                      });
-                  })
+              .then(this, [this](const Json &reply) { return adoptSession(reply, AuthChangeEvent::tokenRefreshed); })
               .unwrap();
     m_refreshing = refreshing;
     return refreshing;
@@ -230,14 +232,7 @@ QFuture<AuthSession> HostedAuthClient::signInWithPassword(const QString &email, 
     const AuthApi api = m_api;
     return onWorker(QThreadPool::globalInstance(),
         [api, email, password] { return api.signInWithPassword(email, password); })
-        .then(this,
-            [this](const Json &reply) {
-                const AuthSession session = AuthSession::fromTokenReply(reply, nowSeconds(m_clock));
-                return saveSession(session).then(this, [this, session] {
-                    notify(AuthChangeEvent::signedIn);
-                    return session;
-                });
-            })
+        .then(this, [this](const Json &reply) { return adoptSession(reply, AuthChangeEvent::signedIn); })
         .unwrap();
 }
 
@@ -255,9 +250,7 @@ QFuture<nlohmann::json> HostedAuthClient::signUp(const QString &email, const QSt
                 if (!reply.contains("access_token"))
                     return QtFuture::makeReadyFuture(reply);
                 // An account that needs no confirmation signs in at once.
-                const AuthSession session = AuthSession::fromTokenReply(reply, nowSeconds(m_clock));
-                return saveSession(session).then(this, [this, reply] {
-                    notify(AuthChangeEvent::signedIn);
+                return adoptSession(reply, AuthChangeEvent::signedIn).then(this, [reply](const AuthSession &) {
                     return reply.value("user", reply);
                 });
             })
@@ -312,16 +305,13 @@ QFuture<AuthSession> HostedAuthClient::exchangeCodeForSession(const QUrl &link)
                         400, QStringLiteral("pkce_code_verifier_not_found"));
                 return api.exchangeCode(code, verifier);
             })
-        .then(this,
-            [this, settled](const Json &reply) {
-                const AuthSession session = AuthSession::fromTokenReply(reply, nowSeconds(m_clock));
-                return saveSession(session).then(this, [this, session, settled] {
-                    notify(AuthChangeEvent::signedIn);
-                    settled->finish();
-                    return session;
-                });
-            })
+        .then(this, [this](const Json &reply) { return adoptSession(reply, AuthChangeEvent::signedIn); })
         .unwrap()
+        .then(this,
+            [settled](const AuthSession &session) {
+                settled->finish();
+                return session;
+            })
         .onFailed(this, [settled](const std::exception &) -> AuthSession {
             settled->finish();
             throw;
@@ -388,14 +378,7 @@ QFuture<AuthSession> HostedAuthClient::verifyChallenge(
             [api, factorId, challengeId, code](const QString &token) {
                 return api.verifyFactor(token, factorId, challengeId, code);
             })
-        .then(this,
-            [this](const Json &reply) {
-                const AuthSession session = AuthSession::fromTokenReply(reply, nowSeconds(m_clock));
-                return saveSession(session).then(this, [this, session] {
-                    notify(AuthChangeEvent::mfaChallengeVerified);
-                    return session;
-                });
-            })
+        .then(this, [this](const Json &reply) { return adoptSession(reply, AuthChangeEvent::mfaChallengeVerified); })
         .unwrap();
 }
 

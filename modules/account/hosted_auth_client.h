@@ -133,6 +133,8 @@ Q_SIGNALS:
 
 private:
     QFuture<void> saveSession(const AuthSession &session);
+    // A token reply becomes the session: saved, then the event sent.
+    QFuture<AuthSession> adoptSession(const nlohmann::json &reply, AuthChangeEvent event);
     QFuture<void> removeSession();
     void notify(AuthChangeEvent event);
     void armRefreshTimer();

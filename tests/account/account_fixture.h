@@ -72,6 +72,16 @@ private:
     QList<LogRecord> m_records;
 };
 
+// A signed web token with that payload and a made-up signature.
+inline QString tokenWith(const nlohmann::json &payload)
+{
+    const auto part = [](const QByteArray &bytes) {
+        return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    return QString::fromLatin1(part(R"({"alg":"HS256","typ":"JWT"})") + '.' + part(QByteArray::fromStdString(payload.dump()))
+        + '.' + part("signature"));
+}
+
 inline HostedServiceConfig standInConfig(const QString &origin, const QString &storage = QStringLiteral("http://127.0.0.1:9"))
 {
     HostedServiceConfig config;

@@ -2,23 +2,16 @@
 #include "account/auth_session.h"
 #include "account/hosted_profile.h"
 #include "account/hosted_service_config.h"
+#include "account_fixture.h"
 #include "core/resources/app_config.h"
 
 #include <gtest/gtest.h>
 
 using namespace halvane;
+using namespace halvane::test;
 using Json = nlohmann::json;
 
 namespace {
-
-QString tokenWith(const Json &payload)
-{
-    const auto part = [](const QByteArray &bytes) {
-        return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    };
-    return QString::fromLatin1(part(R"({"alg":"HS256","typ":"JWT"})") + '.' + part(QByteArray::fromStdString(payload.dump()))
-        + '.' + part("signature"));
-}
 
 std::vector<std::string> keysOf(const nlohmann::ordered_json &json)
 {

@@ -24,15 +24,6 @@ namespace {
 
 const QString kStorageEndpoint = QStringLiteral("http://127.0.0.1:9321");
 
-QString tokenWith(const nlohmann::json &payload)
-{
-    const auto part = [](const QByteArray &bytes) {
-        return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-    };
-    return QString::fromLatin1(part(R"({"alg":"HS256","typ":"JWT"})") + '.' + part(QByteArray::fromStdString(payload.dump()))
-        + '.' + part("signature"));
-}
-
 class HostedLoginTest : public ::testing::Test
 {
 protected:

@@ -93,6 +93,26 @@ template <typename Action> auto withClient(Action action)
     return hostedServiceClient().then(QtFuture::Launch::Sync, [action](HostedAuthClient *client) { return action(*client); }).unwrap();
 }
 
+// What a failed request shows, by the error's kind: a DisplayError goes to the form, the
+// client's auth error shows its message, anything else the given text (or, without one, the
+// error's own text without "Exception: ") with its log line. Call inside a failure handler.
+void reportFailure(const QString &otherText, const QString &otherLogPrefix,
+    const std::function<void(const DisplayError &)> &onDisplayError)
+{
+    try {
+        throw;
+    } catch (const DisplayError &display) {
+        onDisplayError(display);
+    } catch (const AuthError &auth) {
+        showErrorToast(auth.message());
+        instanceLog().warning(QStringLiteral("AuthException: ") + auth.message());
+    } catch (const std::exception &other) {
+        const QString text = QString::fromUtf8(other.what());
+        showErrorToast(otherText.isEmpty() ? removePrefix(text, QStringLiteral("Exception: ")) : otherText);
+        instanceLog().warning(otherLogPrefix + text);
+    }
+}
+
 } // namespace
 
 void goToRoute(const QString &location)
@@ -240,20 +260,10 @@ void SignInPage::submit()
     withClient([email, password](HostedAuthClient &client) {
         return client.signInWithPassword(email, password).then([](const AuthSession &) {});
     }).onFailed(this, [self](const std::exception &) {
-        const std::exception_ptr error = std::current_exception();
-        try {
-            std::rethrow_exception(error);
-        } catch (const DisplayError &display) {
+        reportFailure({}, QStringLiteral("Login error: "), [self](const DisplayError &display) {
             if (self && !display.details().isEmpty())
                 self->addFieldErrorsAndValidate(display.details());
-        } catch (const AuthError &auth) {
-            showErrorToast(auth.message());
-            instanceLog().warning(QStringLiteral("AuthException: ") + auth.message());
-        } catch (const std::exception &other) {
-            const QString text = QString::fromUtf8(other.what());
-            showErrorToast(removePrefix(text, QStringLiteral("Exception: ")));
-            instanceLog().warning(QStringLiteral("Login error: ") + text);
-        }
+        });
     });
 }
 
@@ -304,18 +314,10 @@ void RegisterPage::submit()
             })
         .onFailed(&state, [&state, self](const std::exception &) {
             state.setAuthFormBusy(false);
-            try {
-                throw;
-            } catch (const DisplayError &display) {
+            reportFailure(kUnexpected, QStringLiteral("Register error: "), [self](const DisplayError &display) {
                 if (self && !display.details().isEmpty())
                     self->addFieldErrorsAndValidate(display.details());
-            } catch (const AuthError &auth) {
-                instanceLog().warning(QStringLiteral("AuthException: ") + auth.message());
-                showErrorToast(auth.message());
-            } catch (const std::exception &other) {
-                showErrorToast(kUnexpected);
-                instanceLog().warning(QStringLiteral("Register error: ") + QString::fromUtf8(other.what()));
-            }
+            });
         });
 }
 
@@ -356,20 +358,12 @@ void ForgotPasswordPage::submit()
             })
         .onFailed(&state, [&state, self](const std::exception &) {
             state.setAuthFormBusy(false);
-            try {
-                throw;
-            } catch (const DisplayError &display) {
+            reportFailure(kUnexpected, QStringLiteral("Password request error: "), [self](const DisplayError &display) {
                 const QString message = display.message().value_or(QString());
                 instanceLog().warning(QStringLiteral("BackendError: ") + message);
                 if (self)
                     self->addFieldErrorsAndValidate({ { QStringLiteral("email"), message } });
-            } catch (const AuthError &auth) {
-                showErrorToast(auth.message());
-                instanceLog().warning(QStringLiteral("AuthException: ") + auth.message());
-            } catch (const std::exception &other) {
-                showErrorToast(kUnexpected);
-                instanceLog().warning(QStringLiteral("Password request error: ") + QString::fromUtf8(other.what()));
-            }
+            });
         });
 }
 
@@ -425,18 +419,10 @@ void SetNewPasswordPage::submit()
             })
         .onFailed(&state, [&state, self](const std::exception &) {
             state.setAuthFormBusy(false);
-            try {
-                throw;
-            } catch (const DisplayError &display) {
+            reportFailure(kUnexpected, QStringLiteral("Set new password error: "), [self](const DisplayError &display) {
                 if (self)
                     self->addFieldErrorsAndValidate({ { QStringLiteral("password"), display.message().value_or(QString()) } });
-            } catch (const AuthError &auth) {
-                instanceLog().warning(QStringLiteral("AuthException: ") + auth.message());
-                showErrorToast(auth.message());
-            } catch (const std::exception &other) {
-                showErrorToast(kUnexpected);
-                instanceLog().warning(QStringLiteral("Set new password error: ") + QString::fromUtf8(other.what()));
-            }
+            });
         });
 }
 
