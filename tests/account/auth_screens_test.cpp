@@ -18,12 +18,12 @@
 #include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
 #include "s3/requests/s3_client.h"
-#include "shell/ui/app_links.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/root_window.h"
-#include "shell/ui/route_table.h"
-#include "shell/ui/shell_routes.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/routing/app_links.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/window/root_window.h"
+#include "shell/ui/routing/route_table.h"
+#include "shell/ui/routing/shell_routes.h"
+#include "shell/ui/feedback/toasts.h"
 #include "support/s3rver_peer.h"
 
 #include <QCheckBox>

@@ -7,10 +7,10 @@
 #include "account/ui/auth_pages.h"
 #include "profiles/profile_controller.h"
 #include "shell/shell_hooks.h"
-#include "shell/ui/app_links.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/loading_overlay.h"
-#include "shell/ui/route_table.h"
+#include "shell/ui/routing/app_links.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/routing/route_table.h"
 
 #include <QCoreApplication>
 

@@ -2,9 +2,9 @@
 
 #include "core/update/app_version.h"
 #include "shell/text_params.h"
-#include "shell/ui/footers.h"
-#include "shell/ui/launch_url.h"
-#include "shell/ui/svg_icon.h"
+#include "shell/ui/window/footers.h"
+#include "shell/ui/feedback/launch_url.h"
+#include "shell/ui/window/svg_icon.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -10,8 +10,8 @@
 #include "core/resources/translation_loader.h"
 #include "core/util/text_helpers.h"
 #include "profiles/display_error.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/feedback/toasts.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

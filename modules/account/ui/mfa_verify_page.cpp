@@ -4,7 +4,7 @@
 #include "account/hosted_profile.h"
 #include "account/ui/auth_page_layout.h"
 #include "account/ui/auth_pages.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/feedback/toasts.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 
 #include "account/ui/auth_pages.h"
 #include "profiles/profile_state.h"
-#include "shell/ui/launch_url.h"
-#include "shell/ui/svg_icon.h"
+#include "shell/ui/feedback/launch_url.h"
+#include "shell/ui/window/svg_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
