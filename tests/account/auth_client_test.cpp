@@ -333,3 +333,31 @@ TEST_F(AuthClientTest, TotpFactorRaisesTheSessionToAal2)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AuthClientTest, SessionRefreshesItselfNinetySecondsBeforeItExpires)
+{
+    HostedAuth::Dependencies dependencies;
+    const QString origin = peer().origin();
+    dependencies.config = [origin] { return standInConfig(origin); };
+    dependencies.clock = &clock;
+    dependencies.autoRefreshToken = true;
+    HostedAuth auth(std::move(dependencies));
+    HostedAuthClient *client = waitFor(auth.hostedServiceClient());
+    const QString email = uniqueEmail("auto");
+    signUpAndConfirm(*client, peer(), email, QStringLiteral("auto-Password-1"));
+    const AuthSession first = waitFor(client->signInWithPassword(email, QStringLiteral("auto-Password-1")));
+    QList<AuthChangeEvent> events;
+    QObject::connect(client, &HostedAuthClient::authStateChanged, [&](const AuthStateEvent &event) { events.append(event.event); });
+
+    clock.advanceTo(first.expiresAt() * 1000 - 91 * 1000);
+    EXPECT_TRUE(events.isEmpty());
+    clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.contains(AuthChangeEvent::tokenRefreshed); }, 10000));
+    EXPECT_NE(client->currentSession()->refreshToken(), first.refreshToken());
+    EXPECT_EQ(storedSession(), client->currentSession()->toJsonText());
+    waitFor(client->signOut());
+}
+
+} // namespace

@@ -165,13 +165,23 @@ TEST_F(AuthScreensTest, MfaCodeStartsOnExactlySixCharactersAndLogoutLeaves)
     auto *code = child<QLineEdit>("mfaCodeEdit");
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->placeholderText(), QStringLiteral("000000"));
-    // Without a session the verification fails with the client's own message.
+    // Without a session the verification fails with the client's own message; only the exact
+    // length of six started one.
+    AllLogCapture logs;
     code->setText(QStringLiteral("12345"));
     code->setText(QStringLiteral("1234567"));
-    QTest::qWait(50);
-    EXPECT_FALSE(ToastHost::instance() && ToastHost::instance()->isShowing() && ToastHost::instance()->text() == QStringLiteral("Auth session missing!"));
     code->setText(QStringLiteral("123456"));
     EXPECT_TRUE(waitForToast(QStringLiteral("Auth session missing!")));
+    const auto prompts = [&logs] {
+        qsizetype n = 0;
+        for (const LogRecord &record : logs.records())
+            n += record.message == QStringLiteral("Error prompt: Auth session missing!");
+        return n;
+    };
+    // Verifications settle in the order they start: once a later one has, none is left behind.
+    code->setText(QStringLiteral("654321"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() >= 2; }, 10000));
+    EXPECT_EQ(prompts(), 2);
     QTest::mouseClick(child<QPushButton>("logoutButton"), Qt::LeftButton);
     EXPECT_TRUE(waitForLocation(QStringLiteral("/login")));
 }
