@@ -2,6 +2,7 @@
 
 #include "core/util/clock.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -22,6 +23,14 @@ inline QFuture<void> clockDelay(Clock &clock, std::chrono::milliseconds delay)
         holder->reset();
     });
     return promise->future();
+}
+
+// The context for continuations of work started by a screen or a subscription: the application,
+// which outlives them all. A continuation whose context dies first never completes its future
+// (and stops a debug build), so short-lived objects check a QPointer of themselves instead.
+inline QObject *appContext()
+{
+    return QCoreApplication::instance();
 }
 
 // A future that has already failed with the error.

@@ -1,5 +1,6 @@
 #include "account/auth_deep_links.h"
 
+#include "account/async_steps.h"
 #include "account/hosted_auth.h"
 #include "account/hosted_profile.h"
 #include "core/logging/logger.h"
@@ -72,14 +73,17 @@ AuthStateSubscription::AuthStateSubscription(HostedAuth &auth, Handler handler, 
     : QObject(parent)
     , m_handler(std::move(handler))
 {
+    const QPointer<AuthStateSubscription> self(this);
     auth.hostedServiceClient()
-        .then(this,
-            [this](HostedAuthClient *client) {
-                m_client = client;
-                connect(client, &HostedAuthClient::authStateChanged, this,
-                    [this](const AuthStateEvent &event) { m_handler(event); });
+        .then(appContext(),
+            [self](HostedAuthClient *client) {
+                if (!self)
+                    return;
+                self->m_client = client;
+                connect(client, &HostedAuthClient::authStateChanged, self,
+                    [subscription = self.data()](const AuthStateEvent &event) { subscription->m_handler(event); });
             })
-        .onFailed(this, [](const std::exception &) {
+        .onFailed(appContext(), [](const std::exception &) {
             // Without the service there are no events to follow.
         });
 }
@@ -105,15 +109,18 @@ void SignInAuthListener::routeOnAuthStateChange(const AuthStateEvent &event)
         HostedAuthClient *client = m_subscription->client();
         if (!client)
             break;
+        const QPointer<SignInAuthListener> self(this);
         client->assuranceLevels()
-            .then(this,
-                [this](const AssuranceLevels &levels) {
+            .then(appContext(),
+                [self](const AssuranceLevels &levels) {
+                    if (!self)
+                        return;
                     if (levels.needsSecondFactor())
-                        m_navigate(QStringLiteral("/mfa/verify"));
+                        self->m_navigate(QStringLiteral("/mfa/verify"));
                     else
-                        (void)m_login.handleLoginManaged(m_auth, AuthChangeEvent::signedIn);
+                        (void)self->m_login.handleLoginManaged(self->m_auth, AuthChangeEvent::signedIn);
                 })
-            .onFailed(this, [](const std::exception &) {
+            .onFailed(appContext(), [](const std::exception &) {
                 // The level is unknown: nothing is shown.
             });
         break;

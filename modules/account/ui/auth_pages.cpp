@@ -3,6 +3,7 @@
 #include "account/account_services.h"
 #include "account/account_state.h"
 #include "account/auth_deep_links.h"
+#include "account/async_steps.h"
 #include "account/auth_error.h"
 #include "account/hosted_auth.h"
 #include "account/ui/auth_page_layout.h"
@@ -259,7 +260,7 @@ void SignInPage::submit()
     QPointer<SignInPage> self(this);
     withClient([email, password](HostedAuthClient &client) {
         return client.signInWithPassword(email, password).then([](const AuthSession &) {});
-    }).onFailed(this, [self](const std::exception &) {
+    }).onFailed(appContext(), [self](const std::exception &) {
         reportFailure({}, QStringLiteral("Login error: "), [self](const DisplayError &display) {
             if (self && !display.details().isEmpty())
                 self->addFieldErrorsAndValidate(display.details());
@@ -390,14 +391,14 @@ void SetNewPasswordPage::start()
     withClient([](HostedAuthClient &client) {
         return client.refreshSession().then(&client, [&client](const AuthSession &) { return client.assuranceLevels(); }).unwrap();
     })
-        .then(this,
+        .then(appContext(),
             [self](const AssuranceLevels &levels) {
                 qDebug().noquote() << QStringLiteral("SetNewPasswordScreen, currentLevel: ") + levels.currentLevel
                         + QStringLiteral(" nextLevel: ") + levels.nextLevel;
                 if (self && levels.needsSecondFactor())
                     goToRoute(QStringLiteral("/mfa/verify?redirect=password-change"));
             })
-        .onFailed(this, [](const std::exception &) {
+        .onFailed(appContext(), [](const std::exception &) {
             // Without a session (no link was opened) the screen simply stays usable.
         });
 }

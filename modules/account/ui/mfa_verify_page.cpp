@@ -1,4 +1,5 @@
 #include "account/account_services.h"
+#include "account/async_steps.h"
 #include "account/auth_error.h"
 #include "account/hosted_auth.h"
 #include "account/hosted_profile.h"
@@ -82,7 +83,7 @@ void MfaVerifyPage::verifyMfaCode(const QString &code)
                     .unwrap();
             })
         .unwrap()
-        .then(this,
+        .then(appContext(),
             [self, redirect, auth, login] {
                 if (!self)
                     return;
@@ -91,7 +92,7 @@ void MfaVerifyPage::verifyMfaCode(const QString &code)
                 else
                     (void)login->handleLoginManaged(*auth, AuthChangeEvent::mfaChallengeVerified);
             })
-        .onFailed(this, [](const std::exception &) {
+        .onFailed(appContext(), [](const std::exception &) {
             try {
                 throw;
             } catch (const AuthError &auth) {
