@@ -5,6 +5,7 @@
 #include "account/hosted_auth.h"
 #include "account/hosted_auth_client.h"
 #include "account/hosted_profile.h"
+#include "account/mfa_factors.h"
 #include "account_fixture.h"
 #include "core/settings/in_memory_secure_backend.h"
 #include "core/settings/secure_backend.h"
@@ -219,6 +220,13 @@ TEST_F(HostedLoginTest, SignInListenerRoutesByEventAndAssuranceLevel)
     const TotpEnrolment enrolment = waitFor(client->enrollTotp(QStringLiteral("Halvane"), QStringLiteral("Halvane")));
     const QString challenge = waitFor(client->challengeFactor(enrolment.id));
     waitFor(client->verifyChallenge(enrolment.id, challenge, oathtoolCode(enrolment.secret)));
+    // The account section's factor: the verified one for the hosted profile, none for others.
+    const auto factor = waitFor(loadTotpFactorState(*client, profileState->current()));
+    ASSERT_TRUE(factor);
+    EXPECT_EQ(factor->id, enrolment.id);
+    const StorageProfile s3 = parseEndpointIntoProfile(
+        StorageProfile(QStringLiteral("b"), QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("http://127.0.0.1:9")));
+    EXPECT_FALSE(waitFor(loadTotpFactorState(*client, s3)));
     waitFor(client->signOut());
     routes.clear();
     waitFor(client->signInWithPassword(email, QStringLiteral("login-Password-1")));

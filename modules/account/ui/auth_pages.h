@@ -138,9 +138,6 @@ private:
     QPushButton *m_logout = nullptr;
 };
 
-// The user's factors and the verified TOTP ones among them, after a refresh of the session.
-QFuture<FactorList> listVerifiedTotpFactors(HostedAuthClient &client);
-
 // Where the account screens navigate: replace the whole stack, or push on top.
 void goToRoute(const QString &location);
 void pushRoute(const QString &location);

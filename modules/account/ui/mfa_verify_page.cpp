@@ -3,6 +3,7 @@
 #include "account/auth_error.h"
 #include "account/hosted_auth.h"
 #include "account/hosted_profile.h"
+#include "account/mfa_factors.h"
 #include "account/ui/auth_page_layout.h"
 #include "account/ui/auth_pages.h"
 #include "shell/ui/feedback/toasts.h"
@@ -12,11 +13,6 @@
 #include <QVBoxLayout>
 
 namespace halvane {
-
-QFuture<FactorList> listVerifiedTotpFactors(HostedAuthClient &client)
-{
-    return client.refreshSession().then(&client, [&client](const AuthSession &) { return client.listFactors(); }).unwrap();
-}
 
 MfaVerifyPage::MfaVerifyPage(AccountServices &services, std::optional<QString> redirect, QWidget *parent)
     : QWidget(parent)
