@@ -42,6 +42,7 @@
 #include "shell/ui/window/app_theme.h"
 #include "shell/ui/window/root_window.h"
 #include "shell/ui/feedback/toasts.h"
+#include "account/ui/account_routes.h"
 #include "app_screens.h"
 
 #include <QCoreApplication>
@@ -124,6 +125,8 @@ StartupSequence buildUiStartupSequence(AppContext &context)
             // The profile list and the current profile live with the profiles feature.
             context.profiles = std::make_unique<ProfileController>();
             awaitFuture(context.profiles->loadStoredProfiles());
+            // The hosted account's sign-in set-up starts now; nothing waits for it.
+            installAccountServices(*context.profiles);
         },
         [](const QString &error) {
             const QString text = QStringLiteral("Failed to init encrypted preferences. ") + error;

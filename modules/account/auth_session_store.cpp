@@ -1,0 +1,97 @@
+#include "account/auth_session_store.h"
+
+#include "account/async_steps.h"
+#include "core/settings/secure_settings_store.h"
+
+#include <chrono>
+
+namespace halvane {
+
+namespace {
+
+constexpr std::chrono::milliseconds kAbsentKeyRetry { 200 };
+
+} // namespace
+
+AuthSessionStore::AuthSessionStore(SessionSavedHook onSaved, Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_onSaved(std::move(onSaved))
+    , m_clock(clock)
+{
+    m_storeThread.setMaxThreadCount(1);
+}
+
+AuthSessionStore::~AuthSessionStore()
+{
+    m_storeThread.waitForDone();
+}
+
+QFuture<std::optional<QString>> AuthSessionStore::readOnce()
+{
+    return onWorker(&m_storeThread,
+        [] { return SecureSettingsStore().readSecureValue(QString::fromLatin1(kAuthSessionKey)); });
+}
+
+QFuture<void> AuthSessionStore::write(const QString &value)
+{
+    return onWorker(&m_storeThread,
+        [value] { SecureSettingsStore().writeSecureValue(QString::fromLatin1(kAuthSessionKey), value); });
+}
+
+QFuture<std::optional<QString>> AuthSessionStore::readAuthSession()
+{
+    return readOnce()
+        .then(this,
+            [this](std::optional<QString> value) -> QFuture<std::optional<QString>> {
+                if (value)
+                    return QtFuture::makeReadyFuture(value);
+                return clockDelay(m_clock, kAbsentKeyRetry).then(this, [this] { return readOnce(); }).unwrap();
+            })
+        .unwrap()
+        .then(this, [](std::optional<QString> value) -> std::optional<QString> {
+            if (value && *value == QLatin1String(kEmptyAuthSession))
+                return std::nullopt;
+            return value;
+        });
+}
+
+QFuture<bool> AuthSessionStore::hasStoredAuthSession()
+{
+    return readAuthSession().then(this, [](const std::optional<QString> &value) { return value.has_value(); });
+}
+
+QFuture<void> AuthSessionStore::clearAuthSession()
+{
+    return write(QString::fromLatin1(kEmptyAuthSession));
+}
+
+QFuture<void> AuthSessionStore::persistAuthSession(const QString &sessionJson)
+{
+    return write(sessionJson)
+        .then(this,
+            [this, sessionJson]() -> QFuture<void> {
+                if (!m_onSaved)
+                    return QtFuture::makeReadyFuture();
+                return m_onSaved(sessionJson);
+            })
+        .unwrap();
+}
+
+QFuture<void> AuthSessionStore::saveCodeVerifier(const QString &verifier)
+{
+    return onWorker(&m_storeThread,
+        [verifier] { SecureSettingsStore().writeSecureValue(QString::fromLatin1(kCodeVerifierKey), verifier); });
+}
+
+QFuture<std::optional<QString>> AuthSessionStore::takeCodeVerifier()
+{
+    return onWorker(&m_storeThread, [] {
+        const SecureSettingsStore store;
+        const auto verifier = store.readSecureValue(QString::fromLatin1(kCodeVerifierKey));
+        if (verifier)
+            store.deleteSecureValue(QString::fromLatin1(kCodeVerifierKey));
+        return verifier;
+    });
+}
+
+} // namespace halvane

@@ -1,0 +1,79 @@
+#include "account/ui/account_routes.h"
+
+#include "account/account_services.h"
+#include "account/auth_deep_links.h"
+#include "account/hosted_auth.h"
+#include "account/profile_removal.h"
+#include "account/ui/auth_pages.h"
+#include "profiles/profile_controller.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/routing/app_links.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/routing/route_table.h"
+
+#include <QCoreApplication>
+
+namespace halvane {
+
+namespace {
+
+// The app's account services; made here on first use when start-up has not made them.
+AccountServices &makeAccountServices(ProfileController &profiles)
+{
+    AccountServices::UiHooks hooks;
+    hooks.showLoadingOverlay = [](const QString &message) {
+        LoadingOverlayOptions options;
+        options.message = message;
+        (void)showLoadingOverlay(options);
+    };
+    hooks.hideLoadingOverlay = [] { hideLoadingOverlay(); };
+    auto *services = new AccountServices(profiles, std::move(hooks), QCoreApplication::instance());
+    // A completed switch opens the file browser.
+    QObject::connect(&profiles, &ProfileController::profileSwitched, services, [] { goToRoute(QStringLiteral("/")); });
+    return *services;
+}
+
+// The app's account services; made over a controller of its own when start-up has not made them
+// (the screenshot tool).
+AccountServices &accountServices()
+{
+    if (AccountServices *services = AccountServices::instance())
+        return *services;
+    static ProfileController *profiles = new ProfileController(ProfileState::instance(), QCoreApplication::instance());
+    return makeAccountServices(*profiles);
+}
+
+} // namespace
+
+void installAccountServices(ProfileController &profiles)
+{
+    if (!AccountServices::instance())
+        makeAccountServices(profiles);
+}
+
+void registerAccountRoutes(RouteTable &table)
+{
+    const RouteOptions fullScreen { .showsNavigation = false };
+    table.registerPage(QStringLiteral("/login"), [](const RouteMatch &) { return new SignInPage(accountServices()); }, fullScreen);
+    table.registerPage(QStringLiteral("/register"), [](const RouteMatch &) { return new RegisterPage(accountServices()); }, fullScreen);
+    table.registerPage(QStringLiteral("/forgot"), [](const RouteMatch &) { return new ForgotPasswordPage(accountServices()); }, fullScreen);
+    table.registerPage(QStringLiteral("/password-change"),
+        [](const RouteMatch &) { return new SetNewPasswordPage(accountServices()); }, fullScreen);
+    table.registerPage(QStringLiteral("/mfa/verify"),
+        [](const RouteMatch &match) { return new MfaVerifyPage(accountServices(), match.queryValue(QStringLiteral("redirect"))); },
+        fullScreen);
+
+    shellHooks().removeProfileAndSignOut = [](const StorageProfile &profile) {
+        return removeProfileAndSignOut(accountServices().state(), profile);
+    };
+    static bool linksAdded = false;
+    if (!linksAdded) {
+        linksAdded = true;
+        addAppLinkHandler([](const QString &link) {
+            return matchUriAndRedirect(goToRoute, link, &accountServices().auth());
+        });
+    }
+}
+
+} // namespace halvane

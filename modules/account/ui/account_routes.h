@@ -1,0 +1,16 @@
+#pragma once
+
+namespace halvane {
+
+class ProfileController;
+class RouteTable;
+
+// Makes the account services over the app's profile controller and starts the auth set-up
+// without waiting for it; once, at start-up, after the stored profiles are loaded.
+void installAccountServices(ProfileController &profiles);
+
+// "/login", "/register", "/forgot", "/password-change" and "/mfa/verify", the "halvane://" link
+// handler and the shell's profile-removal hook.
+void registerAccountRoutes(RouteTable &table);
+
+} // namespace halvane

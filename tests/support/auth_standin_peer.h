@@ -1,0 +1,60 @@
+#pragma once
+
+#include "support/peer_process.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+
+namespace halvane::test {
+
+// The stand-in of the hosted authentication and database service (auth_standin/auth_standin.js,
+// run by node) on 127.0.0.1 with its own mailbox and request log. It is proved against the
+// published client by tests/account/auth_js_proof.js before our client is tested on it.
+// Starts in the constructor (throws PeerError), stops by PID in the destructor.
+class AuthStandInPeer
+{
+public:
+    struct Options
+    {
+        // Lifetime of the access tokens it signs.
+        std::chrono::seconds tokenLifetime { 3600 };
+    };
+
+    AuthStandInPeer();
+    explicit AuthStandInPeer(Options options);
+    ~AuthStandInPeer();
+
+    // The binary's one shared instance, started on first use; throws PeerError.
+    static AuthStandInPeer &shared();
+
+    // A test value in the form of the real key: three base64url parts, 203 characters.
+    static QString anonymousKey();
+
+    quint16 port() const { return m_port; }
+    QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString mailboxFile() const { return m_mailbox; }
+    QString requestLogFile() const { return m_requestLog; }
+
+    // The mails sent so far, oldest first: {"to", "type" ("signup"/"recovery"), "link"}.
+    QList<QJsonObject> mails() const;
+    // The link of the newest mail of that type to that address; fails the test when none.
+    QString lastLink(const QString &to, const QString &type) const;
+    // The requests seen so far: {"method", "path", "query", "headers"}; headers lower-cased.
+    QList<QJsonObject> requests() const;
+    // Follows a mailed verification link and gives where the service redirects ("Location").
+    QString followLink(const QString &link) const;
+
+private:
+    quint16 m_port = 0;
+    QString m_mailbox;
+    QString m_requestLog;
+    PeerProcess m_process;
+};
+
+// Today's TOTP code of a base32 secret, from oathtool; throws PeerError when it cannot run.
+QString oathtoolCode(const QString &base32Secret);
+
+} // namespace halvane::test
