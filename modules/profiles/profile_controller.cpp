@@ -82,6 +82,8 @@ QFuture<void> done()
 
 } // namespace
 
+ProfileController *ProfileController::s_appController = nullptr;
+
 ProfileController::ProfileController(ProfileState &state, QObject *parent)
     : QObject(parent)
     , m_state(state)
@@ -89,11 +91,20 @@ ProfileController::ProfileController(ProfileState &state, QObject *parent)
     // One thread keeps store calls in the order they were asked, so results reach the state in
     // that order too.
     m_storeThread.setMaxThreadCount(1);
+    if (!s_appController && &state == &ProfileState::instance())
+        s_appController = this;
 }
 
 ProfileController::~ProfileController()
 {
+    if (s_appController == this)
+        s_appController = nullptr;
     m_storeThread.waitForDone();
+}
+
+ProfileController *ProfileController::appController()
+{
+    return s_appController;
 }
 
 template <typename Work> auto ProfileController::onStore(Work work)

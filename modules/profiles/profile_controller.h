@@ -30,6 +30,9 @@ public:
     ~ProfileController() override;
 
     ProfileState &state() const { return m_state; }
+    // The first living controller of the app-wide state: the one start-up made, whose reset and
+    // switch hooks the features added. Screens made without a controller use it.
+    static ProfileController *appController();
 
     // Reads the stored list and the selected profile into the state, once at start-up.
     QFuture<void> loadStoredProfiles();
@@ -61,6 +64,7 @@ Q_SIGNALS:
 private:
     template <typename Work> auto onStore(Work work);
 
+    static ProfileController *s_appController;
     ProfileState &m_state;
     ProfileStore m_store;
     QThreadPool m_storeThread;

@@ -73,6 +73,8 @@ ProfileController &ConnectionScreenHost::controller() const
 {
     if (profiles)
         return *profiles;
+    if (ProfileController *app = ProfileController::appController())
+        return *app;
     static ProfileController fallback;
     return fallback;
 }

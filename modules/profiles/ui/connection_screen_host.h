@@ -56,6 +56,9 @@ struct ConnectionScreenHost
     std::function<QFuture<void>(const StorageProfile &profile)> logoutFromHostedService;
 
     ProfileController *profiles = nullptr;
+    // Pages read their content (rclone configuration, bucket list) when they open; the
+    // screenshot scenes fill sample content instead.
+    bool loadOnOpen = true;
     // Opens the root listing after a new connection became current; unset: goToRoute("/").
     std::function<void()> openRoot;
 

@@ -1,5 +1,6 @@
 #include "profiles/ui/form_text_field.h"
 
+#include "profiles/ui/connection_icons.h"
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
@@ -10,15 +11,6 @@
 #include <algorithm>
 
 namespace halvane {
-
-namespace {
-
-QIcon namedIcon(const QString &name, QStyle::StandardPixmap fallback)
-{
-    return QIcon::fromTheme(name, QApplication::style()->standardIcon(fallback));
-}
-
-} // namespace
 
 FormTextField::FormTextField(const QString &label, bool obscured, QWidget *parent)
     : QWidget(parent)
@@ -44,8 +36,7 @@ FormTextField::FormTextField(const QString &label, bool obscured, QWidget *paren
         // Masked fields must not hand their text to other programs through the clipboard menu's
         // history or input-method prediction.
         m_edit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-        m_toggle = m_edit->addAction(namedIcon(QStringLiteral("view-visible"), QStyle::SP_DialogYesButton),
-            QLineEdit::TrailingPosition);
+        m_toggle = m_edit->addAction(connectionIcon(QStringLiteral("eye")), QLineEdit::TrailingPosition);
         m_toggle->setToolTip(QStringLiteral("Show"));
         connect(m_toggle, &QAction::triggered, this, &FormTextField::secretToggled);
     }
@@ -84,7 +75,7 @@ std::optional<QString> FormTextField::message() const
 QAction *FormTextField::addTrailingAction(const QString &iconName, const QString &toolTip)
 {
     QAction *action = m_edit->addAction(
-        namedIcon(iconName, QStyle::SP_FileDialogDetailedView), QLineEdit::TrailingPosition);
+        connectionIcon(iconName), QLineEdit::TrailingPosition);
     action->setToolTip(toolTip);
     action->setText(toolTip);
     return action;
@@ -100,9 +91,18 @@ void FormTextField::setSecretShown(bool shown)
     if (!m_toggle)
         return;
     m_edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    m_toggle->setIcon(shown ? namedIcon(QStringLiteral("view-hidden"), QStyle::SP_DialogNoButton)
-                            : namedIcon(QStringLiteral("view-visible"), QStyle::SP_DialogYesButton));
+    m_toggle->setIcon(connectionIcon(shown ? QStringLiteral("eye-off") : QStringLiteral("eye")));
     m_toggle->setToolTip(shown ? QStringLiteral("Hide") : QStringLiteral("Show"));
+}
+
+QLabel *connectionDialogHeading(const QString &text, QWidget *parent)
+{
+    auto *heading = new QLabel(text, parent);
+    QFont font = heading->font();
+    font.setPixelSize(18);
+    heading->setFont(font);
+    heading->setWordWrap(true);
+    return heading;
 }
 
 void fitConnectionDialogWidth(QWidget *dialog, QWidget *window)

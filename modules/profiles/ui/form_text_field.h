@@ -55,5 +55,7 @@ private:
 
 // Dialogs of the connection screens take 90 % of the window's width, at most 450 pixels.
 void fitConnectionDialogWidth(QWidget *dialog, QWidget *window);
+// The heading a connection dialog shows above its content (its window title).
+QLabel *connectionDialogHeading(const QString &text, QWidget *parent);
 
 } // namespace halvane

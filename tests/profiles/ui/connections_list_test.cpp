@@ -1,8 +1,8 @@
 // The rows of the connections page: their order, texts, badges and menus.
 #include "core/settings/in_memory_secure_backend.h"
 #include "profiles/profile_controller.h"
-#include "profiles/ui/connection_list_model.h"
-#include "profiles/ui/connections_page_state.h"
+#include "profiles/ui/list/connection_list_model.h"
+#include "profiles/ui/list/connections_page_state.h"
 #include "recording_host.h"
 
 #include <QJsonObject>

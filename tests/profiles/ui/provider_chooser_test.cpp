@@ -2,10 +2,10 @@
 #include "profiles/rclone_backend_catalog.h"
 #include "profiles/rclone_backend_option_table.h"
 #include "profiles/ui/form_text_field.h"
-#include "profiles/ui/provider_chooser_dialog.h"
-#include "profiles/ui/provider_list_model.h"
-#include "profiles/ui/rclone_backend_form_dialog.h"
-#include "profiles/ui/rclone_config_import_dialog.h"
+#include "profiles/ui/rclone/provider_chooser_dialog.h"
+#include "profiles/ui/rclone/provider_list_model.h"
+#include "profiles/ui/rclone/rclone_backend_form_dialog.h"
+#include "profiles/ui/rclone/rclone_config_import_dialog.h"
 #include "recording_host.h"
 
 #include <QLineEdit>

@@ -1,8 +1,9 @@
-#include "profiles/ui/buckets_page.h"
+#include "profiles/ui/s3/buckets_page.h"
 
-#include "profiles/ui/buckets_page_state.h"
+#include "profiles/ui/connection_icons.h"
+#include "profiles/ui/s3/buckets_page_state.h"
 #include "profiles/ui/form_text_field.h"
-#include "profiles/ui/s3_connect_form_state.h"
+#include "profiles/ui/s3/s3_connect_form_state.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -106,9 +107,8 @@ void BucketTile::paint(QPainter *painter, const QStyleOptionViewItem &option, co
     painter->drawText(
         text, Qt::AlignLeft | Qt::AlignBottom, index.data(BucketListModel::SubtitleRole).toString());
     if (!index.data(BucketListModel::IsDefaultRole).toBool())
-        QApplication::style()
-            ->standardIcon(QStyle::SP_TrashIcon)
-            .paint(painter, deleteButtonRect(option.rect).adjusted(4, 4, -4, -4));
+        connectionIcon(QStringLiteral("delete"), option.palette.color(QPalette::Text))
+            .paint(painter, deleteButtonRect(option.rect).adjusted(6, 6, -6, -6));
     painter->restore();
 }
 
@@ -142,7 +142,7 @@ BucketsPage::BucketsPage(ConnectionScreenHost host, QWidget *parent)
     title->setFont(font);
     bar->addWidget(title, 1);
     auto *create = new QToolButton(this);
-    create->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    create->setIcon(connectionIcon(QStringLiteral("add")));
     create->setToolTip(QStringLiteral("Create new bucket"));
     create->setAccessibleName(create->toolTip());
     connect(create, &QToolButton::clicked, this, &BucketsPage::createBucketOnBucketsPage);
@@ -188,7 +188,8 @@ BucketsPage::BucketsPage(ConnectionScreenHost host, QWidget *parent)
     layout->addLayout(bar);
     layout->addWidget(m_body, 1);
     connect(m_state, &BucketsPageState::changed, this, &BucketsPage::refresh);
-    m_state->fetchBucketsForScreen();
+    if (m_state->host().loadOnOpen)
+        m_state->fetchBucketsForScreen();
     refresh();
 }
 
@@ -217,7 +218,7 @@ void BucketsPage::createBucketOnBucketsPage()
     auto *dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Create bucket"));
-    dialog->setWindowIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    dialog->setWindowIcon(connectionIcon(QStringLiteral("bucket")));
     fitConnectionDialogWidth(dialog, window());
     auto *field = new FormTextField(QStringLiteral("Bucket name"), false, dialog);
     auto conflict = std::make_shared<std::optional<QString>>();

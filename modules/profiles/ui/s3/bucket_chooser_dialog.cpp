@@ -1,7 +1,7 @@
-#include "profiles/ui/bucket_chooser_dialog.h"
+#include "profiles/ui/s3/bucket_chooser_dialog.h"
 
 #include "profiles/ui/form_text_field.h"
-#include "profiles/ui/s3_connect_form_state.h"
+#include "profiles/ui/s3/s3_connect_form_state.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

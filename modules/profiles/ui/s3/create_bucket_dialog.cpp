@@ -1,7 +1,7 @@
-#include "profiles/ui/create_bucket_dialog.h"
+#include "profiles/ui/s3/create_bucket_dialog.h"
 
 #include "profiles/ui/form_text_field.h"
-#include "profiles/ui/s3_connect_form_state.h"
+#include "profiles/ui/s3/s3_connect_form_state.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

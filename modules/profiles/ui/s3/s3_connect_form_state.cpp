@@ -1,4 +1,4 @@
-#include "profiles/ui/s3_connect_form_state.h"
+#include "profiles/ui/s3/s3_connect_form_state.h"
 
 #include "core/logging/logger.h"
 #include "core/resources/translation_loader.h"

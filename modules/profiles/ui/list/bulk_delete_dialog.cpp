@@ -1,5 +1,6 @@
-#include "profiles/ui/bulk_delete_dialog.h"
+#include "profiles/ui/list/bulk_delete_dialog.h"
 
+#include "profiles/ui/connection_icons.h"
 #include "profiles/ui/form_text_field.h"
 
 #include <QApplication>
@@ -31,7 +32,7 @@ BulkDeleteDialog::BulkDeleteDialog(const QString &entryText, bool rclone, QWidge
                                     "even the ones that weren't created by Halvane");
     auto *title = new QHBoxLayout;
     auto *icon = new QLabel(this);
-    icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_TrashIcon).pixmap(20, 20));
+    icon->setPixmap(connectionIcon(QStringLiteral("delete")).pixmap(20, 20));
     title->addWidget(icon);
     title->addSpacing(10);
     title->addWidget(new QLabel(windowTitle(), this), 1);

@@ -54,6 +54,8 @@ public:
     bool isCurrent(const StorageProfile &profile) const;
     const ConnectionScreenHost &host() const { return m_host; }
 
+    // Replaces the rclone configuration dump and rebuilds the rows.
+    void setRcloneConfig(const QJsonObject &dump);
     // Reads "config/dump" and rebuilds; a failed read keeps the rows.
     QFuture<void> reloadConnectionsConfigDump();
     // The tap on a row.

@@ -1,8 +1,8 @@
-#include "profiles/ui/custom_region_dialog.h"
+#include "profiles/ui/s3/custom_region_dialog.h"
 
 #include "core/logging/logger.h"
 #include "profiles/ui/form_text_field.h"
-#include "profiles/ui/s3_connect_form_state.h"
+#include "profiles/ui/s3/s3_connect_form_state.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "profiles/ui/rclone_backend_form_dialog.h"
+#include "profiles/ui/rclone/rclone_backend_form_dialog.h"
 
 #include "core/logging/logger.h"
 #include "profiles/profile_controller.h"
@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace halvane {
 
@@ -68,7 +70,11 @@ RcloneBackendFormDialog::RcloneBackendFormDialog(
     m_failure->setWordWrap(true);
     m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_failure->hide();
+    // The whole form shows without scrolling unless the window is too low for it.
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), 480));
     auto *layout = new QVBoxLayout(this);
+    if (!windowTitle().isEmpty())
+        layout->addWidget(connectionDialogHeading(windowTitle(), this));
     layout->addWidget(scroll, 1);
     layout->addWidget(m_failure);
     layout->addWidget(m_connect, 0, Qt::AlignRight);

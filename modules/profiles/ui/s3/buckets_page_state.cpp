@@ -1,4 +1,4 @@
-#include "profiles/ui/buckets_page_state.h"
+#include "profiles/ui/s3/buckets_page_state.h"
 
 #include "core/logging/logger.h"
 #include "profiles/endpoint_parser.h"
@@ -32,6 +32,13 @@ BucketsPageState::BucketsPageState(ConnectionScreenHost host, QObject *parent)
     : QObject(parent)
     , m_host(std::move(host))
 { }
+
+void BucketsPageState::setBuckets(const QList<S3BucketInfo> &buckets)
+{
+    m_error.reset();
+    m_buckets = buckets;
+    Q_EMIT changed();
+}
 
 QFuture<void> BucketsPageState::fetchBucketsForScreen()
 {

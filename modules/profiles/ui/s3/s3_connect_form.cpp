@@ -1,12 +1,12 @@
-#include "profiles/ui/s3_connect_form.h"
+#include "profiles/ui/s3/s3_connect_form.h"
 
 #include "profiles/profile_controller.h"
-#include "profiles/ui/bucket_chooser_dialog.h"
-#include "profiles/ui/create_bucket_dialog.h"
-#include "profiles/ui/custom_region_dialog.h"
+#include "profiles/ui/s3/bucket_chooser_dialog.h"
+#include "profiles/ui/s3/create_bucket_dialog.h"
+#include "profiles/ui/s3/custom_region_dialog.h"
 #include "profiles/ui/form_text_field.h"
-#include "profiles/ui/provider_chooser_dialog.h"
-#include "profiles/ui/s3_connect_form_state.h"
+#include "profiles/ui/rclone/provider_chooser_dialog.h"
+#include "profiles/ui/s3/s3_connect_form_state.h"
 #include "s3/checks/connection_check.h"
 
 #include <QAction>
@@ -97,10 +97,9 @@ S3ConnectForm::S3ConnectForm(
     connect(m_state, &S3ConnectFormState::showSecretChanged, m_secret, &FormTextField::setSecretShown);
     connect(m_endpoint->addTrailingAction(QStringLiteral("globe"), QStringLiteral("Add custom region")),
         &QAction::triggered, this, &S3ConnectForm::showCustomRegionDialog);
-    connect(m_bucket->addTrailingAction(
-                QStringLiteral("view-list-details"), QStringLiteral("List existing buckets")),
+    connect(m_bucket->addTrailingAction(QStringLiteral("list"), QStringLiteral("List existing buckets")),
         &QAction::triggered, this, &S3ConnectForm::listBucketsForConnectForm);
-    connect(m_bucket->addTrailingAction(QStringLiteral("list-add"), QStringLiteral("Create new bucket")),
+    connect(m_bucket->addTrailingAction(QStringLiteral("add"), QStringLiteral("Create new bucket")),
         &QAction::triggered, this, &S3ConnectForm::showCreateBucketForConnectForm);
     connect(m_state, &S3ConnectFormState::bucketNameSet, m_bucket, &FormTextField::setText);
 

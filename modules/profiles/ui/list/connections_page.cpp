@@ -1,18 +1,20 @@
-#include "profiles/ui/connections_page.h"
+#include "profiles/ui/list/connections_page.h"
 
+#include "profiles/ui/connection_icons.h"
 #include "core/logging/logger.h"
-#include "profiles/ui/bulk_delete_dialog.h"
-#include "profiles/ui/connection_list_model.h"
-#include "profiles/ui/connection_list_tile.h"
-#include "profiles/ui/connection_name_dialog.h"
-#include "profiles/ui/connections_page_state.h"
-#include "profiles/ui/provider_chooser_dialog.h"
+#include "profiles/ui/list/bulk_delete_dialog.h"
+#include "profiles/ui/list/connection_list_model.h"
+#include "profiles/ui/list/connection_list_tile.h"
+#include "profiles/ui/list/connection_name_dialog.h"
+#include "profiles/ui/list/connections_page_state.h"
+#include "profiles/ui/rclone/provider_chooser_dialog.h"
 #include "profiles/ui/text_preview_dialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -42,6 +44,18 @@ QWidgetAction *menuHeader(const QString &text, QMenu *menu)
     return action;
 }
 
+// The icon of a row menu's entry.
+QString menuEntryIcon(const QString &member)
+{
+    static const QHash<QString, QString> icons { { QStringLiteral("sessions"), QStringLiteral("session") },
+        { QStringLiteral("buckets"), QStringLiteral("bucket") }, { QStringLiteral("apikeys"), QStringLiteral("lock") },
+        { QStringLiteral("set_custom_name"), QStringLiteral("settings") },
+        { QStringLiteral("import_bucket"), QStringLiteral("add") },
+        { QStringLiteral("rename_config"), QStringLiteral("settings") },
+        { QStringLiteral("ini_export"), QStringLiteral("code") } };
+    return icons.value(member, QStringLiteral("info"));
+}
+
 // The centred empty-list message.
 QWidget *emptyState(QWidget *parent)
 {
@@ -49,7 +63,7 @@ QWidget *emptyState(QWidget *parent)
     auto *layout = new QVBoxLayout(widget);
     layout->addStretch();
     auto *icon = new QLabel(widget);
-    icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(48, 48));
+    icon->setPixmap(connectionIcon(QStringLiteral("storage")).pixmap(48, 48));
     icon->setAlignment(Qt::AlignCenter);
     auto *title = new QLabel(QStringLiteral("No saved connections"), widget);
     QFont font = title->font();
@@ -85,39 +99,38 @@ ConnectionsPage::ConnectionsPage(ConnectionScreenHost host, QWidget *parent)
     title->setFont(titleFont);
     bar->addWidget(title, 1);
     auto *menuButton = new QToolButton(this);
-    menuButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    menuButton->setIcon(connectionIcon(QStringLiteral("menu")));
     menuButton->setToolTip(QStringLiteral("Import/export/delete credentials, documentation"));
     menuButton->setAccessibleName(menuButton->toolTip());
     menuButton->setPopupMode(QToolButton::InstantPopup);
     menuButton->setMenu(m_headerMenu);
-    m_add->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    m_add->setIcon(connectionIcon(QStringLiteral("add")));
     m_add->setToolTip(QStringLiteral("Add new connection"));
     m_add->setAccessibleName(m_add->toolTip());
     connect(m_add, &QToolButton::clicked, this, &ConnectionsPage::openAddConnectionDialog);
     bar->addWidget(menuButton);
     bar->addWidget(m_add);
 
-    const auto addEntry = [this](const QString &text, QStyle::StandardPixmap icon,
-                              MenuProfileExternalActions member) {
-        QAction *action = m_headerMenu->addAction(style()->standardIcon(icon), text);
+    const auto addEntry = [this](const QString &text, const char *icon, MenuProfileExternalActions member) {
+        QAction *action = m_headerMenu->addAction(connectionIcon(QString::fromLatin1(icon)), text);
         connect(action, &QAction::triggered, this, [this, member] { runConnectionsMenuAction(member); });
     };
     using M = MenuProfileExternalActions;
     m_headerMenu->addAction(menuHeader(QStringLiteral("S3"), m_headerMenu));
     m_headerMenu->addSeparator();
-    addEntry(QStringLiteral("Import S3 configuration"), QStyle::SP_ArrowDown, M::import_configuration_s3);
-    addEntry(QStringLiteral("Export S3 configuration"), QStyle::SP_ArrowUp, M::export_configuration_s3);
-    addEntry(QStringLiteral("Delete S3 accounts"), QStyle::SP_TrashIcon, M::delete_profile_s3);
-    addEntry(QStringLiteral("How to setup bucket?"), QStyle::SP_DialogHelpButton, M::open_doc_s3);
+    addEntry(QStringLiteral("Import S3 configuration"), "import", M::import_configuration_s3);
+    addEntry(QStringLiteral("Export S3 configuration"), "export", M::export_configuration_s3);
+    addEntry(QStringLiteral("Delete S3 accounts"), "delete", M::delete_profile_s3);
+    addEntry(QStringLiteral("How to setup bucket?"), "help", M::open_doc_s3);
     m_headerMenu->addSeparator();
     m_headerMenu->addAction(menuHeader(QStringLiteral("Rclone"), m_headerMenu));
     m_headerMenu->addSeparator();
     addEntry(
-        QStringLiteral("Import Rclone configuration"), QStyle::SP_ArrowDown, M::import_configuration_rclone);
+        QStringLiteral("Import Rclone configuration"), "import", M::import_configuration_rclone);
     addEntry(
-        QStringLiteral("Export Rclone configuration"), QStyle::SP_ArrowUp, M::export_configuration_rclone);
-    addEntry(QStringLiteral("Delete Rclone accounts"), QStyle::SP_TrashIcon, M::delete_profile_rclone);
-    addEntry(QStringLiteral("How to setup Rclone?"), QStyle::SP_DialogHelpButton, M::open_doc_rclone);
+        QStringLiteral("Export Rclone configuration"), "export", M::export_configuration_rclone);
+    addEntry(QStringLiteral("Delete Rclone accounts"), "delete", M::delete_profile_rclone);
+    addEntry(QStringLiteral("How to setup Rclone?"), "help", M::open_doc_rclone);
 
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_tile);
@@ -163,7 +176,8 @@ ConnectionsPage::ConnectionsPage(ConnectionScreenHost host, QWidget *parent)
     layout->addWidget(m_body, 1);
     connect(m_state, &ConnectionsPageState::rowsChanged, this, &ConnectionsPage::refreshBody);
     refreshBody();
-    m_state->reloadConnectionsConfigDump();
+    if (m_state->host().loadOnOpen)
+        m_state->reloadConnectionsConfigDump();
 }
 
 bool ConnectionsPage::showsEmptyState() const
@@ -246,7 +260,7 @@ QMenu *ConnectionsPage::rowMenu(int row)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTip(connectionMenuToolTip(connectionRowKind(profile)));
     for (int i = 0; i < entries.size(); ++i) {
-        QAction *action = menu->addAction(style()->standardIcon(QStyle::SP_ArrowRight), entries.at(i).label);
+        QAction *action = menu->addAction(connectionIcon(menuEntryIcon(entries.at(i).member)), entries.at(i).label);
         connect(action, &QAction::triggered, this,
             [this, row, member = entries.at(i).member] { profileMenuAction(row, member); });
         if (i == 0)

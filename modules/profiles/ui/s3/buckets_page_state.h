@@ -22,6 +22,8 @@ public:
         ConnectionScreenHost host = ConnectionScreenHost::instance(), QObject *parent = nullptr);
 
     const std::optional<QList<S3BucketInfo>> &buckets() const { return m_buckets; }
+    // Shows the list as a load's result would.
+    void setBuckets(const QList<S3BucketInfo> &buckets);
     const std::optional<QString> &error() const { return m_error; }
     const ConnectionScreenHost &host() const { return m_host; }
 

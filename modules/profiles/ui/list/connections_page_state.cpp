@@ -1,4 +1,4 @@
-#include "profiles/ui/connections_page_state.h"
+#include "profiles/ui/list/connections_page_state.h"
 
 #include "core/logging/logger.h"
 #include "core/resources/app_directories.h"
@@ -228,6 +228,12 @@ bool ConnectionsPageState::isCurrent(const StorageProfile &profile) const
     return current && idOrEmpty(*current) == idOrEmpty(profile);
 }
 
+void ConnectionsPageState::setRcloneConfig(const QJsonObject &dump)
+{
+    m_dump = dump;
+    rebuild();
+}
+
 QFuture<void> ConnectionsPageState::reloadConnectionsConfigDump()
 {
     QPointer<ConnectionsPageState> self(this);
@@ -236,10 +242,8 @@ QFuture<void> ConnectionsPageState::reloadConnectionsConfigDump()
     }).then(this, [self](QFuture<QJsonObject> done) {
         try {
             const QJsonObject dump = done.result();
-            if (self) {
-                self->m_dump = dump;
-                self->rebuild();
-            }
+            if (self)
+                self->setRcloneConfig(dump);
         } catch (...) {
             log().warning(QStringLiteral("Rclone config reload failed: ")
                 + connectionFailureText(std::current_exception()));

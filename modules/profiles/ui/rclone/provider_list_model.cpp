@@ -1,5 +1,6 @@
-#include "profiles/ui/provider_list_model.h"
+#include "profiles/ui/rclone/provider_list_model.h"
 
+#include "profiles/ui/connection_icons.h"
 #include "profiles/rclone_backend_catalog.h"
 
 #include <QApplication>
@@ -12,13 +13,13 @@ namespace halvane {
 
 namespace {
 
-QIcon assetIcon(const QString &path, QStyle::StandardPixmap fallback)
+QIcon assetIcon(const QString &path, const QString &fallback)
 {
     for (const QString &candidate : { QStringLiteral(":/") + path, path }) {
         if (QFile::exists(candidate))
             return QIcon(candidate);
     }
-    return QApplication::style()->standardIcon(fallback);
+    return connectionIcon(fallback);
 }
 
 } // namespace
@@ -27,8 +28,8 @@ QIcon backendLogo(const QString &type)
 {
     const std::optional<QString> file = RcloneBackendCatalog::backendLogoFile(type);
     if (!file)
-        return QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon);
-    return assetIcon(QStringLiteral("assets/logos/rclone/") + *file, QStyle::SP_DriveNetIcon);
+        return connectionIcon(QStringLiteral("storage"));
+    return assetIcon(QStringLiteral("assets/logos/rclone/") + *file, QStringLiteral("storage"));
 }
 
 ProviderListModel::ProviderListModel(QObject *parent)
@@ -74,9 +75,11 @@ QVariant ProviderListModel::data(const QModelIndex &index, int role) const
         return row.title;
     case Qt::DecorationRole:
         if (row.kind == RowKind::Hosted)
-            return assetIcon(QStringLiteral("assets/logos/logo_42.png"), QStyle::SP_ComputerIcon);
+            return assetIcon(QStringLiteral("assets/logos/logo_42.png"), QStringLiteral("account"));
         if (row.kind == RowKind::Header)
             return {};
+        if (row.kind == RowKind::S3Compatible)
+            return connectionIcon(QStringLiteral("bucket"));
         return backendLogo(row.type);
     case Qt::FontRole:
         if (row.kind == RowKind::Header) {

@@ -1,11 +1,12 @@
-#include "profiles/ui/provider_chooser_dialog.h"
+#include "profiles/ui/rclone/provider_chooser_dialog.h"
 
+#include "profiles/ui/connection_icons.h"
 #include "profiles/rclone_backend_catalog.h"
 #include "profiles/ui/form_text_field.h"
-#include "profiles/ui/provider_list_model.h"
-#include "profiles/ui/rclone_backend_form_dialog.h"
-#include "profiles/ui/rclone_config_import_dialog.h"
-#include "profiles/ui/web_login_wait_dialog.h"
+#include "profiles/ui/rclone/provider_list_model.h"
+#include "profiles/ui/rclone/rclone_backend_form_dialog.h"
+#include "profiles/ui/rclone/rclone_config_import_dialog.h"
+#include "profiles/ui/rclone/web_login_wait_dialog.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ ProviderChooserDialog::ProviderChooserDialog(ConnectionScreenHost host, QWidget 
     fitConnectionDialogWidth(this, parent ? parent->window() : nullptr);
     auto *title = new QHBoxLayout;
     auto *icon = new QLabel(this);
-    icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(24, 24));
+    icon->setPixmap(connectionIcon(QStringLiteral("cloud")).pixmap(24, 24));
     title->addWidget(icon);
     title->addSpacing(10);
     title->addWidget(new QLabel(QStringLiteral("Choose provider"), this), 1);

@@ -1,6 +1,7 @@
-#include "profiles/ui/connection_list_tile.h"
+#include "profiles/ui/list/connection_list_tile.h"
 
-#include "profiles/ui/connection_list_model.h"
+#include "profiles/ui/connection_icons.h"
+#include "profiles/ui/list/connection_list_model.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -62,13 +63,13 @@ void ConnectionListTile::paint(
     painter->drawText(text.topLeft() + QPoint(0, titleMetrics.ascent()), shown);
     int x = text.left() + titleMetrics.horizontalAdvance(shown) + 10;
     const int iconY = text.top() + (titleMetrics.height() - 16) / 2;
-    QStyle *style = QApplication::style();
+    const QColor ink = palette.color(QPalette::Text);
     if (index.data(ConnectionListModel::AccountBadgeRole).toBool()) {
-        style->standardIcon(QStyle::SP_DirHomeIcon).paint(painter, QRect(x, iconY, 16, 16));
+        connectionIcon(QStringLiteral("account"), ink).paint(painter, QRect(x, iconY, 16, 16));
         x += 16 + 10;
     }
     if (index.data(ConnectionListModel::EncryptionBadgeRole).toBool())
-        style->standardIcon(QStyle::SP_VistaShield).paint(painter, QRect(x, iconY, 16, 16));
+        connectionIcon(QStringLiteral("lock"), ink).paint(painter, QRect(x, iconY, 16, 16));
 
     painter->setFont(option.font);
     painter->setPen(palette.color(QPalette::PlaceholderText));
@@ -77,11 +78,10 @@ void ConnectionListTile::paint(
         subtitle, Qt::AlignLeft | Qt::AlignTop, index.data(ConnectionListModel::SubtitleRole).toString());
 
     if (!index.data(ConnectionListModel::MenuToolTipRole).toString().isEmpty())
-        style->standardIcon(QStyle::SP_TitleBarUnshadeButton)
-            .paint(painter, menuButtonRect(option.rect).adjusted(4, 4, -4, -4));
+        connectionIcon(QStringLiteral("more"), ink).paint(painter, menuButtonRect(option.rect).adjusted(6, 6, -6, -6));
     const bool hosted = index.data(ConnectionListModel::KindRole).toInt() == 0;
-    style->standardIcon(hosted ? QStyle::SP_DialogCloseButton : QStyle::SP_TrashIcon)
-        .paint(painter, removeButtonRect(option.rect).adjusted(4, 4, -4, -4));
+    connectionIcon(hosted ? QStringLiteral("logout") : QStringLiteral("delete"), ink)
+        .paint(painter, removeButtonRect(option.rect).adjusted(6, 6, -6, -6));
     painter->restore();
 }
 

@@ -1,4 +1,4 @@
-#include "profiles/ui/web_login_wait_dialog.h"
+#include "profiles/ui/rclone/web_login_wait_dialog.h"
 
 #include "core/logging/logger.h"
 #include "profiles/rclone_backend_catalog.h"
@@ -39,6 +39,7 @@ WebLoginWaitDialog::WebLoginWaitDialog(const QString &type, ConnectionScreenHost
     m_signIn = new RcloneOAuthSignIn(notices, systemClock(), this);
     m_text->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(connectionDialogHeading(windowTitle(), this));
     layout->addWidget(m_text);
     layout->addWidget(m_cancel, 0, Qt::AlignRight);
     connect(m_cancel, &QPushButton::clicked, this, &WebLoginWaitDialog::cancel);

@@ -1,5 +1,6 @@
-#include "profiles/ui/rclone_config_import_dialog.h"
+#include "profiles/ui/rclone/rclone_config_import_dialog.h"
 
+#include "profiles/ui/connection_icons.h"
 #include "profiles/ui/form_text_field.h"
 #include "rclone/remotes/remote_config_import.h"
 
@@ -28,7 +29,7 @@ RcloneConfigImportDialog::RcloneConfigImportDialog(ConnectionScreenHost host, QW
     auto *title = new QHBoxLayout;
     title->addWidget(new QLabel(QStringLiteral("Rclone .ini or .json config"), this), 1);
     auto *help = new QToolButton(this);
-    help->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogHelpButton));
+    help->setIcon(connectionIcon(QStringLiteral("help")));
     help->setToolTip(QStringLiteral("How to create Rclone config? (Web)"));
     help->setAccessibleName(help->toolTip());
     connect(help, &QToolButton::clicked, this,

@@ -1,6 +1,6 @@
-#include "profiles/ui/connection_list_model.h"
+#include "profiles/ui/list/connection_list_model.h"
 
-#include "profiles/ui/connections_page_state.h"
+#include "profiles/ui/list/connections_page_state.h"
 
 namespace halvane {
 

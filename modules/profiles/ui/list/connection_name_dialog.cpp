@@ -1,4 +1,4 @@
-#include "profiles/ui/connection_name_dialog.h"
+#include "profiles/ui/list/connection_name_dialog.h"
 
 #include "profiles/ui/form_text_field.h"
 
