@@ -4,6 +4,8 @@
 #include "profiles/profile_controller.h"
 #include "profiles/profile_identity.h"
 #include "profiles/profile_store.h"
+#include "profiles/rclone_backend_option_table.h"
+#include "profiles/ui/form_text_field.h"
 #include "profiles/ui/list/connections_page.h"
 #include "profiles/ui/list/connections_page_state.h"
 #include "profiles/ui/rclone/rclone_backend_form_dialog.h"
@@ -258,4 +260,24 @@ TEST_F(ConnectionsWithRclone, RenameAndIniPreviewOfAnRcloneRow)
     const ProcessResult revealed
         = runProcess(QStringLiteral("rclone"), { QStringLiteral("reveal"), pass.captured(1) });
     EXPECT_EQ(QString::fromUtf8(revealed.out).trimmed(), QStringLiteral("plain-pass"));
+}
+
+TEST_F(ConnectionsWithRclone, AFailedBackEndFormKeepsItsValuesAndNeverShowsThePassword)
+{
+    RcloneBackendField pass;
+    pass.parameter = QStringLiteral("pass");
+    pass.label = QStringLiteral("Password");
+    pass.obscured = true;
+    // rclone refuses the unknown type, after it got the password.
+    RcloneBackendFormDialog dialog(QStringLiteral("no-such-backend"), { pass }, recorded.host(&controller));
+    dialog.field(QStringLiteral("pass"))->setText(QStringLiteral("typed-secret-7731"));
+    const std::optional<QString> name = awaitFuture(dialog.connectRcloneBackendFromForm());
+    EXPECT_FALSE(name.has_value());
+    EXPECT_FALSE(dialog.failureText().isEmpty());
+    EXPECT_FALSE(dialog.failureText().contains(QStringLiteral("typed-secret-7731")));
+    for (const QString &toast : recorded.toasts)
+        EXPECT_FALSE(toast.contains(QStringLiteral("typed-secret-7731"))) << toast.toStdString();
+    EXPECT_EQ(dialog.field(QStringLiteral("pass"))->text(), QStringLiteral("typed-secret-7731"));
+    EXPECT_FALSE(state.current().has_value());
+    EXPECT_TRUE(remotes().isEmpty());
 }
