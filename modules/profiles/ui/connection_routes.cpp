@@ -5,6 +5,7 @@
 #include "profiles/ui/list/connections_page.h"
 #include "profiles/ui/s3/buckets_page.h"
 #include "profiles/ui/s3/s3_connect_form.h"
+#include "shell/shell_hooks.h"
 #include "shell/ui/app_router.h"
 #include "shell/ui/confirm_dialog.h"
 #include "shell/ui/launch_url.h"
@@ -29,9 +30,10 @@ ToastOptions toastOptions(int durationMs, const QString &actionLabel, const std:
 
 void fillShellHost(ConnectionScreenHost &host)
 {
-    host.showToast = [](const QString &text, int durationMs, const QString &label, std::function<void()> action) {
-        showToast(text, toastOptions(durationMs, label, action));
-    };
+    host.showToast
+        = [](const QString &text, int durationMs, const QString &label, std::function<void()> action) {
+              showToast(text, toastOptions(durationMs, label, action));
+          };
     host.showErrorToast
         = [](const QString &text, int durationMs) { showErrorToast(text, toastOptions(durationMs, {}, {})); };
     host.showWarningToast
@@ -64,6 +66,11 @@ void fillShellHost(ConnectionScreenHost &host)
         dialog.exec();
         return dialog.answer();
     };
+    // The account feature's removal, read when a hosted row goes (it may register after us).
+    host.removeHostedProfile = [](const StorageProfile &profile) {
+        const auto &remove = shellHooks().removeProfileAndSignOut;
+        return remove ? remove(profile) : QtFuture::makeReadyFuture();
+    };
     host.pickFile = [](QWidget *parent) -> std::optional<QString> {
         const QString path = QFileDialog::getOpenFileName(parent);
         if (path.isEmpty())
@@ -77,8 +84,7 @@ void fillShellHost(ConnectionScreenHost &host)
 void registerConnectionRoutes(RouteTable &table)
 {
     fillShellHost(ConnectionScreenHost::instance());
-    table.registerPage(
-        QStringLiteral("/profiles"), [](const RouteMatch &) { return new ConnectionsPage; });
+    table.registerPage(QStringLiteral("/profiles"), [](const RouteMatch &) { return new ConnectionsPage; });
     table.registerPage(
         QStringLiteral("/logins3"),
         [](const RouteMatch &match) {

@@ -54,6 +54,9 @@ struct ConnectionScreenHost
 
     // Signs the hosted account out before its row is removed (the account's own call).
     std::function<QFuture<void>(const StorageProfile &profile)> logoutFromHostedService;
+    // The account's whole removal of a hosted profile (sign-out included); when set it replaces
+    // the sign-out and the removal here for hosted rows.
+    std::function<QFuture<void>(const StorageProfile &profile)> removeHostedProfile;
 
     ProfileController *profiles = nullptr;
     // Pages read their content (rclone configuration, bucket list) when they open; the

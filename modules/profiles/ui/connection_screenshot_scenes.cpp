@@ -44,8 +44,8 @@ ConnectionScreenHost sceneHost()
 
 StorageProfile sampleMinioProfile()
 {
-    StorageProfile profile(QStringLiteral("media-drop"), QStringLiteral("minio-admin"), QStringLiteral("secret"),
-        QStringLiteral("http://192.168.1.10:9000"));
+    StorageProfile profile(QStringLiteral("media-drop"), QStringLiteral("minio-admin"),
+        QStringLiteral("secret"), QStringLiteral("http://192.168.1.10:9000"));
     profile.host = QStringLiteral("192.168.1.10");
     profile.port = 9000;
     profile.useSSL = false;
@@ -58,7 +58,8 @@ QJsonObject sampleRcloneDump()
 {
     return QJsonObject {
         { QStringLiteral("gdrive"), QJsonObject { { QStringLiteral("type"), QStringLiteral("drive") } } },
-        { QStringLiteral("photos-crypt"), QJsonObject { { QStringLiteral("type"), QStringLiteral("crypt") } } },
+        { QStringLiteral("photos-crypt"),
+            QJsonObject { { QStringLiteral("type"), QStringLiteral("crypt") } } },
         { QStringLiteral("nas-sftp"), QJsonObject { { QStringLiteral("type"), QStringLiteral("sftp") } } },
     };
 }
@@ -78,7 +79,8 @@ void showConnections(ScreenshotStage &stage, bool withRows)
     stage.showInPageArea(page);
 }
 
-S3ConnectForm *showConnectForm(ScreenshotStage &stage, const std::optional<StorageProfile> &input = std::nullopt)
+S3ConnectForm *showConnectForm(
+    ScreenshotStage &stage, const std::optional<StorageProfile> &input = std::nullopt)
 {
     // Through the route, which shows the form full-screen as a sign-in page.
     stage.setProfile(std::nullopt);
@@ -102,10 +104,12 @@ void captureDialog(ScreenshotStage &stage, QDialog *dialog)
 void registerConnectionScreenshotScenes(ScreenshotScenes &scenes)
 {
     scenes.add(QStringLiteral("profiles"), [](ScreenshotStage &stage) { showConnections(stage, true); });
-    scenes.add(QStringLiteral("profiles-empty"), [](ScreenshotStage &stage) { showConnections(stage, false); });
+    scenes.add(
+        QStringLiteral("profiles-empty"), [](ScreenshotStage &stage) { showConnections(stage, false); });
     scenes.add(QStringLiteral("profiles-delete-rclone"), [](ScreenshotStage &stage) {
         showConnections(stage, true);
-        captureDialog(stage, new BulkDeleteDialog(QStringLiteral("Delete Rclone accounts"), true, &stage.root()));
+        captureDialog(
+            stage, new BulkDeleteDialog(QStringLiteral("Delete Rclone accounts"), true, &stage.root()));
     });
     scenes.add(QStringLiteral("profiles-custom-name"), [](ScreenshotStage &stage) {
         showConnections(stage, true);
@@ -130,7 +134,8 @@ void registerConnectionScreenshotScenes(ScreenshotScenes &scenes)
     scenes.add(QStringLiteral("rclone-config-import"), [](ScreenshotStage &stage) {
         showConnections(stage, true);
         auto *dialog = new RcloneConfigImportDialog(sceneHost(), &stage.root());
-        dialog->textField()->setPlainText(QStringLiteral("[backup]\ntype = webdav\nurl = https://dav.example.com\n"));
+        dialog->textField()->setPlainText(
+            QStringLiteral("[backup]\ntype = webdav\nurl = https://dav.example.com\n"));
         captureDialog(stage, dialog);
     });
     scenes.add(QStringLiteral("rclone-backend-sftp"), [](ScreenshotStage &stage) {

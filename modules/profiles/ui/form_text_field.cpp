@@ -74,8 +74,7 @@ std::optional<QString> FormTextField::message() const
 
 QAction *FormTextField::addTrailingAction(const QString &iconName, const QString &toolTip)
 {
-    QAction *action = m_edit->addAction(
-        connectionIcon(iconName), QLineEdit::TrailingPosition);
+    QAction *action = m_edit->addAction(connectionIcon(iconName), QLineEdit::TrailingPosition);
     action->setToolTip(toolTip);
     action->setText(toolTip);
     return action;

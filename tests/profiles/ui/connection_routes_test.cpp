@@ -77,8 +77,9 @@ TEST_F(Routes, TheHostNavigatesThroughTheAppRouterAndUsesTheAppController)
     const ConnectionScreenHost &host = ConnectionScreenHost::instance();
     EXPECT_EQ(&host.controller(), &app);
 
-    ProfileState::instance().setProfilesAndCurrent({}, StorageProfile(QStringLiteral("b"),
-        QStringLiteral("k"), QStringLiteral("s"), QStringLiteral("https://s3.example.com")));
+    ProfileState::instance().setProfilesAndCurrent({},
+        StorageProfile(QStringLiteral("b"), QStringLiteral("k"), QStringLiteral("s"),
+            QStringLiteral("https://s3.example.com")));
     AppRouter router(table);
     AppRouter::setInstance(&router);
     host.go(QStringLiteral("/profiles"));

@@ -281,3 +281,57 @@ TEST_F(ConnectionsWithRclone, AFailedBackEndFormKeepsItsValuesAndNeverShowsThePa
     EXPECT_FALSE(state.current().has_value());
     EXPECT_TRUE(remotes().isEmpty());
 }
+
+TEST_F(ConnectionsWithRclone, AHostedRowIsRemovedByTheAccountsOwnSignOut)
+{
+    StorageProfile hosted = s3Profile(QStringLiteral("hosted-bucket"));
+    hosted.managedUserId = QStringLiteral("7");
+    const StorageProfile kept = s3Profile(QStringLiteral("kept"));
+    awaitFuture(controller.addProfilesToStore({ hosted, kept }));
+    QList<StorageProfile> signedOut;
+    ConnectionScreenHost host = recorded.host(&controller);
+    host.removeHostedProfile = [&](const StorageProfile &profile) {
+        signedOut << profile;
+        return controller.deleteStoredProfile(profile);
+    };
+    ConnectionsPageState page(host);
+    awaitFuture(page.removeConnection(hosted));
+    ASSERT_EQ(signedOut.size(), 1);
+    EXPECT_EQ(profileId(signedOut.first()), profileId(hosted));
+    EXPECT_EQ(recorded.overlays, QStringList { QStringLiteral("Logging out...") });
+    EXPECT_EQ(recorded.hiddenOverlays, 1);
+    const QList<StorageProfile> stored = ProfileStore().listStoredProfiles();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().bucketName, QStringLiteral("kept"));
+}
+
+TEST_F(ConnectionsWithRclone, BulkDeletesTakeTheirKindAndTheAppMadeRemotes)
+{
+    ConnectionsPageState empty(recorded.host(&controller));
+    awaitFuture(empty.reloadConnectionsConfigDump());
+    awaitFuture(empty.deleteAllS3Connections());
+    awaitFuture(empty.cleanUpManagedRemotes());
+    EXPECT_EQ(recorded.toasts, QStringList({ "No accounts to delete", "No entries to cleanup" }));
+
+    rcloneConfigCreate(getRcloneBridge(), QStringLiteral("mine"), QStringLiteral("local"), {});
+    const StorageProfile a = s3Profile(QStringLiteral("alpha"));
+    const StorageProfile b = s3Profile(QStringLiteral("beta"));
+    awaitFuture(controller.addProfilesToStore({ a, b }));
+    awaitFuture(controller.switchProfile(b));
+    awaitFuture(runOnWorker([a] { ensureRcloneRemoteForProfile(getRcloneBridge(), a); }));
+    ConnectionsPageState page(recorded.host(&controller));
+    awaitFuture(page.reloadConnectionsConfigDump());
+    ASSERT_EQ(page.rows().size(), 3);
+
+    // The S3 rows go, the current one among them; the user's own remote stays.
+    awaitFuture(page.deleteAllS3Connections());
+    EXPECT_TRUE(ProfileStore().listStoredProfiles().isEmpty());
+    EXPECT_FALSE(state.current().has_value());
+    EXPECT_EQ(recorded.routeNames().last(), QStringLiteral("go /profiles"));
+    EXPECT_EQ(remotes(), QStringList { QStringLiteral("mine:") });
+    EXPECT_EQ(recorded.overlays.size(), recorded.hiddenOverlays);
+
+    awaitFuture(page.reloadConnectionsConfigDump());
+    awaitFuture(page.deleteAllRcloneConnections());
+    EXPECT_TRUE(remotes().isEmpty());
+}

@@ -2,8 +2,8 @@
 // connection check's texts land.
 #include "core/settings/in_memory_secure_backend.h"
 #include "profiles/profile_controller.h"
-#include "profiles/ui/s3/create_bucket_dialog.h"
 #include "profiles/ui/form_text_field.h"
+#include "profiles/ui/s3/create_bucket_dialog.h"
 #include "profiles/ui/s3/s3_connect_form.h"
 #include "profiles/ui/s3/s3_connect_form_state.h"
 #include "recording_host.h"

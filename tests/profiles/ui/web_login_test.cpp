@@ -25,10 +25,12 @@ struct WebLogin : ::testing::Test
     // Starts the wait and gives it once the provider's page was handed to the browser.
     WebLoginWaitDialog *start()
     {
-        auto *dialog = WebLoginWaitDialog::start(QStringLiteral("drive"), recorded.host(&controller), nullptr, clock);
+        auto *dialog
+            = WebLoginWaitDialog::start(QStringLiteral("drive"), recorded.host(&controller), nullptr, clock);
         QPointer<WebLoginWaitDialog> alive(dialog);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !recorded.openedUrls.isEmpty() || !alive; }, 30000));
-        EXPECT_TRUE(alive) << "the sign-in ended before the browser: " << recorded.toasts.join(u'|').toStdString();
+        EXPECT_TRUE(alive) << "the sign-in ended before the browser: "
+                           << recorded.toasts.join(u'|').toStdString();
         if (!alive)
             return nullptr;
         EXPECT_TRUE(rcloneRemotesConfig(getRcloneBridge()).contains(dialog->remoteName()));
@@ -74,8 +76,8 @@ TEST_F(WebLogin, TwoMinutesWithoutTheRedirectTimeOut)
     EXPECT_FALSE(finished.isFinished());
     clock.advance(std::chrono::seconds(1));
     EXPECT_FALSE(awaitFuture(finished));
-    EXPECT_TRUE(
-        recorded.toasts.contains(QStringLiteral("error: Inactivity timeout. You need to finalize website login.")));
+    EXPECT_TRUE(recorded.toasts.contains(
+        QStringLiteral("error: Inactivity timeout. You need to finalize website login.")));
     EXPECT_FALSE(state.current().has_value());
     EXPECT_FALSE(remoteExists(name));
 }

@@ -78,7 +78,8 @@ void ConnectionListTile::paint(
         subtitle, Qt::AlignLeft | Qt::AlignTop, index.data(ConnectionListModel::SubtitleRole).toString());
 
     if (!index.data(ConnectionListModel::MenuToolTipRole).toString().isEmpty())
-        connectionIcon(QStringLiteral("more"), ink).paint(painter, menuButtonRect(option.rect).adjusted(6, 6, -6, -6));
+        connectionIcon(QStringLiteral("more"), ink)
+            .paint(painter, menuButtonRect(option.rect).adjusted(6, 6, -6, -6));
     const bool hosted = index.data(ConnectionListModel::KindRole).toInt() == 0;
     connectionIcon(hosted ? QStringLiteral("logout") : QStringLiteral("delete"), ink)
         .paint(painter, removeButtonRect(option.rect).adjusted(6, 6, -6, -6));

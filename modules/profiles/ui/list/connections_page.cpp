@@ -1,7 +1,7 @@
 #include "profiles/ui/list/connections_page.h"
 
-#include "profiles/ui/connection_icons.h"
 #include "core/logging/logger.h"
+#include "profiles/ui/connection_icons.h"
 #include "profiles/ui/list/bulk_delete_dialog.h"
 #include "profiles/ui/list/connection_list_model.h"
 #include "profiles/ui/list/connection_list_tile.h"
@@ -9,6 +9,7 @@
 #include "profiles/ui/list/connections_page_state.h"
 #include "profiles/ui/rclone/provider_chooser_dialog.h"
 #include "profiles/ui/text_preview_dialog.h"
+#include "shell/ui/empty_state_message.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,7 +49,8 @@ QWidgetAction *menuHeader(const QString &text, QMenu *menu)
 QString menuEntryIcon(const QString &member)
 {
     static const QHash<QString, QString> icons { { QStringLiteral("sessions"), QStringLiteral("session") },
-        { QStringLiteral("buckets"), QStringLiteral("bucket") }, { QStringLiteral("apikeys"), QStringLiteral("lock") },
+        { QStringLiteral("buckets"), QStringLiteral("bucket") },
+        { QStringLiteral("apikeys"), QStringLiteral("lock") },
         { QStringLiteral("set_custom_name"), QStringLiteral("settings") },
         { QStringLiteral("import_bucket"), QStringLiteral("add") },
         { QStringLiteral("rename_config"), QStringLiteral("settings") },
@@ -59,24 +61,11 @@ QString menuEntryIcon(const QString &member)
 // The centred empty-list message.
 QWidget *emptyState(QWidget *parent)
 {
-    auto *widget = new QWidget(parent);
-    auto *layout = new QVBoxLayout(widget);
-    layout->addStretch();
-    auto *icon = new QLabel(widget);
-    icon->setPixmap(connectionIcon(QStringLiteral("storage")).pixmap(48, 48));
-    icon->setAlignment(Qt::AlignCenter);
-    auto *title = new QLabel(QStringLiteral("No saved connections"), widget);
-    QFont font = title->font();
-    font.setPixelSize(18);
-    title->setFont(font);
-    title->setAlignment(Qt::AlignCenter);
-    auto *subtitle = new QLabel(QStringLiteral("Use top-right icon to add a new storage provider"), widget);
-    subtitle->setAlignment(Qt::AlignCenter);
-    layout->addWidget(icon);
-    layout->addWidget(title);
-    layout->addWidget(subtitle);
-    layout->addStretch();
-    return widget;
+    EmptyStateOptions options;
+    options.title = QStringLiteral("No saved connections");
+    options.message = QStringLiteral("Use top-right icon to add a new storage provider");
+    options.icon = connectionIcon(QStringLiteral("storage"));
+    return new EmptyStateMessage(options, parent);
 }
 
 } // namespace
@@ -125,10 +114,8 @@ ConnectionsPage::ConnectionsPage(ConnectionScreenHost host, QWidget *parent)
     m_headerMenu->addSeparator();
     m_headerMenu->addAction(menuHeader(QStringLiteral("Rclone"), m_headerMenu));
     m_headerMenu->addSeparator();
-    addEntry(
-        QStringLiteral("Import Rclone configuration"), "import", M::import_configuration_rclone);
-    addEntry(
-        QStringLiteral("Export Rclone configuration"), "export", M::export_configuration_rclone);
+    addEntry(QStringLiteral("Import Rclone configuration"), "import", M::import_configuration_rclone);
+    addEntry(QStringLiteral("Export Rclone configuration"), "export", M::export_configuration_rclone);
     addEntry(QStringLiteral("Delete Rclone accounts"), "delete", M::delete_profile_rclone);
     addEntry(QStringLiteral("How to setup Rclone?"), "help", M::open_doc_rclone);
 
@@ -260,7 +247,8 @@ QMenu *ConnectionsPage::rowMenu(int row)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTip(connectionMenuToolTip(connectionRowKind(profile)));
     for (int i = 0; i < entries.size(); ++i) {
-        QAction *action = menu->addAction(connectionIcon(menuEntryIcon(entries.at(i).member)), entries.at(i).label);
+        QAction *action
+            = menu->addAction(connectionIcon(menuEntryIcon(entries.at(i).member)), entries.at(i).label);
         connect(action, &QAction::triggered, this,
             [this, row, member = entries.at(i).member] { profileMenuAction(row, member); });
         if (i == 0)

@@ -464,6 +464,26 @@ QFuture<bool> removeInOrder(QObject *context, QList<std::function<QFuture<bool>(
 
 } // namespace
 
+QFuture<bool> ConnectionsPageState::deleteAllRowsOfKind(ConnectionRowKind kind)
+{
+    QList<std::function<QFuture<bool>()>> steps;
+    for (const StorageProfile &row : m_rows) {
+        if (connectionRowKind(row) != kind)
+            continue;
+        const bool current = isCurrent(row);
+        steps << [this, row, current] { return removeOne(row, current).then([current] { return current; }); };
+    }
+    auto removedCurrent = std::make_shared<bool>(false);
+    return removeInOrder(this, steps)
+        .then(this,
+            [removedCurrent](bool current) {
+                *removedCurrent = current;
+                return deleteManagedRcloneRemotesAsync();
+            })
+        .unwrap()
+        .then(this, [removedCurrent](int) { return *removedCurrent; });
+}
+
 QFuture<void> ConnectionsPageState::deleteAllRcloneConnections()
 {
     if (m_rows.isEmpty()) {
@@ -471,22 +491,12 @@ QFuture<void> ConnectionsPageState::deleteAllRcloneConnections()
         return QtFuture::makeReadyFuture();
     }
     m_host.overlay(QStringLiteral("Deleting..."));
-    QList<std::function<QFuture<bool>()>> steps;
-    for (const StorageProfile &row : m_rows) {
-        if (connectionRowKind(row) != ConnectionRowKind::Rclone)
-            continue;
-        const bool current = isCurrent(row);
-        steps << [this, row, current] { return removeOne(row, current).then([current] { return current; }); };
-    }
     const ConnectionScreenHost host = m_host;
-    return removeInOrder(this, steps)
-        .then(this, [](bool) { return deleteManagedRcloneRemotesAsync(); })
-        .unwrap()
-        .then(this, [host](QFuture<int> done) {
-            host.hideOverlay();
-            done.waitForFinished();
-            host.go(QStringLiteral("/profiles"));
-        });
+    return deleteAllRowsOfKind(ConnectionRowKind::Rclone).then(this, [host](QFuture<bool> done) {
+        host.hideOverlay();
+        done.waitForFinished();
+        host.go(QStringLiteral("/profiles"));
+    });
 }
 
 QFuture<void> ConnectionsPageState::deleteAllS3Connections()
@@ -496,31 +506,15 @@ QFuture<void> ConnectionsPageState::deleteAllS3Connections()
         return QtFuture::makeReadyFuture();
     }
     m_host.overlay(QStringLiteral("Deleting..."));
-    QList<std::function<QFuture<bool>()>> steps;
-    for (const StorageProfile &row : m_rows) {
-        if (connectionRowKind(row) != ConnectionRowKind::S3)
-            continue;
-        const bool current = isCurrent(row);
-        steps << [this, row, current] { return removeOne(row, current).then([current] { return current; }); };
-    }
     const ConnectionScreenHost host = m_host;
     QPointer<ConnectionsPageState> self(this);
-    auto removedCurrent = std::make_shared<bool>(false);
-    return removeInOrder(this, steps)
-        .then(this,
-            [removedCurrent](bool current) {
-                *removedCurrent = current;
-                return deleteManagedRcloneRemotesAsync();
-            })
-        .unwrap()
-        .then(this, [host, self, removedCurrent](QFuture<int> done) {
-            host.hideOverlay();
-            done.waitForFinished();
-            if (*removedCurrent)
-                host.go(QStringLiteral("/profiles"));
-            else if (self)
-                self->reloadConnectionsConfigDump();
-        });
+    return deleteAllRowsOfKind(ConnectionRowKind::S3).then(this, [host, self](QFuture<bool> done) {
+        host.hideOverlay();
+        if (done.result())
+            host.go(QStringLiteral("/profiles"));
+        else if (self)
+            self->reloadConnectionsConfigDump();
+    });
 }
 
 QFuture<void> ConnectionsPageState::removeConnection(const StorageProfile &row)
@@ -530,11 +524,16 @@ QFuture<void> ConnectionsPageState::removeConnection(const StorageProfile &row)
     const ConnectionScreenHost host = m_host;
     if (hosted)
         host.overlay(QStringLiteral("Logging out..."));
-    QFuture<void> signedOut = hosted && host.logoutFromHostedService ? host.logoutFromHostedService(row)
-                                                                     : QtFuture::makeReadyFuture();
     QPointer<ConnectionsPageState> self(this);
-    return signedOut.then(this, [this, row, current] { return removeOne(row, current); })
-        .unwrap()
+    QFuture<void> removed;
+    if (hosted && host.removeHostedProfile) {
+        removed = host.removeHostedProfile(row);
+    } else {
+        QFuture<void> signedOut = hosted && host.logoutFromHostedService ? host.logoutFromHostedService(row)
+                                                                         : QtFuture::makeReadyFuture();
+        removed = signedOut.then(this, [this, row, current] { return removeOne(row, current); }).unwrap();
+    }
+    return removed
         .then(this,
             [host, self, current](QFuture<void> done) {
                 host.hideOverlay();

@@ -86,6 +86,8 @@ Q_SIGNALS:
 private:
     void rebuild();
     QFuture<void> removeOne(const StorageProfile &profile, bool isCurrent);
+    // Removes every row of the kind, then the app-made remotes; gives whether the current went.
+    QFuture<bool> deleteAllRowsOfKind(ConnectionRowKind kind);
 
     ConnectionScreenHost m_host;
     QJsonObject m_dump;

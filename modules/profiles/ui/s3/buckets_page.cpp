@@ -1,8 +1,12 @@
 #include "profiles/ui/s3/buckets_page.h"
 
+#include "profiles/display_error.h"
+#include "shell/ui/load_error_view.h"
+#include "shell/ui/loading_spinner.h"
+
 #include "profiles/ui/connection_icons.h"
-#include "profiles/ui/s3/buckets_page_state.h"
 #include "profiles/ui/form_text_field.h"
+#include "profiles/ui/s3/buckets_page_state.h"
 #include "profiles/ui/s3/s3_connect_form_state.h"
 
 #include <QApplication>
@@ -132,7 +136,6 @@ BucketsPage::BucketsPage(ConnectionScreenHost host, QWidget *parent)
     , m_model(new BucketListModel(*m_state, this))
     , m_list(new QListView(this))
     , m_body(new QStackedWidget(this))
-    , m_error(new QLabel(this))
 {
     setObjectName(QStringLiteral("BucketsPage"));
     auto *bar = new QHBoxLayout;
@@ -157,33 +160,10 @@ BucketsPage::BucketsPage(ConnectionScreenHost host, QWidget *parent)
     connect(tile, &BucketTile::deleteRequested, this,
         [this](const QModelIndex &index) { deleteBucketFromTile(index.row()); });
 
-    auto *loading = new QWidget(this);
-    auto *loadingLayout = new QVBoxLayout(loading);
-    auto *spinner = new QProgressBar(loading);
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(200);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-    loadingLayout->addStretch();
-
-    auto *failed = new QWidget(this);
-    auto *failedLayout = new QVBoxLayout(failed);
-    auto *failedTitle = new QLabel(QStringLiteral("Something went wrong"), failed);
-    failedTitle->setAlignment(Qt::AlignCenter);
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto *retry = new QPushButton(QStringLiteral("Retry"), failed);
-    connect(retry, &QPushButton::clicked, m_state, &BucketsPageState::fetchBucketsForScreen);
-    failedLayout->addStretch();
-    failedLayout->addWidget(failedTitle);
-    failedLayout->addWidget(m_error);
-    failedLayout->addWidget(retry, 0, Qt::AlignCenter);
-    failedLayout->addStretch();
-
     m_body->addWidget(m_list);
-    m_body->addWidget(loading);
-    m_body->addWidget(failed);
+    m_body->addWidget(new LoadingSpinner(this));
+    // The load-error view is made for each failure, with its text.
+    m_body->addWidget(new QWidget(this));
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(m_body, 1);
@@ -200,13 +180,23 @@ int BucketsPage::shownView() const
 
 QString BucketsPage::errorText() const
 {
-    return m_error->text();
+    return m_errorText;
 }
 
 void BucketsPage::refresh()
 {
     if (m_state->error()) {
-        m_error->setText(*m_state->error());
+        if (m_errorText != *m_state->error() || m_body->currentIndex() != 2) {
+            m_errorText = *m_state->error();
+            QWidget *old = m_body->widget(2);
+            QPointer<BucketsPageState> state(m_state);
+            m_body->insertWidget(2, new LoadErrorView(DisplayError(m_errorText), [state] {
+                if (state)
+                    state->fetchBucketsForScreen();
+            }));
+            m_body->removeWidget(old);
+            old->deleteLater();
+        }
         m_body->setCurrentIndex(2);
     } else {
         m_body->setCurrentIndex(m_state->buckets() ? 0 : 1);

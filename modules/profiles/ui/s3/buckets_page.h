@@ -77,7 +77,7 @@ private:
     BucketListModel *m_model;
     QListView *m_list;
     QStackedWidget *m_body;
-    QLabel *m_error;
+    QString m_errorText;
 };
 
 // "Time ago" of a moment against now: "just now", "5 minutes ago", "3 days ago", "2 years ago".

@@ -1,11 +1,11 @@
 #include "profiles/ui/s3/s3_connect_form.h"
 
 #include "profiles/profile_controller.h"
+#include "profiles/ui/form_text_field.h"
+#include "profiles/ui/rclone/provider_chooser_dialog.h"
 #include "profiles/ui/s3/bucket_chooser_dialog.h"
 #include "profiles/ui/s3/create_bucket_dialog.h"
 #include "profiles/ui/s3/custom_region_dialog.h"
-#include "profiles/ui/form_text_field.h"
-#include "profiles/ui/rclone/provider_chooser_dialog.h"
 #include "profiles/ui/s3/s3_connect_form_state.h"
 #include "s3/checks/connection_check.h"
 
