@@ -33,11 +33,11 @@
 #include "profiles/profile_state.h"
 #include "rclone/mounts/mount_drive.h"
 #include "shell/shell_hooks.h"
-#include "shell/ui/app_links.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/app_theme.h"
-#include "shell/ui/root_window.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/routing/app_links.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/window/app_theme.h"
+#include "shell/ui/window/root_window.h"
+#include "shell/ui/feedback/toasts.h"
 #include "app_screens.h"
 
 #include <QCoreApplication>

@@ -9,7 +9,8 @@ QString formatByteSize(qint64 bytes)
 {
     if (bytes < 0)
         return QStringLiteral("- ")
-            + formatByteSize(bytes == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : -bytes);
+            + formatByteSize(
+                bytes == std::numeric_limits<qint64>::min() ? std::numeric_limits<qint64>::max() : -bytes);
     if (bytes < 1000)
         return QString::number(bytes) + QStringLiteral(" B");
     static const std::array<std::pair<qint64, const char *>, 5> units = { {

@@ -80,11 +80,11 @@ private:
     ListingKind m_kind;
 };
 
-#define HALVANE_LISTING_KIND(Name) \
-    class Name final : public ListingPageSource \
-    { \
-    public: \
-        Name(); \
+#define HALVANE_LISTING_KIND(Name)                                                                           \
+    class Name final : public ListingPageSource                                                              \
+    {                                                                                                        \
+    public:                                                                                                  \
+        Name();                                                                                              \
     };
 HALVANE_LISTING_KIND(RootPageSource)
 HALVANE_LISTING_KIND(OfflinePageSource)
@@ -128,8 +128,8 @@ public:
 class ShareIdFolderPageSource final : public ListingPageSource
 {
 public:
-    ShareIdFolderPageSource(const QString &shareId, const QString &fragment, std::shared_ptr<FileEntry> folder,
-        const QString &folderName = {});
+    ShareIdFolderPageSource(const QString &shareId, const QString &fragment,
+        std::shared_ptr<FileEntry> folder, const QString &folderName = {});
 };
 
 } // namespace halvane

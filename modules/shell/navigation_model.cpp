@@ -22,8 +22,9 @@ QList<DrawerEntry> drawerEntries(const std::optional<StorageProfile> &profile)
 
 QString removeProfileLabel(const std::optional<StorageProfile> &profile)
 {
-    return profile && shellProfileKind(*profile) == ShellProfileKind::hosted ? QStringLiteral("Logout")
-                                                                              : QStringLiteral("Remove credentials");
+    return profile && shellProfileKind(*profile) == ShellProfileKind::hosted
+        ? QStringLiteral("Logout")
+        : QStringLiteral("Remove credentials");
 }
 
 QList<BottomNavTab> bottomNavTabs(const std::optional<StorageProfile> &profile)

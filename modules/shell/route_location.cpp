@@ -64,10 +64,10 @@ QString globalRedirect(const QString &location, bool profileSelected)
     if (location.startsWith(QLatin1String("/folder/")) && parts.hasQuery
         && queryHasKey(parts.query, QStringLiteral("shareId")))
         return location;
-    static const QStringList open = { QStringLiteral("/logs"), QStringLiteral("/profiles"), QStringLiteral("/login"),
-        QStringLiteral("/logins3"), QStringLiteral("/mfa/verify"), QStringLiteral("/sessions"),
-        QStringLiteral("/register"), QStringLiteral("/forgot"), QStringLiteral("/password-change"),
-        QStringLiteral("/about"), QStringLiteral("/settings") };
+    static const QStringList open = { QStringLiteral("/logs"), QStringLiteral("/profiles"),
+        QStringLiteral("/login"), QStringLiteral("/logins3"), QStringLiteral("/mfa/verify"),
+        QStringLiteral("/sessions"), QStringLiteral("/register"), QStringLiteral("/forgot"),
+        QStringLiteral("/password-change"), QStringLiteral("/about"), QStringLiteral("/settings") };
     if (open.contains(location))
         return location;
     return profileSelected ? location : QStringLiteral("/login");
@@ -81,18 +81,19 @@ QString encodeRoutePath(const QString &key)
     return segments.join(QLatin1Char('/'));
 }
 
-QString sharedLinkRoute(const QString &shareData, const std::optional<QString> &anchor, const QString &subfolderKey)
+QString sharedLinkRoute(
+    const QString &shareData, const std::optional<QString> &anchor, const QString &subfolderKey)
 {
-    QString location = subfolderKey.isEmpty()
-        ? QStringLiteral("/s/") + shareData
-        : QStringLiteral("/folder/") + encodeRoutePath(subfolderKey) + QStringLiteral("?shareData=") + shareData;
+    QString location = subfolderKey.isEmpty() ? QStringLiteral("/s/") + shareData
+                                              : QStringLiteral("/folder/") + encodeRoutePath(subfolderKey)
+            + QStringLiteral("?shareData=") + shareData;
     if (anchor)
         location += QLatin1Char('#') + *anchor;
     return location;
 }
 
-QString shareLinkRoute(const QString &shareId, const std::optional<QString> &anchor,
-    const std::optional<QString> &subfolderKey)
+QString shareLinkRoute(
+    const QString &shareId, const std::optional<QString> &anchor, const std::optional<QString> &subfolderKey)
 {
     QString location = !subfolderKey || subfolderKey->isEmpty()
         ? QStringLiteral("/link/") + shareId

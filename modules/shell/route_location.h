@@ -29,7 +29,8 @@ QString globalRedirect(const QString &location, bool profileSelected);
 QString encodeRoutePath(const QString &key);
 
 // "/s/" + share data, or the folder route below it; "#" + anchor whenever an anchor is given.
-QString sharedLinkRoute(const QString &shareData, const std::optional<QString> &anchor, const QString &subfolderKey);
+QString sharedLinkRoute(
+    const QString &shareData, const std::optional<QString> &anchor, const QString &subfolderKey);
 // "/link/" + share id, or the folder route below it; "#" + anchor only for a non-empty anchor.
 QString shareLinkRoute(const QString &shareId, const std::optional<QString> &anchor,
     const std::optional<QString> &subfolderKey = std::nullopt);

@@ -42,18 +42,20 @@ StorageUsageSummary storageUsageSummary(const StorageProfile &profile)
         QString first = formatByteSize(used) + QStringLiteral(" used");
         if (kind == ShellProfileKind::s3) {
             first += QStringLiteral(", files: ")
-                + QString::number(value(profile.storageUsageTotalFiles) + value(profile.storageUsageTotalDeleted));
+                + QString::number(
+                    value(profile.storageUsageTotalFiles) + value(profile.storageUsageTotalDeleted));
         } else if (quota) {
             first += QStringLiteral(", free: ") + formatByteSize(*quota - used);
             summary.ratio = *quota > 0 ? double(used) / double(*quota) : 0;
         }
         summary.lines << first;
         if (profile.storageUsageVersionedBytes && profile.storageUsageTotalVersions)
-            summary.lines << QString::number(*profile.storageUsageTotalVersions) + QStringLiteral(" versions using ")
+            summary.lines << QString::number(*profile.storageUsageTotalVersions)
+                    + QStringLiteral(" versions using ")
                     + formatByteSize(*profile.storageUsageVersionedBytes);
         if (profile.storageUsageDeletedBytes && profile.storageUsageTotalDeleted)
-            summary.lines << QString::number(*profile.storageUsageTotalDeleted) + QStringLiteral(" deleted using ")
-                    + formatByteSize(*profile.storageUsageDeletedBytes);
+            summary.lines << QString::number(*profile.storageUsageTotalDeleted)
+                    + QStringLiteral(" deleted using ") + formatByteSize(*profile.storageUsageDeletedBytes);
     }
     summary.barColor = usageBarColor(summary.ratio, quota.has_value());
     return summary;

@@ -1,10 +1,10 @@
 #include "core/logging/logger.h"
 #include "profiles/profile_state.h"
 #include "shell/route_location.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/page_route_observer.h"
-#include "shell/ui/route_error_page.h"
-#include "shell/ui/route_logging_observer.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/page_route_observer.h"
+#include "shell/ui/routing/route_error_page.h"
+#include "shell/ui/routing/route_logging_observer.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -124,8 +124,10 @@ TEST_F(Router, RegistrationIsOnePagePerKnownPattern)
     RouteTable table;
     table.registerPage("/about", [](const RouteMatch &) { return new QWidget; });
     EXPECT_TRUE(table.hasPage("/about"));
-    EXPECT_THROW(table.registerPage("/about", [](const RouteMatch &) { return new QWidget; }), std::invalid_argument);
-    EXPECT_THROW(table.registerPage("/nowhere", [](const RouteMatch &) { return new QWidget; }), std::invalid_argument);
+    EXPECT_THROW(
+        table.registerPage("/about", [](const RouteMatch &) { return new QWidget; }), std::invalid_argument);
+    EXPECT_THROW(table.registerPage("/nowhere", [](const RouteMatch &) { return new QWidget; }),
+        std::invalid_argument);
 }
 
 TEST_F(Router, NavigationRunsTheRedirectAndKeepsAStack)
@@ -209,9 +211,10 @@ TEST_F(Router, RouteLogLinesCarryNoShareKeysAndCountAsActivity)
     router.replace("/link/abc#c2VjcmV0");
     router.pop();
     Logger::unsubscribe(subscription);
-    EXPECT_EQ(navigations, 3);
+    EXPECT_EQ(navigations, 4);
     const QStringList expected = { "Route didPush: /s/<redacted>#<redacted>",
-        "Route didPush: /folder/x?shareId=<redacted>#<redacted>", "Route dirReplace: /link/<redacted>#<redacted>" };
+        "Route didPush: /folder/x?shareId=<redacted>#<redacted>",
+        "Route dirReplace: /link/<redacted>#<redacted>", "Route didPop: /link/<redacted>#<redacted>" };
     EXPECT_EQ(lines, expected);
     for (const auto &line : lines)
         EXPECT_FALSE(line.contains("c2VjcmV0")) << line.toStdString();

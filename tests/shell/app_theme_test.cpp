@@ -1,4 +1,5 @@
-#include "shell/ui/app_theme.h"
+#include "core/settings/app_settings.h"
+#include "shell/ui/window/app_theme.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,10 @@ TEST(AppTheme, ModesMapToLightAndDarkWithUnsetAndNoDesktopPreferenceReadingDark)
     };
     for (const auto &c : cases)
         EXPECT_EQ(themeModeIsDark(c.mode, c.desktopDark), c.dark) << enumToName(c.mode).toStdString();
-    // The stored default (an unset key) is dark.
-    EXPECT_TRUE(themeModeIsDark(ThemeModeCustom::dark, std::nullopt));
+    // An unset key reads as dark, and so shows the dark theme.
+    const AppSettings unset;
+    EXPECT_EQ(unset.themeMode(), ThemeModeCustom::dark);
+    EXPECT_TRUE(themeModeIsDark(unset.themeMode(), std::nullopt));
 }
 
 TEST(AppTheme, PaletteRolesAndBlackBackgrounds)

@@ -1,5 +1,5 @@
-#include "shell/ui/confirm_dialog.h"
-#include "shell/ui/launch_url.h"
+#include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/feedback/launch_url.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,7 +17,8 @@ TEST(ConfirmDialog, AnswersTrueFalseOrNothing)
         const char *press;
         std::optional<bool> answer;
     };
-    for (const Case &c : { Case { "confirm", true }, Case { "cancel", false }, Case { "escape", std::nullopt } }) {
+    for (const Case &c :
+        { Case { "confirm", true }, Case { "cancel", false }, Case { "escape", std::nullopt } }) {
         auto future = showConfirmDialog(&window, "Quit", "Are you sure you want to quit app?", "Quit");
         ConfirmDialog *dialog = openConfirmDialog();
         ASSERT_TRUE(dialog);

@@ -1,5 +1,5 @@
 #include "core/log_capture.h"
-#include "shell/ui/launch_url.h"
+#include "shell/ui/feedback/launch_url.h"
 
 #include <gtest/gtest.h>
 

@@ -24,12 +24,13 @@ TEST(ListingPageSources, EachKindHasItsTextsSortAndActions)
     const auto asc = EntrySortDirection::asc;
     const auto desc = EntrySortDirection::desc;
     const Case cases[] = {
-        { std::make_shared<RootPageSource>(), ListingKind::root, "Files", "Drag&drop or use + to add files here",
-            "It's pretty empty !", S, asc },
+        { std::make_shared<RootPageSource>(), ListingKind::root, "Files",
+            "Drag&drop or use + to add files here", "It's pretty empty !", S, asc },
         { std::make_shared<FolderPageSource>(nullptr), ListingKind::folder, "Files",
             "Drag&drop or use + to add files here", "This folder is empty", S, asc },
         { std::make_shared<OfflinePageSource>(), ListingKind::offline, "Offline",
-            "Save a file or folder for offline use from its menu.", "You have no offline files or folders", S, asc },
+            "Save a file or folder for offline use from its menu.", "You have no offline files or folders", S,
+            asc },
         { std::make_shared<OfflineFolderPageSource>(nullptr, "Docs"), ListingKind::offlineFolder, "Docs", "",
             "This offline folder is empty.", S, asc },
         { std::make_shared<TrashPageSource>(), ListingKind::trash, "Trash",
@@ -41,12 +42,12 @@ TEST(ListingPageSources, EachKindHasItsTextsSortAndActions)
             "No matches found.", S, asc },
         { std::make_shared<SharedLinkPageSource>("D", "K"), ListingKind::sharedLink, "Files", "",
             "Missing shared files", S, asc },
-        { std::make_shared<SharedLinkFolderPageSource>("D", "K", nullptr), ListingKind::sharedLinkFolder, "Files", "",
-            "This folder is empty", S, asc },
-        { std::make_shared<ShareIdPageSource>("I", "K"), ListingKind::shareId, "Files", "", "Missing shared files", S,
-            asc },
-        { std::make_shared<ShareIdFolderPageSource>("I", "K", nullptr), ListingKind::shareIdFolder, "Files", "",
-            "This folder is empty", S, asc },
+        { std::make_shared<SharedLinkFolderPageSource>("D", "K", nullptr), ListingKind::sharedLinkFolder,
+            "Files", "", "This folder is empty", S, asc },
+        { std::make_shared<ShareIdPageSource>("I", "K"), ListingKind::shareId, "Files", "",
+            "Missing shared files", S, asc },
+        { std::make_shared<ShareIdFolderPageSource>("I", "K", nullptr), ListingKind::shareIdFolder, "Files",
+            "", "This folder is empty", S, asc },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
@@ -63,13 +64,15 @@ TEST(ListingPageSources, EachKindHasItsTextsSortAndActions)
         EXPECT_EQ(c.source->iconAsset.value_or(""), glyph ? "" : "folder-file-custom.svg");
         if (c.kind == ListingKind::trash)
             EXPECT_EQ(c.source->allowedActions,
-                (QList<A> { A::restoreVersion, A::deleteForever, A::deleteVersionsForever, A::showVersions }));
+                (QList<A> {
+                    A::restoreVersion, A::deleteForever, A::deleteVersionsForever, A::showVersions }));
         else
             EXPECT_EQ(c.source->allowedActions, defaultAllowedActions());
     }
     EXPECT_EQ(defaultAllowedActions(),
-        (QList<A> { A::open, A::preview, A::previewAsText, A::playMultiple, A::shareableLink, A::toggleOffline,
-            A::rename, A::move, A::download, A::downloadZip, A::showVersions, A::delete_, A::showInfo }));
+        (QList<A> { A::open, A::preview, A::previewAsText, A::playMultiple, A::shareableLink,
+            A::toggleOffline, A::rename, A::move, A::download, A::downloadZip, A::showVersions, A::delete_,
+            A::showInfo }));
 }
 
 TEST(ListingPageSources, GroupsOfKinds)

@@ -1,7 +1,14 @@
-#include "shell/ui/confirm_dialog.h"
-#include "shell/ui/loading_overlay.h"
+#include "core/settings/app_settings.h"
+#include "core/settings/in_memory_secure_backend.h"
+#include "core/settings/preferences_store.h"
+#include "core/settings/secure_backend.h"
+#include "shell/ui/feedback/busy_spinner_overlay.h"
+#include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/window/root_window.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -70,4 +77,25 @@ TEST_F(Overlay, ForceCloseAsksAndDontCloseBringsTheSameOverlayBack)
     QTest::mouseClick(prompt->confirmButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 2000));
     EXPECT_FALSE(loadingOverlayShown());
+}
+
+TEST(BusySpinner, BlursBehindOnlyWhileTheSettingIsOn)
+{
+    setSecureBackend(std::make_shared<InMemorySecureBackend>());
+    AppSettings settings;
+    QTemporaryDir folder;
+    settings.loadAppSettings(PreferencesStore::open(folder.filePath("shared_preferences.json")));
+    AppSettings::setInstance(&settings);
+    RootWindow root;
+    root.show();
+    for (const bool blur : { true, false }) {
+        settings.setBlurOnLoading(blur);
+        showBusySpinner();
+        EXPECT_TRUE(root.busySpinner()->isVisible());
+        EXPECT_EQ(root.busySpinner()->blurred(), blur);
+        hideBusySpinner();
+        EXPECT_FALSE(root.busySpinner()->isVisible());
+    }
+    AppSettings::setInstance(nullptr);
+    setSecureBackend(nullptr);
 }

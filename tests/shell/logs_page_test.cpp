@@ -1,17 +1,17 @@
 #include "core/logging/log_csv.h"
 #include "core/logging/logging.h"
 #include "profiles/connection_export.h"
-#include "shell/ui/log_records_model.h"
-#include "shell/ui/logs_page.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/feedback/toasts.h"
+#include "shell/ui/pages/log_records_model.h"
+#include "shell/ui/pages/logs_page.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QPalette>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -20,7 +20,8 @@ using namespace halvane;
 
 namespace {
 
-void insert(LogDatabase &db, int level, const QString &logger, const QString &message, const QString &trace, qint64 ms)
+void insert(LogDatabase &db, int level, const QString &logger, const QString &message, const QString &trace,
+    qint64 ms)
 {
     LogRecord record;
     record.level = level;
@@ -78,8 +79,9 @@ TEST_F(Logs, LevelColours)
     const QColor primary("#6188FF");
     EXPECT_EQ(logLevelColors("INFO", true, primary).dot, primary);
     EXPECT_FALSE(logLevelColors("INFO", true, primary).background.isValid());
-    EXPECT_EQ(logLevelColors("SEVERE", true, primary).background, QColor(0xFF, 0x52, 0x52, 64));
-    EXPECT_EQ(logLevelColors("WARNING", false, primary).background.alphaF(), QColor::fromRgbF(0, 0, 0, 0.075).alphaF());
+    EXPECT_EQ(logLevelColors("SEVERE", true, primary).background.rgba(), qRgba(0xFF, 0x52, 0x52, 64));
+    EXPECT_EQ(logLevelColors("WARNING", false, primary).background.alphaF(),
+        QColor::fromRgbF(0, 0, 0, 0.075).alphaF());
     EXPECT_EQ(logLevelColors("FINE", false, primary).dot, QColor(0x9E, 0x9E, 0x9E));
 }
 
@@ -103,18 +105,21 @@ TEST_F(Logs, ShareWritesACsvThatPythonReadsBackWithMultiLineRecordsWhole)
     ASSERT_TRUE(loaded.wait(5000));
     QTest::mouseClick(one.shareButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return ToastHost::instance()->text() == "Logs were exported to the Downloads folder."; }, 10000));
+        [&] { return ToastHost::instance()->text() == "Logs were exported to the Downloads folder."; },
+        10000));
     const QDir downloads(*downloadsDirectory());
     const QStringList files = downloads.entryList({ "halvane_log_*.csv" }, QDir::Files);
     ASSERT_EQ(files.size(), 1);
-    EXPECT_TRUE(QRegularExpression("^halvane_log_\\d{8}_\\d{9}\\.csv$").match(files[0]).hasMatch()) << files[0].toStdString();
+    EXPECT_TRUE(QRegularExpression("^halvane_log_\\d{8}_\\d{9}\\.csv$").match(files[0]).hasMatch())
+        << files[0].toStdString();
 
     QProcess python;
-    python.start("python3", { "-c",
-        "import csv,json,sys\n"
-        "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
-        "print(json.dumps(rows))",
-        downloads.filePath(files[0]) });
+    python.start("python3",
+        { "-c",
+            "import csv,json,sys\n"
+            "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8')))\n"
+            "print(json.dumps(rows))",
+            downloads.filePath(files[0]) });
     ASSERT_TRUE(python.waitForFinished(20000));
     const auto rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
     ASSERT_EQ(rows.size(), 2);

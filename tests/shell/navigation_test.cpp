@@ -1,11 +1,14 @@
 #include "profiles/profile_state.h"
 #include "shell/navigation_model.h"
-#include "shell/ui/app_drawer.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/bottom_nav.h"
-#include "shell/ui/confirm_dialog.h"
-#include "shell/ui/drawer_profile_header.h"
-#include "shell/ui/toasts.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/feedback/toasts.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/shell_routes.h"
+#include "shell/ui/window/app_drawer.h"
+#include "shell/ui/window/bottom_nav.h"
+#include "shell/ui/window/drawer_profile_header.h"
+#include "shell/ui/window/root_window.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -54,10 +57,13 @@ TEST(DrawerEntries, ByProfileKind)
     const QList<E> common { E::accountSettings, E::transfers };
     const QList<E> tail { E::divider, E::sync, E::settings, E::about, E::removeProfile, E::quit, E::divider };
     EXPECT_EQ(drawerEntries(std::nullopt), common + tail);
-    EXPECT_EQ(drawerEntries(s3()), QList<E> { E::profileHeader } + common + tail + QList<E> { E::storageUsage });
-    EXPECT_EQ(drawerEntries(rclone()), QList<E> { E::profileHeader } + common + tail + QList<E> { E::storageUsage });
+    EXPECT_EQ(
+        drawerEntries(s3()), QList<E> { E::profileHeader } + common + tail + QList<E> { E::storageUsage });
+    EXPECT_EQ(drawerEntries(rclone()),
+        QList<E> { E::profileHeader } + common + tail + QList<E> { E::storageUsage });
     EXPECT_EQ(drawerEntries(hosted()),
-        QList<E> { E::profileHeader } + common + QList<E> { E::shareLinks } + tail + QList<E> { E::storageUsage });
+        QList<E> { E::profileHeader } + common + QList<E> { E::shareLinks } + tail
+            + QList<E> { E::storageUsage });
     EXPECT_EQ(removeProfileLabel(hosted()), "Logout");
     EXPECT_EQ(removeProfileLabel(s3()), "Remove credentials");
 }
@@ -134,7 +140,10 @@ protected:
         AppRouter::setInstance(nullptr);
         ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
     }
-    void select(const StorageProfile &profile) { ProfileState::instance().setProfilesAndCurrent({ profile }, profile); }
+    void select(const StorageProfile &profile)
+    {
+        ProfileState::instance().setProfilesAndCurrent({ profile }, profile);
+    }
 };
 
 } // namespace
@@ -146,7 +155,8 @@ TEST_F(Shell, RecentWithVersioningOffShowsTheToastAndStays)
     BottomNav nav(router.get(), &window);
     nav.openBottomNavTab(1);
     EXPECT_EQ(router->currentLocation(), "/");
-    EXPECT_EQ(ToastHost::instance()->text(), "Recent screen requires Versioning to be enabled in the Settings");
+    EXPECT_EQ(
+        ToastHost::instance()->text(), "Recent screen requires Versioning to be enabled in the Settings");
 
     select(s3(std::nullopt));
     nav.openBottomNavTab(1);
@@ -194,4 +204,54 @@ TEST_F(Shell, DrawerEntriesNavigateAndTheDialogsAskFirst)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->messageText(), "Are you sure you want to quit app?");
     dialog->reject();
+}
+
+TEST(RootWindow, OpensWithDrawerAndBarAndEveryButtonIsNamed)
+{
+    const StorageProfile profile = hosted();
+    ProfileState::instance().setProfilesAndCurrent({ profile }, profile);
+    RootWindow root;
+    registerShellRoutes(root.routes());
+    EXPECT_EQ(root.windowTitle(), "Halvane - Zero Knowledge E2E encrypted storage");
+    EXPECT_EQ(root.minimumSize(), QSize(800, 600));
+    root.show();
+    for (const char *location : { "/about", "/logs" }) {
+        root.router()->go(location);
+        EXPECT_EQ(root.router()->currentLocation(), location);
+        EXPECT_TRUE(root.drawer()->isVisible());
+        EXPECT_TRUE(root.bottomNav()->isVisible());
+        for (auto *button : root.findChildren<QAbstractButton *>()) {
+            if (button->isVisibleTo(&root))
+                EXPECT_FALSE(button->text().isEmpty() && button->accessibleName().isEmpty())
+                    << location << " " << button->objectName().toStdString();
+        }
+    }
+    ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
+}
+
+TEST_F(Shell, AFailedRemovalSaysSoAndStaysWhereItWas)
+{
+    select(s3());
+    router->go("/about");
+    AppDrawer drawer(&window);
+    bool fail = true;
+    shellHooks().removeProfileAndSignOut = [&](const StorageProfile &) {
+        return fail
+            ? QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("Keychain locked")))
+            : QtFuture::makeReadyFuture();
+    };
+    const auto removeAndConfirm = [&] {
+        QTest::mouseClick(drawer.button(DrawerEntry::removeProfile), Qt::LeftButton);
+        QTest::mouseClick(openConfirmDialog()->confirmButton(), Qt::LeftButton);
+    };
+    removeAndConfirm();
+    EXPECT_TRUE(QTest::qWaitFor([] { return ToastHost::instance()->isShowing(); }, 2000));
+    EXPECT_EQ(ToastHost::instance()->text(), "Keychain locked");
+    EXPECT_EQ(ToastHost::instance()->kind(), ToastKind::error);
+    EXPECT_EQ(router->currentLocation(), "/about");
+
+    fail = false;
+    removeAndConfirm();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return router->currentLocation() == "/profiles"; }, 2000));
+    shellHooks().removeProfileAndSignOut = {};
 }

@@ -1,8 +1,8 @@
 #include "profiles/display_error.h"
 #include "profiles/profile_state.h"
 #include "profiles/timeout_error.h"
-#include "shell/ui/empty_state_message.h"
-#include "shell/ui/load_error_view.h"
+#include "shell/ui/pages/empty_state_message.h"
+#include "shell/ui/pages/load_error_view.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -14,8 +14,8 @@ namespace {
 
 DisplayError errorWith(const QString &message, bool network, const char *causeText = nullptr)
 {
-    DisplayError error(message,
-        causeText ? std::make_exception_ptr(std::runtime_error(causeText)) : std::exception_ptr());
+    DisplayError error(
+        message, causeText ? std::make_exception_ptr(std::runtime_error(causeText)) : std::exception_ptr());
     error.setNetworkError(network);
     return error;
 }
@@ -51,12 +51,14 @@ TEST(LoadErrorView, FirstMatchingRowDecides)
         { errorWith("denied", false, kUnknownKey), true, "Session issue",
             "Your session has expired. Please login to your account." },
         { errorWith("denied", false, kUnknownKey), false, "Something went wrong", "denied" },
-        { errorWith("expired", false, kReconnect), false, "OAuth session expired", "Please use below button to proceed" },
+        { errorWith("expired", false, kReconnect), false, "OAuth session expired",
+            "Please use below button to proceed" },
         { plain, false, "Something went wrong", "Bucket missing" },
         { DisplayError(), false, "Something went wrong", "" },
     };
     for (const auto &c : cases) {
-        const auto state = loadErrorState(c.error, [] { }, false, c.hosted);
+        const auto state = loadErrorState(
+            c.error, [] {}, false, c.hosted);
         EXPECT_EQ(state.title, c.title);
         EXPECT_EQ(state.message, c.message);
         EXPECT_TRUE(bool(state.action));
@@ -74,14 +76,15 @@ TEST(LoadErrorView, FirstMatchingRowDecides)
 TEST(LoadErrorView, TheLayoutsShowButtonsOnlyWithAnAction)
 {
     const DisplayError plain = errorWith("Bucket missing", false);
-    LoadErrorView full(plain, [] { });
+    LoadErrorView full(plain, [] {});
     ASSERT_TRUE(full.actionButton());
     EXPECT_EQ(full.actionButton()->text(), "Refresh");
     EXPECT_EQ(full.actionButton()->size(), QSize(200, 45));
     EXPECT_EQ(full.titleText(), "Something went wrong");
     LoadErrorView noRetry(plain);
     EXPECT_EQ(noRetry.actionButton(), nullptr);
-    LoadErrorView compact(plain, [] { }, true);
+    LoadErrorView compact(
+        plain, [] {}, true);
     EXPECT_EQ(compact.actionButton(), nullptr);
     ASSERT_TRUE(compact.refreshButton());
     EXPECT_EQ(compact.titleText(), "");
@@ -97,7 +100,7 @@ TEST(EmptyStateMessage, PictureFromIconOrAsset)
     options.asset = "picture.png";
     EXPECT_FALSE(EmptyStateMessage(options).pictureIsVector());
     options.actionLabel = "Add";
-    options.action = [] { };
+    options.action = [] {};
     EmptyStateMessage withAction(options);
     EXPECT_EQ(withAction.actionButton()->text(), "Add");
 }

@@ -1,6 +1,6 @@
 #include "profiles/storage_profile.h"
 #include "shell/storage_usage_summary.h"
-#include "shell/ui/storage_usage_tile.h"
+#include "shell/ui/window/storage_usage_tile.h"
 
 #include <QProgressBar>
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@ using namespace halvane;
 
 TEST(StorageUsage, BarColourByHowFull)
 {
-    const std::pair<double, quint32> cases[] = { { 0.0, 0xFF69F0AE }, { 0.7499, 0xFF69F0AE }, { 0.75, 0xFFFFAB40 },
-        { 0.9499, 0xFFFFAB40 }, { 0.95, 0xFFFF5252 }, { 0.9899, 0xFFFF5252 }, { 0.99, 0xFFF44336 },
-        { 1.2, 0xFFF44336 } };
+    const std::pair<double, quint32> cases[]
+        = { { 0.0, 0xFF69F0AE }, { 0.7499, 0xFF69F0AE }, { 0.75, 0xFFFFAB40 }, { 0.9499, 0xFFFFAB40 },
+              { 0.95, 0xFFFF5252 }, { 0.9899, 0xFFFF5252 }, { 0.99, 0xFFF44336 }, { 1.2, 0xFFF44336 } };
     for (const auto &[ratio, colour] : cases)
         EXPECT_EQ(usageBarColor(ratio, true), colour) << ratio;
     EXPECT_EQ(usageBarColor(0.99, false), std::nullopt);

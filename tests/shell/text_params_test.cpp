@@ -17,8 +17,9 @@ TEST(FillTextParams, ReplacesEveryPlaceholderInMapOrder)
         { ":count Items", { { "count", "3" } }, "3 Items" },
         { ":count Items", {}, ":count Items" },
         { std::nullopt, { { "count", "3" } }, "" },
-        { ":current of :total (:percentage%) loaded", { { "current", "1.23 MB" }, { "total", "2 MB" },
-              { "percentage", "61" } }, "1.23 MB of 2 MB (61%) loaded" },
+        { ":current of :total (:percentage%) loaded",
+            { { "current", "1.23 MB" }, { "total", "2 MB" }, { "percentage", "61" } },
+            "1.23 MB of 2 MB (61%) loaded" },
         // A key that is a prefix of another placeholder replaces inside the longer one too.
         { ":count and :counter", { { "count", "7" } }, "7 and 7er" },
         { ":a :a", { { "a", "x" } }, "x x" },

@@ -1,5 +1,6 @@
 #include "core/log_capture.h"
-#include "shell/ui/toasts.h"
+#include "shell/status_texts.h"
+#include "shell/ui/feedback/toasts.h"
 
 #include <QPromise>
 #include <QPushButton>
@@ -101,5 +102,19 @@ TEST_F(Toasts, AnActionRunsOnceAndClosesTheToast)
     EXPECT_EQ(host->actionButton()->text(), "View");
     QTest::mouseClick(host->actionButton(), Qt::LeftButton);
     EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(host->isShowing());
+}
+
+TEST_F(Toasts, IdleResetEmptiesTheTransferTextsAndHidesTheToast)
+{
+    transferProgressText().setText("3 of 5 uploaded");
+    transferSpeedText().setText("1.2 MB/s");
+    int changes = 0;
+    QObject::connect(&transferSpeedText(), &SharedTextValue::changed, host, [&] { ++changes; });
+    showToast("Uploading 5 files");
+    resetIdleTransferStatus();
+    EXPECT_EQ(transferProgressText().text(), "");
+    EXPECT_EQ(transferSpeedText().text(), "");
+    EXPECT_EQ(changes, 1);
     EXPECT_FALSE(host->isShowing());
 }

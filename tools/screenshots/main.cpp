@@ -6,11 +6,11 @@
 #include "core/settings/app_settings.h"
 #include "core/startup/startup_sequence.h"
 #include "profiles/profile_state.h"
-#include "shell/ui/app_theme.h"
-#include "shell/ui/loading_overlay.h"
-#include "shell/ui/root_window.h"
-#include "shell/ui/route_table.h"
-#include "shell/ui/screenshot_scenes.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/pages/screenshot_scenes.h"
+#include "shell/ui/routing/route_table.h"
+#include "shell/ui/window/app_theme.h"
+#include "shell/ui/window/root_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,7 +43,8 @@ QImage render(RootWindow &root, QWidget *dialog)
         const QPixmap shot = dialog->grab();
         const QSize size = shot.deviceIndependentSize().toSize();
         painter.drawPixmap(
-            QRect(QPoint((root.width() - size.width()) / 2, (root.height() - size.height()) / 2), size), shot);
+            QRect(QPoint((root.width() - size.width()) / 2, (root.height() - size.height()) / 2), size),
+            shot);
     }
     return image;
 }
@@ -69,6 +70,12 @@ int main(int argc, char **argv)
     auto *settings = new AppSettings(&app);
     AppSettings::setInstance(settings);
 
+    // 1280×800 unless HALVANE_SCREENSHOT_SIZE asks for another ("800x600" for the smallest window).
+    QSize size(1280, 800);
+    if (const QStringList wh = qEnvironmentVariable("HALVANE_SCREENSHOT_SIZE").split(QLatin1Char('x'));
+        wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0)
+        size = QSize(wh[0].toInt(), wh[1].toInt());
+
     ScreenshotScenes scenes;
     registerAppScreenshotScenes(scenes);
     int written = 0;
@@ -82,13 +89,14 @@ int main(int argc, char **argv)
             ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
             auto root = std::make_unique<RootWindow>();
             registerAppRoutes(root->routes());
-            root->resize(1280, 800);
+            root->resize(size);
             root->show();
             ScreenshotStage stage(*root);
             scene.prepare(stage);
             settle(250);
             const QImage image = render(*root, stage.dialog());
-            const QString path = out.filePath(themeName + QLatin1Char('/') + scene.name + QStringLiteral(".png"));
+            const QString path
+                = out.filePath(themeName + QLatin1Char('/') + scene.name + QStringLiteral(".png"));
             if (!image.save(path)) {
                 writeConsoleLine(QStringLiteral("Could not write ") + path);
                 return 1;
