@@ -1,6 +1,6 @@
 #include "profiles/ui/connection_icons.h"
 
-#include "shell/ui/svg_icon.h"
+#include "shell/ui/window/svg_icon.h"
 
 #include <QApplication>
 #include <QFile>

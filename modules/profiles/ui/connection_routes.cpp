@@ -6,12 +6,12 @@
 #include "profiles/ui/s3/buckets_page.h"
 #include "profiles/ui/s3/s3_connect_form.h"
 #include "shell/shell_hooks.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/confirm_dialog.h"
-#include "shell/ui/launch_url.h"
-#include "shell/ui/loading_overlay.h"
-#include "shell/ui/route_table.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/feedback/launch_url.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/routing/route_table.h"
+#include "shell/ui/feedback/toasts.h"
 
 #include <QFileDialog>
 

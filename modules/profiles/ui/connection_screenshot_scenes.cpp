@@ -21,9 +21,9 @@
 #include "profiles/ui/s3/s3_connect_form_state.h"
 #include "profiles/ui/text_preview_dialog.h"
 #include "s3/replies/s3_listing.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/root_window.h"
-#include "shell/ui/screenshot_scenes.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/window/root_window.h"
+#include "shell/ui/pages/screenshot_scenes.h"
 
 #include <QCheckBox>
 #include <QJsonObject>

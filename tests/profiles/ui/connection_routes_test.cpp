@@ -5,9 +5,9 @@
 #include "profiles/ui/list/connections_page.h"
 #include "profiles/ui/s3/buckets_page.h"
 #include "profiles/ui/s3/s3_connect_form.h"
-#include "shell/ui/app_router.h"
-#include "shell/ui/route_table.h"
-#include "shell/ui/toasts.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/route_table.h"
+#include "shell/ui/feedback/toasts.h"
 
 #include <QStackedWidget>
 

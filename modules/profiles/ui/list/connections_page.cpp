@@ -9,7 +9,7 @@
 #include "profiles/ui/list/connections_page_state.h"
 #include "profiles/ui/rclone/provider_chooser_dialog.h"
 #include "profiles/ui/text_preview_dialog.h"
-#include "shell/ui/empty_state_message.h"
+#include "shell/ui/pages/empty_state_message.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "profiles/ui/s3/buckets_page.h"
 
 #include "profiles/display_error.h"
-#include "shell/ui/load_error_view.h"
-#include "shell/ui/loading_spinner.h"
+#include "shell/ui/pages/load_error_view.h"
+#include "shell/ui/feedback/loading_spinner.h"
 
 #include "profiles/ui/connection_icons.h"
 #include "profiles/ui/form_text_field.h"
