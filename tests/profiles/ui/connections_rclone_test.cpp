@@ -4,10 +4,13 @@
 #include "profiles/profile_controller.h"
 #include "profiles/profile_identity.h"
 #include "profiles/profile_store.h"
+#include "profiles/rclone_backend_catalog.h"
 #include "profiles/rclone_backend_option_table.h"
 #include "profiles/ui/form_text_field.h"
 #include "profiles/ui/list/connections_page.h"
 #include "profiles/ui/list/connections_page_state.h"
+#include "profiles/ui/rclone/provider_chooser_dialog.h"
+#include "profiles/ui/rclone/provider_list_model.h"
 #include "profiles/ui/rclone/rclone_backend_form_dialog.h"
 #include "profiles/ui/rclone/rclone_config_import_dialog.h"
 #include "rclone/daemon/rclone_bridge.h"
@@ -22,6 +25,8 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -334,4 +339,39 @@ TEST_F(ConnectionsWithRclone, BulkDeletesTakeTheirKindAndTheAppMadeRemotes)
     awaitFuture(page.reloadConnectionsConfigDump());
     awaitFuture(page.deleteAllRcloneConnections());
     EXPECT_TRUE(remotes().isEmpty());
+}
+
+TEST_F(ConnectionsWithRclone, TheChooserOffersTheBackEndsThisRcloneHas)
+{
+    const QSet<QString> ours
+        = awaitFuture(runInRcloneWorker([] { return rcloneBackendTypes(getRcloneBridge()); }));
+    // rclone's own list, read by its command line.
+    const ProcessResult listed
+        = runProcess(QStringLiteral("rclone"), { QStringLiteral("config"), QStringLiteral("providers") });
+    ASSERT_EQ(listed.exitCode, 0);
+    QSet<QString> theirs;
+    for (const QJsonValue &provider : QJsonDocument::fromJson(listed.out).array()) {
+        theirs << provider.toObject().value("Prefix").toString();
+        theirs << provider.toObject().value("Name").toString().toLower().remove(u' ');
+    }
+    const QStringList catalog = RcloneBackendCatalog::cloudStorageBackendTypes()
+        + RcloneBackendCatalog::webLoginBackendTypes() + RcloneBackendCatalog::protocolBackendTypes();
+    for (const QString &type : catalog)
+        EXPECT_EQ(ours.contains(type), theirs.contains(type)) << type.toStdString();
+    EXPECT_TRUE(ours.contains(QStringLiteral("drive")));
+    EXPECT_TRUE(ours.contains(QStringLiteral("googlecloudstorage")));
+
+    ConnectionScreenHost host = recorded.host(&controller);
+    ProviderChooserDialog chooser(host);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return chooser.model()->rowCount() < int(ProviderListModel::providerRows().size())
+                || ours.contains(QStringLiteral("protondrive"));
+        },
+        20000));
+    for (int i = 0; i < chooser.model()->rowCount(); ++i) {
+        if (chooser.model()->row(i).kind == ProviderListModel::RowKind::Backend)
+            EXPECT_TRUE(ours.contains(chooser.model()->row(i).type))
+                << chooser.model()->row(i).type.toStdString();
+    }
 }

@@ -66,6 +66,21 @@ TEST(ProviderChooser, ListsTheHostedAccountS3AndTwentyOneBackEnds)
     EXPECT_EQ(RcloneBackendCatalog::backendLogoFile("s3"), QStringLiteral("s3_48.png"));
 }
 
+TEST(ProviderChooser, BackEndsRcloneLacksAreNotOffered)
+{
+    ProviderListModel model;
+    // No cloud storage back end at all: its header goes too.
+    model.keepAvailableBackends({ "box", "webdav", "sftp" });
+    const QMap<QString, QStringList> groups = backendsByHeader(model);
+    EXPECT_EQ(groups.keys(), QStringList({ "Other providers", "Protocols" }));
+    EXPECT_EQ(groups.value("Other providers"), QStringList { "box" });
+    EXPECT_EQ(groups.value("Protocols"), QStringList({ "webdav", "sftp" }));
+    EXPECT_EQ(model.row(0).kind, Kind::Hosted);
+    EXPECT_EQ(model.row(1).kind, Kind::S3Compatible);
+    EXPECT_EQ(model.row(2).title, QStringLiteral("Other providers"));
+    EXPECT_EQ(model.rowCount(), 2 + 2 + 3);
+}
+
 TEST(ProviderChooser, EachRowHandsOverToItsScreen)
 {
     RecordingHost recorded;
@@ -83,7 +98,9 @@ TEST(ProviderChooser, EachRowHandsOverToItsScreen)
     const Case cases[] = { { 0, "push /login" }, { 1, "push /logins3" }, { koofr, "Koofr" } };
     for (const Case &c : cases) {
         recorded.routes.clear();
-        ProviderChooserDialog chooser(recorded.host());
+        ConnectionScreenHost host = recorded.host();
+        host.loadOnOpen = false;
+        ProviderChooserDialog chooser(host);
         QSignalSpy opened(&chooser, &ProviderChooserDialog::dialogOpened);
         chooser.activateRow(c.row);
         EXPECT_EQ(chooser.result(), QDialog::Accepted);

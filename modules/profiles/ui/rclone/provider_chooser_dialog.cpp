@@ -8,10 +8,16 @@
 #include "profiles/ui/rclone/rclone_config_import_dialog.h"
 #include "profiles/ui/rclone/web_login_wait_dialog.h"
 
+#include "rclone/daemon/rclone_bridge.h"
+#include "rclone/daemon/rclone_worker.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -47,6 +53,36 @@ ProviderChooserDialog::ProviderChooserDialog(ConnectionScreenHost host, QWidget 
     connect(
         m_list, &QListView::clicked, this, [this](const QModelIndex &index) { activateRow(index.row()); });
     connect(m_custom, &QPushButton::clicked, this, &ProviderChooserDialog::openCustomProvider);
+    // Back ends this rclone was built without cannot be connected; they are not offered.
+    if (m_host.loadOnOpen) {
+        QPointer<ProviderListModel> model(m_model);
+        runInRcloneWorker([] {
+            return rcloneBackendTypes(getRcloneBridge());
+        }).then(this, [model](QFuture<QSet<QString>> done) {
+            try {
+                if (model)
+                    model->keepAvailableBackends(done.result());
+            } catch (...) {
+                // Without the list every back end stays offered; a missing one fails on connect.
+            }
+        });
+    }
+}
+
+QSet<QString> rcloneBackendTypes(RcloneBridge &bridge)
+{
+    QSet<QString> types;
+    const QJsonArray providers = callRcloneRpc(bridge, QStringLiteral("config/providers"))
+                                     .reply.value(QStringLiteral("providers"))
+                                     .toArray();
+    for (const QJsonValue &provider : providers) {
+        for (const char *key : { "Prefix", "Name" }) {
+            const QString name = provider.toObject().value(QLatin1String(key)).toString();
+            if (!name.isEmpty())
+                types << name.toLower().remove(u' ');
+        }
+    }
+    return types;
 }
 
 ProviderChooserDialog *ProviderChooserDialog::open(QWidget *parent, ConnectionScreenHost host)

@@ -3,11 +3,19 @@
 #include "profiles/ui/connection_screen_host.h"
 
 #include <QDialog>
+#include <QSet>
+#include <QString>
 
 class QListView;
 class QPushButton;
 
 namespace halvane {
+
+class RcloneBridge;
+
+// The back-end types the running rclone knows ("config/providers"), as its config types match
+// them: each provider's prefix and its name, lower case without spaces.
+QSet<QString> rcloneBackendTypes(RcloneBridge &bridge);
 
 class ProviderListModel;
 

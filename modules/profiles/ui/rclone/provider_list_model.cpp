@@ -59,6 +59,24 @@ QList<ProviderListModel::Row> ProviderListModel::providerRows()
     return rows;
 }
 
+void ProviderListModel::keepAvailableBackends(const QSet<QString> &types)
+{
+    QList<Row> kept;
+    for (const Row &row : m_rows) {
+        if (row.kind == RowKind::Backend && !types.contains(row.type))
+            continue;
+        // A header whose rows all went goes with them.
+        if (!kept.isEmpty() && kept.last().kind == RowKind::Header && row.kind == RowKind::Header)
+            kept.removeLast();
+        kept << row;
+    }
+    if (!kept.isEmpty() && kept.last().kind == RowKind::Header)
+        kept.removeLast();
+    beginResetModel();
+    m_rows = kept;
+    endResetModel();
+}
+
 int ProviderListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace halvane {
@@ -26,6 +27,9 @@ public:
     explicit ProviderListModel(QObject *parent = nullptr);
 
     static QList<Row> providerRows();
+    // Keeps the back-end rows whose type is among the given ones (the rclone binary's back ends,
+    // spelled as rclone matches them: lower case, no spaces) and the headers that keep a row.
+    void keepAvailableBackends(const QSet<QString> &types);
     const Row &row(int index) const { return m_rows.at(index); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
