@@ -21,9 +21,9 @@
 #include "profiles/ui/s3/s3_connect_form_state.h"
 #include "profiles/ui/text_preview_dialog.h"
 #include "s3/replies/s3_listing.h"
+#include "shell/ui/pages/screenshot_scenes.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/root_window.h"
-#include "shell/ui/pages/screenshot_scenes.h"
 
 #include <QCheckBox>
 #include <QJsonObject>
@@ -190,6 +190,16 @@ void registerConnectionScreenshotScenes(ScreenshotScenes &scenes)
         captureDialog(stage, new CustomRegionDialog(form->state(), form));
     });
 
+    scenes.add(QStringLiteral("buckets-create"), [](ScreenshotStage &stage) {
+        stage.setProfile(ScreenshotStage::sampleHostedProfile());
+        auto *page = new BucketsPage(sceneHost());
+        page->state().setBuckets(
+            { { QDateTime::currentDateTimeUtc().addDays(-400), QStringLiteral("quarn-5f2c"), true } });
+        stage.showInPageArea(page);
+        QObject::connect(page, &BucketsPage::dialogOpened, page,
+            [&stage](QDialog *dialog) { stage.captureDialog(dialog); });
+        page->createBucketOnBucketsPage();
+    });
     scenes.add(QStringLiteral("buckets"), [](ScreenshotStage &stage) {
         stage.setProfile(ScreenshotStage::sampleHostedProfile());
         auto *page = new BucketsPage(sceneHost());

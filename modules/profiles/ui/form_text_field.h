@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -7,7 +8,6 @@
 #include <optional>
 
 class QAction;
-class QLabel;
 
 namespace halvane {
 

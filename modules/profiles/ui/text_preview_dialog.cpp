@@ -2,6 +2,7 @@
 
 #include "profiles/ui/form_text_field.h"
 
+#include <QLabel>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,6 +22,7 @@ TextPreviewDialog::TextPreviewDialog(const QString &title, const QString &text, 
     auto *close = new QPushButton(QStringLiteral("Close"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(connectionDialogHeading(windowTitle(), this));
     layout->addWidget(m_text, 1);
     layout->addWidget(close, 0, Qt::AlignRight);
 }

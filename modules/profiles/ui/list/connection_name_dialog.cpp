@@ -2,6 +2,7 @@
 
 #include "profiles/ui/form_text_field.h"
 
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@ ConnectionNameDialog::ConnectionNameDialog(
     if (!m_buttons.isEmpty())
         m_buttons.last()->setDefault(true);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(connectionDialogHeading(windowTitle(), this));
     layout->addWidget(m_name);
     layout->addLayout(row);
 }

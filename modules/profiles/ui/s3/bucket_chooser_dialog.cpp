@@ -29,6 +29,7 @@ BucketChooserDialog::BucketChooserDialog(
     buttons->addStretch();
     buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(connectionDialogHeading(windowTitle(), this));
     layout->addWidget(m_list);
     layout->addLayout(buttons);
     connect(m_list, &QComboBox::activated, this, &BucketChooserDialog::choose);

@@ -1,8 +1,8 @@
 #include "profiles/ui/s3/buckets_page.h"
 
 #include "profiles/display_error.h"
-#include "shell/ui/pages/load_error_view.h"
 #include "shell/ui/feedback/loading_spinner.h"
+#include "shell/ui/pages/load_error_view.h"
 
 #include "profiles/ui/connection_icons.h"
 #include "profiles/ui/form_text_field.h"
@@ -225,6 +225,13 @@ void BucketsPage::createBucketOnBucketsPage()
     buttons->addWidget(reset);
     buttons->addWidget(create);
     auto *layout = new QVBoxLayout(dialog);
+    auto *title = new QHBoxLayout;
+    auto *icon = new QLabel(dialog);
+    icon->setPixmap(connectionIcon(QStringLiteral("bucket")).pixmap(20, 20));
+    title->addWidget(icon);
+    title->addSpacing(10);
+    title->addWidget(connectionDialogHeading(dialog->windowTitle(), dialog), 1);
+    layout->addLayout(title);
     layout->addWidget(field);
     layout->addLayout(buttons);
     connect(reset, &QPushButton::clicked, field, [field] { field->setText(QString()); });

@@ -37,6 +37,7 @@ CreateBucketDialog::CreateBucketDialog(S3ConnectFormState &form, QWidget *parent
     buttons->addWidget(resetButton);
     buttons->addWidget(create);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(connectionDialogHeading(windowTitle(), this));
     layout->addWidget(m_name);
     layout->addLayout(buttons);
     connect(resetButton, &QPushButton::clicked, this, &CreateBucketDialog::reset);

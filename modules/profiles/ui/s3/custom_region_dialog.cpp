@@ -32,6 +32,7 @@ CustomRegionDialog::CustomRegionDialog(S3ConnectFormState &form, QWidget *parent
     buttons->addWidget(resetButton);
     buttons->addWidget(save);
     auto *layout = new QVBoxLayout(this);
+    layout->addWidget(connectionDialogHeading(windowTitle(), this));
     layout->addWidget(m_region);
     layout->addLayout(buttons);
     connect(resetButton, &QPushButton::clicked, this, &CustomRegionDialog::reset);
