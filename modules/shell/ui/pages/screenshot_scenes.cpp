@@ -6,7 +6,6 @@
 #include "profiles/profile_state.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/root_window.h"
-#include <QCoreApplication>
 
 #include <QDateTime>
 #include <QDir>
@@ -94,8 +93,8 @@ void ScreenshotStage::seedSampleLogs()
     seeded = true;
     auto database = appDatabase();
     if (!database) {
-        const QString folder = QDir::tempPath() + QStringLiteral("/halvane-screenshots-")
-            + QString::number(QCoreApplication::applicationPid());
+        // Under the tool's private home, which goes away with it.
+        const QString folder = QDir::homePath() + QStringLiteral("/halvane-screenshots");
         QDir().mkpath(folder);
         database = openAppDatabase(folder);
     }
