@@ -3,6 +3,7 @@
 #include "core/logging/logger.h"
 #include "profiles/profile_controller.h"
 
+#include <QCoreApplication>
 #include <QProcessEnvironment>
 
 namespace halvane {
@@ -126,6 +127,11 @@ QUrl siteUrl(const char *variable, const char *fallback, const QString &path)
 }
 
 } // namespace
+
+QObject *pageOutlivingContext()
+{
+    return QCoreApplication::instance();
+}
 
 QUrl documentationUrl(const QString &path)
 {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace halvane {
@@ -86,6 +87,10 @@ struct ConnectionScreenHost
     // The same surface in the form the connection check takes.
     ConnectionCheckUi checkUi() const;
 };
+
+// The context of a continuation that may finish after its page has gone (a page closed while its
+// load runs): the application object on the UI thread. The continuation checks its page itself.
+QObject *pageOutlivingContext();
 
 // The product's documentation site and the maker's website, with a path.
 QUrl documentationUrl(const QString &path);

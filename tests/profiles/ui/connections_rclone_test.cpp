@@ -206,10 +206,10 @@ TEST_F(ConnectionsWithRclone, RemovalAsksFirstAndRemovesExactlyThatConnection)
     EXPECT_EQ(ProfileStore().listStoredProfiles().size(), 2);
 
     recorded.confirmAnswer = true;
-    page.confirmRemoveConnection(rowOf(QStringLiteral("gone")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(QStringLiteral("gone")) < 0; }, 20000));
-    page.confirmRemoveConnection(rowOf(QStringLiteral("drop")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowOf(QStringLiteral("drop")) < 0; }, 20000));
+    awaitFuture(page.confirmRemoveConnection(rowOf(QStringLiteral("gone"))));
+    EXPECT_LT(rowOf(QStringLiteral("gone")), 0);
+    awaitFuture(page.confirmRemoveConnection(rowOf(QStringLiteral("drop"))));
+    EXPECT_LT(rowOf(QStringLiteral("drop")), 0);
 
     const QList<StorageProfile> stored = ProfileStore().listStoredProfiles();
     ASSERT_EQ(stored.size(), 1);
@@ -374,4 +374,45 @@ TEST_F(ConnectionsWithRclone, TheChooserOffersTheBackEndsThisRcloneHas)
             EXPECT_TRUE(ours.contains(chooser.model()->row(i).type))
                 << chooser.model()->row(i).type.toStdString();
     }
+}
+
+TEST_F(ConnectionsWithRclone, HeaderImportsReadBackWhatTheExportsWrote)
+{
+    const QString folder = makeTempDir(QStringLiteral("imported"));
+    rcloneConfigCreate(getRcloneBridge(), QStringLiteral("mine"), QStringLiteral("alias"),
+        { { QStringLiteral("remote"), folder } });
+    const StorageProfile a = s3Profile(QStringLiteral("alpha"));
+    awaitFuture(controller.addProfilesToStore({ a }));
+    ConnectionsPage page(recorded.host(&controller));
+    awaitFuture(page.state().reloadConnectionsConfigDump());
+    awaitFuture(page.state().exportS3Configuration(&page));
+    awaitFuture(page.state().exportRcloneConfiguration(&page));
+    const QString json = exportedFile(QStringLiteral("halvane_s3_"));
+    const QString ini = exportedFile(QStringLiteral("halvane_rclone_"));
+
+    // Both gone, then picked back from the exported files.
+    awaitFuture(controller.deleteStoredProfile(a));
+    rcloneConfigDelete(getRcloneBridge(), QStringLiteral("mine"));
+    recorded.pickedFile = json;
+    awaitFuture(page.state().importS3Configuration(&page));
+    recorded.pickedFile = ini;
+    awaitFuture(page.state().importRcloneConfiguration(&page));
+    const QList<StorageProfile> stored = ProfileStore().listStoredProfiles();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(profileId(stored.first()), profileId(a));
+    EXPECT_TRUE(remotes().contains(QStringLiteral("mine:")));
+    EXPECT_TRUE(recorded.toasts.contains(QStringLiteral("Profiles imported successfully")));
+    EXPECT_TRUE(recorded.toasts.contains(QStringLiteral("Config imported")));
+    ASSERT_EQ(page.state().rows().size(), 2);
+
+    // A file that is not an export says so and changes nothing.
+    const QString broken = folder + QStringLiteral("/broken.json");
+    writeFile(broken, "{\"not\": \"a list\"}");
+    recorded.toasts.clear();
+    recorded.pickedFile = broken;
+    awaitFuture(page.state().importS3Configuration(&page));
+    ASSERT_FALSE(recorded.toasts.isEmpty());
+    EXPECT_TRUE(recorded.toasts.last().startsWith(QStringLiteral("error: ")))
+        << recorded.toasts.join(u'|').toStdString();
+    EXPECT_EQ(ProfileStore().listStoredProfiles().size(), 1);
 }

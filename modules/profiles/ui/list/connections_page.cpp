@@ -364,21 +364,21 @@ void ConnectionsPage::showRcloneIniPreview(const StorageProfile &row)
     });
 }
 
-void ConnectionsPage::confirmRemoveConnection(int row)
+QFuture<void> ConnectionsPage::confirmRemoveConnection(int row)
 {
     if (row < 0 || row >= m_state->rows().size())
-        return;
+        return QtFuture::makeReadyFuture();
     const StorageProfile profile = m_state->rows().at(row);
     const bool hosted = connectionRowKind(profile) == ConnectionRowKind::Hosted;
     const ConnectionScreenHost &host = m_state->host();
     if (!host.confirm)
-        return;
+        return QtFuture::makeReadyFuture();
     const std::optional<bool> confirmed = host.confirm(this,
         hosted ? QStringLiteral("Would you like to log out?") : QStringLiteral("Remove credentials?"),
         QString(), hosted ? QStringLiteral("Log out") : QStringLiteral("Remove"));
     if (confirmed != true)
-        return;
-    m_state->removeConnection(profile).then(this, [host](QFuture<void> done) {
+        return QtFuture::makeReadyFuture();
+    return m_state->removeConnection(profile).then(this, [host](QFuture<void> done) {
         try {
             done.waitForFinished();
         } catch (const std::exception &error) {

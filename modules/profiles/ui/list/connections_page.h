@@ -42,7 +42,8 @@ public:
     // A row's controls.
     QMenu *rowMenu(int row);
     void profileMenuAction(int row, const QString &member);
-    void confirmRemoveConnection(int row);
+    // Asks, then removes; the future ends when the removal has (nothing to wait for when declined).
+    QFuture<void> confirmRemoveConnection(int row);
 
 Q_SIGNALS:
     // A dialog of the page has opened (tests and the screenshots drive it).

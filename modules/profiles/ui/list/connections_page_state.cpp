@@ -239,7 +239,7 @@ QFuture<void> ConnectionsPageState::reloadConnectionsConfigDump()
     QPointer<ConnectionsPageState> self(this);
     return runInRcloneWorker([] {
         return rcloneRemotesConfig(getRcloneBridge());
-    }).then(this, [self](QFuture<QJsonObject> done) {
+    }).then(pageOutlivingContext(), [self](QFuture<QJsonObject> done) {
         try {
             const QJsonObject dump = done.result();
             if (self)
@@ -323,8 +323,10 @@ QFuture<void> ConnectionsPageState::importS3Configuration(QWidget *parent)
                         } catch (const S3ImportFormatError &error) {
                             host.errorToast(error.message());
                         } catch (...) {
-                            log().warning(QStringLiteral("S3 import failed: ")
-                                + connectionFailureText(std::current_exception()));
+                            // A file that is not an export must say so, not end in silence.
+                            const QString text = connectionFailureText(std::current_exception());
+                            log().warning(QStringLiteral("S3 import failed: ") + text);
+                            host.errorToast(QStringLiteral("Import failed: ") + text);
                         }
                     });
             })

@@ -47,7 +47,7 @@ QFuture<void> BucketsPageState::fetchBucketsForScreen()
     QPointer<BucketsPageState> self(this);
     return runOnWorker([] {
         return hostedClient().listBuckets();
-    }).then(this, [self](QFuture<QList<S3BucketInfo>> done) {
+    }).then(pageOutlivingContext(), [self](QFuture<QList<S3BucketInfo>> done) {
         if (!self)
             return;
         try {
