@@ -381,18 +381,21 @@ QFuture<void> shareExportedFile(const ConnectionScreenHost &host, QFuture<QStrin
     });
 }
 
+// Only an explicit "Export" goes on.
+bool confirmExport(
+    const ConnectionScreenHost &host, QWidget *parent, const QString &title, const QString &message)
+{
+    return host.confirm && host.confirm(parent, title, message, QStringLiteral("Export")) == true;
+}
+
 } // namespace
 
 QFuture<void> ConnectionsPageState::exportS3Configuration(QWidget *parent)
 {
-    const std::optional<bool> confirmed = m_host.confirm
-        ? m_host.confirm(parent, QStringLiteral("Export S3 configuration"),
+    if (!confirmExport(m_host, parent, QStringLiteral("Export S3 configuration"),
             QStringLiteral("This will export your S3 credentials and save them to your Downloads folder. You "
                            "can always reimport this file back to Halvane.\n\nThis file contains sensitive "
-                           "data and should be stored safely.\n\nAre you sure?"),
-            QStringLiteral("Export"))
-        : std::nullopt;
-    if (confirmed != true)
+                           "data and should be stored safely.\n\nAre you sure?")))
         return QtFuture::makeReadyFuture();
     if (m_rows.isEmpty()) {
         m_host.toast(QStringLiteral("No profiles to export"));
@@ -405,14 +408,10 @@ QFuture<void> ConnectionsPageState::exportS3Configuration(QWidget *parent)
 
 QFuture<void> ConnectionsPageState::exportRcloneConfiguration(QWidget *parent)
 {
-    const std::optional<bool> confirmed = m_host.confirm
-        ? m_host.confirm(parent, QStringLiteral("Export Rclone configuration"),
+    if (!confirmExport(m_host, parent, QStringLiteral("Export Rclone configuration"),
             QStringLiteral("This will export your Rclone credentials and save them to your Downloads folder. "
                            "You can reimport this file into Halvane at any time.\n\nThis file contains "
-                           "sensitive data and should be stored securely.\n\nAre you sure?"),
-            QStringLiteral("Export"))
-        : std::nullopt;
-    if (confirmed != true)
+                           "sensitive data and should be stored securely.\n\nAre you sure?")))
         return QtFuture::makeReadyFuture();
     return shareExportedFile(m_host, exportRcloneConfigAsync(QDateTime::currentMSecsSinceEpoch()));
 }
