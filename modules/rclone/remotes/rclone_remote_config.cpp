@@ -36,6 +36,12 @@ RcloneRpcResult rcloneConfigDelete(RcloneBridge &bridge, const QString &name)
         bridge, QStringLiteral("config/delete"), QJsonObject { { QStringLiteral("name"), name } });
 }
 
+RcloneRpcResult rcloneConfigGet(RcloneBridge &bridge, const QString &name)
+{
+    return callRcloneRpc(
+        bridge, QStringLiteral("config/get"), QJsonObject { { QStringLiteral("name"), name } });
+}
+
 QJsonObject rcloneRemotesConfig(RcloneBridge &bridge)
 {
     return callRcloneRpc(bridge, QStringLiteral("config/dump")).reply;

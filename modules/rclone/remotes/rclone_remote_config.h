@@ -29,6 +29,8 @@ struct RcloneConfigOptions
 RcloneRpcResult rcloneConfigCreate(RcloneBridge &bridge, const QString &name, const QString &type,
     const QJsonObject &parameters, const RcloneConfigOptions &options = {});
 RcloneRpcResult rcloneConfigDelete(RcloneBridge &bridge, const QString &name);
+// "config/get": the remote's parameters as rclone stores them (secrets obscured).
+RcloneRpcResult rcloneConfigGet(RcloneBridge &bridge, const QString &name);
 // Each remote name with its parameters (texts), "type" among them.
 QJsonObject rcloneRemotesConfig(RcloneBridge &bridge);
 // "operations/fsinfo": callers read "Features" ("PublicLink", "About").

@@ -1,8 +1,8 @@
 #include "s3/checks/connection_check.h"
 
 #include "core/logging/crash_reporter.h"
-#include "core/network/http_client.h"
 #include "core/logging/logger.h"
+#include "core/network/http_client.h"
 #include "core/util/text_helpers.h"
 #include "profiles/display_error.h"
 #include "profiles/endpoint_parser.h"
@@ -45,24 +45,6 @@ public:
         : std::runtime_error("S3 read validation check failed. If problem persists please contact support.")
     { }
 };
-
-// The text a failure shows on the form.
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const DisplayError &error) {
-        return error.shownText();
-    } catch (const StorageOperationError &error) {
-        return error.toString();
-    } catch (const ProfileError &error) {
-        return error.message();
-    } catch (const std::exception &error) {
-        return removePrefix(QString::fromUtf8(error.what()), QStringLiteral("Exception: "));
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 
 bool isTimeout(std::exception_ptr failure)
 {
@@ -126,6 +108,23 @@ QString endpointFormatText()
 
 } // namespace
 
+QString connectionFailureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DisplayError &error) {
+        return error.shownText();
+    } catch (const StorageOperationError &error) {
+        return error.toString();
+    } catch (const ProfileError &error) {
+        return error.message();
+    } catch (const std::exception &error) {
+        return removePrefix(QString::fromUtf8(error.what()), QStringLiteral("Exception: "));
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
 bool isRetriableNetworkError(std::exception_ptr failure)
 {
     try {
@@ -167,8 +166,15 @@ StorageProfile checkS3Connection(const ConnectionCheckUi &ui, const StorageProfi
 {
     std::exception_ptr failure;
     StorageProfile parsed = profile;
+    // A typed endpoint that does not parse belongs under the endpoint field, with its format hint.
+    bool endpointFailed = false;
     try {
-        parsed = parseEndpointIntoProfile(profile);
+        try {
+            parsed = parseEndpointIntoProfile(profile);
+        } catch (const ProfileError &) {
+            endpointFailed = true;
+            throw;
+        }
         const S3Client client = S3Client::fromProfile(parsed);
         const std::exception_ptr readFailure = readWithRetry(client, parsed.bucketName, options);
         try {
@@ -193,7 +199,7 @@ StorageProfile checkS3Connection(const ConnectionCheckUi &ui, const StorageProfi
         failure = std::current_exception();
     }
 
-    const QString text = removePrefix(failureText(failure), QStringLiteral("Exception: "));
+    const QString text = removePrefix(connectionFailureText(failure), QStringLiteral("Exception: "));
     log().warning(QStringLiteral("Login: ") + text);
 
     if (text.contains(QLatin1String("XMLHttpRequest error"))) {
@@ -208,7 +214,7 @@ StorageProfile checkS3Connection(const ConnectionCheckUi &ui, const StorageProfi
 
     DisplayError error;
     QString shown = text;
-    if (text.startsWith(QLatin1String("End point"))) {
+    if (endpointFailed || text.startsWith(QLatin1String("End point"))) {
         error.addDetail(QStringLiteral("endpoint"), endpointFormatText());
     } else {
         shown = malformedXmlMessage(text);
@@ -242,8 +248,8 @@ std::optional<bool> detectVersioningSupport(const StorageProfile &profile)
         const S3VersioningConfig config = client.getBucketVersioning(profile.bucketName);
         return config.status && config.status->toLower() == u"enabled";
     } catch (...) {
-        log().info(
-            QStringLiteral("Versioning support check results: ") + failureText(std::current_exception()));
+        log().info(QStringLiteral("Versioning support check results: ")
+            + connectionFailureText(std::current_exception()));
         return std::nullopt;
     }
 }
@@ -289,7 +295,7 @@ StorageProfile checkAndChooseProfile(
 
 } // namespace
 
-QFuture<void> connectS3FromForm(const S3ConnectForm &form, const ConnectionCheckUi &ui,
+QFuture<void> connectS3FromForm(const ConnectFormBinding &form, const ConnectionCheckUi &ui,
     ProfileController &controller, const ConnectionCheckOptions &options)
 {
     if (form.clearFieldErrors)

@@ -30,6 +30,10 @@ struct ConnectionCheckOptions
     RetrySleeper retrySleeper;
 };
 
+// The text a failure of a connection screen's S3 call is shown with: the storage error's text
+// form, a profile error's message, or the exception's text without a leading "Exception: ".
+QString connectionFailureText(std::exception_ptr failure);
+
 // Network failures (connection and socket errors of the HTTP client) and time-outs; never an
 // S3 error reply.
 bool isRetriableNetworkError(std::exception_ptr failure);
@@ -53,7 +57,7 @@ QFuture<StorageProfile> validateS3Connection(const ConnectionCheckUi &ui, const 
 std::optional<bool> detectVersioningSupport(const StorageProfile &profile);
 
 // What the connect action needs of the S3 connect form.
-struct S3ConnectForm
+struct ConnectFormBinding
 {
     // The form; the action's steps on the UI thread stop when it goes.
     QObject *context = nullptr;
@@ -68,7 +72,7 @@ struct S3ConnectForm
 // The "Connect" action: validates the form, checks the connection and its versioning, and
 // switches to the new profile (or to the stored one with the same identity). Call it on the UI
 // thread. DisplayErrors end up under the form's fields; other failures propagate.
-QFuture<void> connectS3FromForm(const S3ConnectForm &form, const ConnectionCheckUi &ui,
+QFuture<void> connectS3FromForm(const ConnectFormBinding &form, const ConnectionCheckUi &ui,
     ProfileController &controller, const ConnectionCheckOptions &options = {});
 
 } // namespace halvane

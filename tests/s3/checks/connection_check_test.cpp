@@ -1,9 +1,9 @@
 // The connection check: the read test with its retry and region hint, the error mapping onto form
 // fields, versioning detection and the connect action; against a scripted stand-in where the
 // peers cannot produce the case, and against Swift.
-#include "core/util/await_future.h"
 #include "core/settings/in_memory_secure_backend.h"
 #include "core/settings/secure_backend.h"
+#include "core/util/await_future.h"
 #include "profiles/display_error.h"
 #include "profiles/endpoint_parser.h"
 #include "profiles/profile_identity.h"
@@ -160,6 +160,38 @@ TEST(ReadCheck, MapsEachReplyOfTheTestObject)
         EXPECT_EQ(recorded.bars, c.bar.isEmpty() ? QStringList() : QStringList { c.bar });
         // S3 replies are answers, never retried.
         EXPECT_EQ(standIn.requests(), 1);
+    }
+}
+
+TEST(ReadCheck, AnEndpointThatDoesNotParseIsShownUnderTheEndpointField)
+{
+    const QString hint = QStringLiteral(
+        "Invalid endpoint. Format: 's3.eu-central-1.amazonaws.com' or 'https://192.168.1.10:9000'");
+    struct Case
+    {
+        const char *endpoint;
+        const char *field;
+    };
+    const Case cases[] = {
+        { "ftp://127.0.0.1:9000", "endpoint" },
+        { "http://127.0.0.1:99999", "endpoint" },
+        { "http://[::1", "endpoint" },
+        // A well-formed endpoint that nobody answers is a failure of the connection, not the text.
+        { "http://127.0.0.1:1", "bucketNameToCreate" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        RecordingUi recorded;
+        StorageProfile profile(QStringLiteral("bkt"), QStringLiteral("key"), QStringLiteral("secret"),
+            QString::fromUtf8(c.endpoint));
+        ConnectionCheckOptions options;
+        options.readTimeout = std::chrono::milliseconds(500);
+        options.retrySleeper = [](std::chrono::milliseconds) {};
+        const Outcome outcome = check(recorded.ui(), profile, options);
+        EXPECT_FALSE(outcome.passed);
+        ASSERT_EQ(outcome.details.keys(), QStringList { QString::fromUtf8(c.field) });
+        if (QString::fromUtf8(c.field) == u"endpoint")
+            EXPECT_EQ(outcome.details.value(QStringLiteral("endpoint")), hint);
     }
 }
 
@@ -336,7 +368,7 @@ TEST_F(SwiftConnection, ConnectingSwitchesToTheCheckedProfileOrTheStoredOne)
     RecordingUi recorded;
     QMap<QString, QString> fieldErrors;
     StorageProfile typed = profile(versioned);
-    S3ConnectForm form;
+    ConnectFormBinding form;
     form.validate = [] { return true; };
     form.saveAndBuildProfile = [&] { return typed; };
     form.addFieldErrors = [&](const QMap<QString, QString> &errors) { fieldErrors = errors; };

@@ -1,0 +1,101 @@
+// The connection screens' routes, and the shell's toasts, overlay, router and dialogs behind the
+// app-wide host of those screens.
+#include "profiles/storage_profile.h"
+#include "profiles/ui/connection_screen_host.h"
+#include "profiles/ui/list/connections_page.h"
+#include "profiles/ui/s3/buckets_page.h"
+#include "profiles/ui/s3/s3_connect_form.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/feedback/launch_url.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/routing/route_table.h"
+#include "shell/ui/feedback/toasts.h"
+
+#include <QFileDialog>
+
+namespace halvane {
+
+namespace {
+
+ToastOptions toastOptions(int durationMs, const QString &actionLabel, const std::function<void()> &action)
+{
+    ToastOptions options;
+    options.durationMs = durationMs;
+    if (!actionLabel.isEmpty() && action)
+        options.action = ToastAction { actionLabel, action };
+    return options;
+}
+
+void fillShellHost(ConnectionScreenHost &host)
+{
+    host.showToast
+        = [](const QString &text, int durationMs, const QString &label, std::function<void()> action) {
+              showToast(text, toastOptions(durationMs, label, action));
+          };
+    host.showErrorToast
+        = [](const QString &text, int durationMs) { showErrorToast(text, toastOptions(durationMs, {}, {})); };
+    host.showWarningToast
+        = [](const QString &text, int durationMs, const QString &label, std::function<void()> action) {
+              showWarningToast(text, toastOptions(durationMs, label, action));
+          };
+    host.showMessageBar = host.showToast;
+    host.showLoadingOverlay = [](const QString &text) { showLoadingOverlay({ .message = text }); };
+    host.hideLoadingOverlay = [] { hideLoadingOverlay(); };
+    host.pushRoute = [](const QString &location, const std::any &extra) {
+        if (AppRouter *router = AppRouter::instance())
+            router->push(location, extra);
+    };
+    host.goToRoute = [](const QString &location, const std::any &extra) {
+        if (AppRouter *router = AppRouter::instance())
+            router->go(location, extra);
+    };
+    host.popToProfilesRoute = [] {
+        AppRouter *router = AppRouter::instance();
+        if (!router)
+            return;
+        while (router->canPop())
+            router->pop();
+        router->replace(QStringLiteral("/profiles"));
+    };
+    host.openUrl = [](const QUrl &url) { launchUrlSafely(url.toString()); };
+    host.confirm = [](QWidget *parent, const QString &title, const QString &message,
+                       const QString &confirmLabel) -> std::optional<bool> {
+        ConfirmDialog dialog(confirmLabel, message, title, {}, parent ? parent->window() : nullptr);
+        dialog.exec();
+        return dialog.answer();
+    };
+    // The account feature's removal, read when a hosted row goes (it may register after us).
+    host.removeHostedProfile = [](const StorageProfile &profile) {
+        const auto &remove = shellHooks().removeProfileAndSignOut;
+        return remove ? remove(profile) : QtFuture::makeReadyFuture();
+    };
+    host.pickFile = [](QWidget *parent) -> std::optional<QString> {
+        const QString path = QFileDialog::getOpenFileName(parent);
+        if (path.isEmpty())
+            return std::nullopt;
+        return path;
+    };
+}
+
+} // namespace
+
+void registerConnectionRoutes(RouteTable &table)
+{
+    fillShellHost(ConnectionScreenHost::instance());
+    table.registerPage(QStringLiteral("/profiles"), [](const RouteMatch &) { return new ConnectionsPage; });
+    table.registerPage(
+        QStringLiteral("/logins3"),
+        [](const RouteMatch &match) {
+            // "Reuse connection details" hands over the row's profile; a plain visit has none.
+            std::optional<StorageProfile> input;
+            if (const auto *profile = std::any_cast<StorageProfile>(&match.extra))
+                input = *profile;
+            return new S3ConnectForm(input);
+        },
+        RouteOptions { .showsNavigation = false });
+    table.registerPage(QStringLiteral("/buckets"), [](const RouteMatch &) { return new BucketsPage; });
+}
+
+} // namespace halvane
