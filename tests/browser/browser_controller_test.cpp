@@ -24,14 +24,6 @@ using namespace halvane;
 
 namespace {
 
-template <typename T> T waitFor(QFuture<T> future)
-{
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
-
 QStringList namesOf(const QList<std::shared_ptr<FileEntry>> &entries)
 {
     QStringList names;
@@ -49,15 +41,8 @@ FileEntryPtr folderEntry(const QString &key)
     return entry;
 }
 
-struct Browser
-{
-    explicit Browser(const StorageProfile &profile)
-        : controller(BrowserServices { &operations, nullptr, nullptr, {}, [] { return true; },
-            [profile] { return profile; } })
-    { }
-    StorageOperations operations;
-    BrowserController controller;
-};
+using test::waitFor;
+using Browser = test::TestBrowser;
 
 // Forwards to s3rver; listings of the prefix "slow/" wait until released, so a newer load can
 // overtake them.

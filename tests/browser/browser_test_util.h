@@ -1,9 +1,13 @@
 #pragma once
 
+#include "browser/browser_controller.h"
+#include "browser/storage_operations.h"
 #include "profiles/storage_profile.h"
 #include "s3/peer_client.h"
 #include "support/s3_access.h"
 
+#include <QCoreApplication>
+#include <QFuture>
 #include <QStringList>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentMap>
@@ -28,5 +32,25 @@ inline void putObjects(const S3Access &access, const QString &bucket, const QStr
 {
     QtConcurrent::blockingMap(keys, [&](const QString &key) { clientFor(access).putObject(bucket, key, body); });
 }
+
+// Runs the event loop until the future ends (continuations of the controller run in it).
+template <typename T> T waitFor(QFuture<T> future)
+{
+    while (!future.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if constexpr (!std::is_void_v<T>)
+        return future.result();
+}
+
+// A controller of its own over one fixed profile.
+struct TestBrowser
+{
+    explicit TestBrowser(const StorageProfile &profile, bool hideDotFiles = true, FileIndexModel *index = nullptr)
+        : controller(BrowserServices { &operations, index, nullptr, {}, [hideDotFiles] { return hideDotFiles; },
+            [profile] { return profile; } })
+    { }
+    StorageOperations operations;
+    BrowserController controller;
+};
 
 } // namespace halvane::test

@@ -15,13 +15,7 @@ using namespace halvane;
 
 namespace {
 
-template <typename T> T waitFor(QFuture<T> future)
-{
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if constexpr (!std::is_void_v<T>)
-        return future.result();
-}
+using test::waitFor;
 
 QStringList rowLines(const QList<EntryRow> &rows)
 {
