@@ -6,6 +6,7 @@
 #include "browser/file_index_model.h"
 #include "browser/s3_version_listings.h"
 #include "browser/storage_operations.h"
+#include "browser/worker_failure.h"
 #include "core/logging/debug_output.h"
 #include "core/logging/logger.h"
 #include "core/settings/app_settings.h"
@@ -16,6 +17,7 @@
 #include "storage/offline_files_database.h"
 #include "storage/share_entries_database.h"
 
+#include <QCryptographicHash>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
@@ -59,28 +61,10 @@ FileEntryPtr entryOfRcloneItem(const RcloneListEntry &item)
     return entry;
 }
 
-// The error's own text, without the wrappers other layers print around it.
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const S3ResponseError &e) {
-        return e.message();
-    } catch (const StorageOperationError &e) {
-        return e.message();
-    } catch (const DisplayError &e) {
-        return e.shownText();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 bool isCancellation(std::exception_ptr failure)
 {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(originalFailure(failure));
     } catch (const HttpError &e) {
         return e.kind() == HttpError::Kind::Cancelled;
     } catch (...) {
@@ -297,7 +281,10 @@ QFuture<ListingPageResult> BrowserController::startSource(const LoadRequest &req
         QFuture<void> fetched = QtFuture::makeReadyFuture();
         if (source.shareRef != m_currentShareData) {
             m_folderCache.clear();
-            debugOutput(QStringLiteral("Loading shareData: ") + source.shareRef);
+            // The share data is the listing's address and grants access: only a digest of it is printed.
+            debugOutput(QStringLiteral("Loading shareData: ")
+                + QString::fromLatin1(
+                    QCryptographicHash::hash(source.shareRef.toUtf8(), QCryptographicHash::Sha256).toHex().left(12)));
             fetched = shares->fetchShareListingIntoDb(source.shareRef);
             m_currentShareData = source.shareRef;
         }
@@ -442,6 +429,7 @@ bool BrowserController::crossDeviceSyncEnabledOrDefault(const StorageProfile &pr
 DisplayError BrowserController::mapLoadError(
     std::exception_ptr failure, const StorageProfile &profile, bool hasShareId, bool *mfaRequired)
 {
+    failure = originalFailure(failure);
     QString message = failureText(failure);
     for (const char *prefix : { "MinioError: ", "Exception: ", "ClientException: ", "HandshakeException: " })
         message = removePrefix(message, QString::fromLatin1(prefix));

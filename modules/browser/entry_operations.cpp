@@ -8,6 +8,7 @@
 #include "browser/entry_names.h"
 #include "browser/entry_paths.h"
 #include "browser/storage_operations.h"
+#include "browser/worker_failure.h"
 #include "core/logging/logger.h"
 #include "profiles/profile_identity.h"
 #include "rclone/daemon/rclone_bridge.h"
@@ -34,32 +35,6 @@ bool isRclone(const StorageProfile &profile)
     return profile.rcloneRemoteName.has_value();
 }
 
-QString failureMessage(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StorageOperationError &e) {
-        return e.message();
-    } catch (const DisplayError &e) {
-        return e.shownText();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-bool isOperationError(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const StorageOperationError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The work on its worker (rclone's pool for rclone profiles), then on the controller's thread:
 // success handling or the failure's toast; the overlay hidden and listeners told in every case.
 template <typename Work>
@@ -78,7 +53,7 @@ QFuture<bool> runOperation(BrowserController *controller, const StorageProfile &
             ok = false;
             const std::exception_ptr failure = std::current_exception();
             const ToastKind kind = failureKind ? failureKind(failure) : ToastKind::plain;
-            Q_EMIT controller->toastRequested(failureMessage(failure), kind, kToastMs);
+            Q_EMIT controller->toastRequested(failureText(failure), kind, kToastMs);
         }
         Q_EMIT controller->overlayHidden();
         Q_EMIT controller->changed();
@@ -101,7 +76,7 @@ std::optional<StorageProfile> BrowserController::profileOrToast(ToastKind kind)
     try {
         return profile();
     } catch (...) {
-        Q_EMIT toastRequested(failureMessage(std::current_exception()), kind, kToastMs);
+        Q_EMIT toastRequested(failureText(std::current_exception()), kind, kToastMs);
         return std::nullopt;
     }
 }
@@ -199,7 +174,7 @@ QFuture<FileEntryPtr> BrowserController::submitNameDialog(
             try {
                 folder = done.result();
             } catch (...) {
-                const QString message = failureMessage(std::current_exception());
+                const QString message = failureText(std::current_exception());
                 Logger::get(QString::fromLatin1(kInstanceLoggerName))
                     .warning(QStringLiteral("Operation failed: ") + message);
                 Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
@@ -238,7 +213,7 @@ QFuture<FileEntryPtr> BrowserController::submitNameDialog(
             try {
                 target = done.result();
             } catch (...) {
-                const QString message = failureMessage(std::current_exception());
+                const QString message = failureText(std::current_exception());
                 Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
                 Q_EMIT overlayHidden();
                 return QtFuture::makeReadyFuture(FileEntryPtr());
@@ -325,7 +300,7 @@ QFuture<void> BrowserController::copyMoveRenameEntries(
                     reloadEntries();
             }
         } catch (...) {
-            Q_EMIT toastRequested(failureMessage(std::current_exception()), ToastKind::plain, kLongToastMs);
+            Q_EMIT toastRequested(failureText(std::current_exception()), ToastKind::plain, kLongToastMs);
         }
         Q_EMIT overlayHidden();
         Q_EMIT changed();
@@ -377,7 +352,7 @@ QFuture<bool> BrowserController::hardDeleteEntries(const FileEntryList &entries)
             removeEntriesFromListing(entries);
             clearSelection();
         },
-        [](std::exception_ptr failure) { return isOperationError(failure) ? ToastKind::error : ToastKind::plain; });
+        [](std::exception_ptr failure) { return isStorageOperationFailure(failure) ? ToastKind::error : ToastKind::plain; });
 }
 
 QFuture<bool> BrowserController::restoreEntries(const FileEntryList &entries)

@@ -4,6 +4,7 @@
 #include "browser/entry_types.h"
 #include "browser/recursive_listings.h"
 #include "browser/storage_operations.h"
+#include "browser/worker_failure.h"
 #include "core/logging/logger.h"
 #include "core/resources/app_directories.h"
 #include "core/settings/preferences_store.h"
@@ -300,10 +301,10 @@ QFuture<void> FileIndexModel::rebuildFileIndex(bool showDoneToast)
             if (showDoneToast)
                 Q_EMIT toastRequested(text, ToastKind::plain, kRebuildToastMs);
             m_lastRebuildError.reset();
-        } catch (const std::exception &e) {
+        } catch (...) {
             const QString text = QStringLiteral("File cache rebuild has failed after %1ms. %2")
                                      .arg(timer->elapsed())
-                                     .arg(QString::fromUtf8(e.what()));
+                                     .arg(failureText(std::current_exception()));
             instanceLog().warning(text);
             Q_EMIT toastRequested(text, ToastKind::error, 4000);
             m_lastRebuildError = text;

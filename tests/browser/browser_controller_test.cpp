@@ -197,6 +197,8 @@ TEST(BrowserController, AFailedLoadKeepsEntriesAndBlocksPaging)
     other->visibleEntries = root->visibleEntries;
     waitFor(broken.controller.startBrowsing(other));
     ASSERT_TRUE(broken.controller.lastError());
+    // The service's own message, not a worker's wrapper.
+    EXPECT_EQ(broken.controller.lastError()->shownText(), QStringLiteral("The specified bucket does not exist"));
     EXPECT_FALSE(broken.controller.isLoading());
     EXPECT_EQ(other->visibleEntries.size(), 1);
     broken.controller.setCursor({ 1, 3, std::nullopt, std::nullopt, std::nullopt });

@@ -137,6 +137,8 @@ TEST(RcloneProfile, EntryOperationsGoThroughTheBridge)
     EXPECT_FALSE(waitFor(browser.controller.removeEntriesAction({ entryOf(QStringLiteral("no-such-file.txt")) })));
     ASSERT_EQ(toasts.size(), 1);
     EXPECT_FALSE(toasts.first().first().toString().startsWith(QStringLiteral("Removed")));
+    EXPECT_TRUE(toasts.first().first().toString().contains(QStringLiteral("not found")))
+        << toasts.first().first().toString().toStdString();
     EXPECT_EQ(overlays.size(), hidden.size());
 }
 
