@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     for (int folder = 0; folder < 100; ++folder)
         insertInBatches(*index, searchTotal / 100, QStringLiteral("archive/%1").arg(folder));
     const ListingPageQuery search = listingPageQuery(
-        QStringLiteral("name"), QStringLiteral("asc"), 1, { { QStringLiteral("query"), QStringLiteral("_0004") } });
+        QStringLiteral("name"), QStringLiteral("asc"), 1, { { QStringLiteral("query"), QStringLiteral("IMG_0004217") } });
     qsizetype found = 0;
     const double searchMs = medianMs(5, [&] { found = index->queryEntries(1, false, search).result().entries.size(); });
 

@@ -56,6 +56,9 @@ DatabaseSchema FileIndexDatabase::schema()
         // A rebuild cut short by the end of the process leaves its table behind.
         execSql(db, QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(kRebuildTable));
         createIndexes(db);
+        // A cache of the remote listing, rebuilt at will: commits need not wait for the disk.
+        execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+        execSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
     };
     return schema;
 }
@@ -76,9 +79,10 @@ FileIndexDatabase::FileIndexDatabase(std::shared_ptr<DatabaseWorker> worker)
 
 QFuture<void> FileIndexDatabase::insertEntryRows(const QList<EntryRow> &rows)
 {
-    return m_worker->run([rows](QSqlDatabase &db) {
+    return m_worker->run([rows, counts = m_counts](QSqlDatabase &db) {
         if (rows.isEmpty())
             return;
+        counts->counts.clear();
         SqlTransaction transaction(db);
         upsertRows(db, rows);
         transaction.commit();
@@ -87,19 +91,24 @@ QFuture<void> FileIndexDatabase::insertEntryRows(const QList<EntryRow> &rows)
 
 QFuture<void> FileIndexDatabase::deleteEntryRow(const QString &id)
 {
-    return m_worker->run([id](QSqlDatabase &db) {
+    return m_worker->run([id, counts = m_counts](QSqlDatabase &db) {
+        counts->counts.clear();
         deleteRows(db, QStringLiteral("entries"), QStringLiteral("id = ?"), { id });
     });
 }
 
 QFuture<void> FileIndexDatabase::clearEntries()
 {
-    return m_worker->run([](QSqlDatabase &db) { deleteRows(db, QStringLiteral("entries")); });
+    return m_worker->run([counts = m_counts](QSqlDatabase &db) {
+        counts->counts.clear();
+        deleteRows(db, QStringLiteral("entries"));
+    });
 }
 
 QFuture<void> FileIndexDatabase::replaceAllEntries(const QList<EntryRow> &rows)
 {
-    return m_worker->run([rows](QSqlDatabase &db) {
+    return m_worker->run([rows, counts = m_counts](QSqlDatabase &db) {
+        counts->counts.clear();
         SqlTransaction transaction(db);
         deleteRows(db, QStringLiteral("entries"));
         upsertRows(db, rows);
@@ -131,7 +140,8 @@ QFuture<void> FileIndexDatabase::insertRebuildRows(const QList<EntryRow> &rows)
 
 QFuture<void> FileIndexDatabase::commitRebuild()
 {
-    return m_worker->run([](QSqlDatabase &db) {
+    return m_worker->run([counts = m_counts](QSqlDatabase &db) {
+        counts->counts.clear();
         SqlTransaction transaction(db);
         execSql(db, QStringLiteral("DROP TABLE entries"));
         execSql(db, QStringLiteral("ALTER TABLE ") + QLatin1String(kRebuildTable) + QStringLiteral(" RENAME TO entries"));
@@ -149,9 +159,17 @@ QFuture<void> FileIndexDatabase::abandonRebuild()
 
 QFuture<EntryPage> FileIndexDatabase::queryEntries(int page, bool hideDotFiles, const ListingPageQuery &query)
 {
-    return m_worker->run([page, hideDotFiles, query](QSqlDatabase &db) {
+    return m_worker->run([page, hideDotFiles, query, counts = m_counts](QSqlDatabase &db) {
         const SqlClause where = entriesWhereClause(query, hideDotFiles, NameFilterStyle::NamesRequired);
-        return readEntryPage(db, QStringLiteral("entries"), where, entriesOrderClause(query, true), page);
+        QString countKey = where.text;
+        for (const QVariant &arg : where.args)
+            countKey += QChar(0) + arg.toString();
+        // Page 1 always counts: it starts a listing, and another process may have written meanwhile.
+        const auto known = page == 1 ? counts->counts.constEnd() : counts->counts.constFind(countKey);
+        EntryPage result = readEntryPage(db, QStringLiteral("entries"), where, entriesOrderClause(query, true), page,
+            known == counts->counts.constEnd() ? std::nullopt : std::optional<qint64>(*known));
+        counts->counts.insert(countKey, result.totalCount);
+        return result;
     });
 }
 

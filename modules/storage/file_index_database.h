@@ -5,6 +5,7 @@
 #include "storage/listing_query.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QMutex>
 #include <QString>
 
@@ -57,8 +58,16 @@ public:
     QFuture<EntryPage> queryEntries(int page, bool hideDotFiles, const ListingPageQuery &query);
 
 private:
+    // Match counts by query, kept while the table is unchanged: paging through a large folder
+    // counts it once. Used on the database's thread only.
+    struct CountCache
+    {
+        QHash<QString, qint64> counts;
+    };
+
     std::shared_ptr<DatabaseWorker> m_worker;
     QString m_storageId;
+    std::shared_ptr<CountCache> m_counts = std::make_shared<CountCache>();
 };
 
 // The index of the current profile: kept for the storage id it was opened for and replaced when
