@@ -47,20 +47,6 @@ ListingPageResult pageResultOf(const EntryPage &page)
     return result;
 }
 
-FileEntryPtr entryOfRcloneItem(const RcloneListEntry &item)
-{
-    auto entry = makeFileEntry();
-    entry->id = item.key;
-    entry->name = item.name;
-    entry->filePath = item.key;
-    entry->parent_id = item.parentKey.value_or(QString());
-    entry->file_size = item.size;
-    entry->updated_at = item.modified;
-    entry->type = item.isFolder ? QStringLiteral("folder")
-                                : entryTypeForExtension(item.extension).value_or(QStringLiteral("file"));
-    return entry;
-}
-
 bool isCancellation(std::exception_ptr failure)
 {
     try {
@@ -311,7 +297,7 @@ QFuture<ListingPageResult> BrowserController::startSource(const LoadRequest &req
             ListingPageResult result;
             result.entries.reserve(items.size());
             for (const RcloneListEntry &item : items)
-                result.entries.append(entryOfRcloneItem(item));
+                result.entries.append(fileEntryFromEntryRow(entryRowOfRcloneItem(item)));
             result.cursor = cursor;
             return result;
         });

@@ -164,6 +164,7 @@ private:
     bool hideDotFiles() const;
     StorageProfile profile() const;
     std::optional<StorageProfile> profileOrToast(ToastKind kind);
+    QFuture<bool> versionAction(const QList<ObjectVersionInfo> &versions, bool restore);
 
     BrowserServices m_services;
     std::optional<CancelToken> m_loadCancelToken;

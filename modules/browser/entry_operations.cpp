@@ -406,38 +406,35 @@ QFuture<bool> BrowserController::removeEntriesAction(const FileEntryList &entrie
     });
 }
 
-QFuture<bool> BrowserController::deleteVersionsConfirmed(const QList<ObjectVersionInfo> &versions)
+QFuture<bool> BrowserController::versionAction(const QList<ObjectVersionInfo> &versions, bool restore)
 {
     const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::error);
     if (!profiled)
         return QtFuture::makeReadyFuture(false);
     const StorageProfile current = *profiled;
     StorageOperations *operations = m_services.storageOperations;
+    const QString done = restore ? QStringLiteral("Entry restored. Changes will be visible once screen is refreshed.")
+                                 : QStringLiteral("Entry deleted. Changes will be visible once screen is refreshed.");
     return runOperation(
-        this, current, QStringLiteral("Deleting..."),
-        [operations, current, versions] { operations->deleteVersions(current, versions); },
-        [this] {
-            Q_EMIT toastRequested(QStringLiteral("Entry deleted. Changes will be visible once screen is refreshed."),
-                ToastKind::plain, kToastMs);
+        this, current, restore ? QStringLiteral("Restoring...") : QStringLiteral("Deleting..."),
+        [operations, current, versions, restore] {
+            if (restore)
+                operations->restoreVersions(current, versions);
+            else
+                operations->deleteVersions(current, versions);
         },
+        [this, done] { Q_EMIT toastRequested(done, ToastKind::plain, kToastMs); },
         [](std::exception_ptr) { return ToastKind::error; });
+}
+
+QFuture<bool> BrowserController::deleteVersionsConfirmed(const QList<ObjectVersionInfo> &versions)
+{
+    return versionAction(versions, false);
 }
 
 QFuture<bool> BrowserController::restoreVersionsAction(const QList<ObjectVersionInfo> &versions)
 {
-    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::error);
-    if (!profiled)
-        return QtFuture::makeReadyFuture(false);
-    const StorageProfile current = *profiled;
-    StorageOperations *operations = m_services.storageOperations;
-    return runOperation(
-        this, current, QStringLiteral("Restoring..."),
-        [operations, current, versions] { operations->restoreVersions(current, versions); },
-        [this] {
-            Q_EMIT toastRequested(QStringLiteral("Entry restored. Changes will be visible once screen is refreshed."),
-                ToastKind::plain, kToastMs);
-        },
-        [](std::exception_ptr) { return ToastKind::error; });
+    return versionAction(versions, true);
 }
 
 } // namespace halvane

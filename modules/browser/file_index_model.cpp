@@ -1,6 +1,7 @@
 #include "browser/file_index_model.h"
 
 #include "browser/entry_paths.h"
+#include "browser/entry_row_map.h"
 #include "browser/entry_types.h"
 #include "browser/recursive_listings.h"
 #include "browser/storage_operations.h"
@@ -66,21 +67,6 @@ private:
     const std::function<void(const QList<EntryRow> &)> &m_write;
     QList<EntryRow> m_batch;
 };
-
-EntryRow rowOfRcloneItem(const RcloneListEntry &item)
-{
-    EntryRow row;
-    row.id = item.key;
-    row.name = item.name;
-    row.filePath = item.key;
-    row.fileSize = item.size;
-    row.parentId = item.parentKey.value_or(QString());
-    row.createdAt = item.modified;
-    row.updatedAt = item.modified;
-    row.type = item.isFolder ? QStringLiteral("folder")
-                             : entryTypeForExtension(item.extension).value_or(QStringLiteral("file"));
-    return row;
-}
 
 } // namespace
 
@@ -232,9 +218,9 @@ void FileIndexModel::rebuildFileIndexRows(const StorageProfile &profile, const S
         const RcloneDirectoryListing listing
             = readRcloneDirectory(getRcloneBridge(), true, *profile.rcloneRemoteName, QString(), true);
         for (const RcloneListEntry &item : listing.folderEntries)
-            writer.add(rowOfRcloneItem(item));
+            writer.add(entryRowOfRcloneItem(item));
         for (const RcloneListEntry &item : listing.entries)
-            writer.add(rowOfRcloneItem(item));
+            writer.add(entryRowOfRcloneItem(item));
         writer.flush();
         return;
     }

@@ -11,9 +11,7 @@
 
 namespace halvane {
 
-namespace {
-
-ObjectVersionInfo markerInfo(const S3DeleteMarker &marker)
+ObjectVersionInfo objectVersionInfoOf(const S3DeleteMarker &marker)
 {
     ObjectVersionInfo info;
     info.isLatest = marker.isLatest;
@@ -24,7 +22,7 @@ ObjectVersionInfo markerInfo(const S3DeleteMarker &marker)
     return info;
 }
 
-ObjectVersionInfo versionInfo(const S3ObjectVersion &version)
+ObjectVersionInfo objectVersionInfoOf(const S3ObjectVersion &version)
 {
     ObjectVersionInfo info;
     info.isLatest = version.isLatest;
@@ -35,6 +33,8 @@ ObjectVersionInfo versionInfo(const S3ObjectVersion &version)
     info.etag = stripAllQuotes(version.etag);
     return info;
 }
+
+namespace {
 
 QString markerText(const std::optional<QString> &marker)
 {
@@ -93,14 +93,14 @@ ListingPageResult loadDeletedEntriesVersioningS3(const S3ListingContext &context
         for (const S3DeleteMarker &marker : page.deleteMarkers) {
             if (marker.key == prefix)
                 continue;
-            const ObjectVersionInfo info = markerInfo(marker);
+            const ObjectVersionInfo info = objectVersionInfoOf(marker);
             allMarkers[marker.key].append(info);
             if (marker.isLatest)
                 latestMarkers[marker.key].append(info);
         }
         for (const S3ObjectVersion &version : page.versions) {
             if (latestMarkers.contains(version.key))
-                versions[version.key].append(versionInfo(version));
+                versions[version.key].append(objectVersionInfoOf(version));
         }
         if (fetchAll && orphanedDeleteMarkers) {
             for (auto it = latestMarkers.cbegin(); it != latestMarkers.cend(); ++it) {

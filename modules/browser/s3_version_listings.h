@@ -32,6 +32,10 @@ ListingPageResult loadRecentEntries(const S3ListingContext &context, const Listi
     const ListingCursor &cursor, const CancelToken &cancel, VersionType type, int pageSize = 10,
     bool hideThumbnails = false);
 
+// The version records of the browser, from the S3 client's (the ETag without its quotes).
+ObjectVersionInfo objectVersionInfoOf(const S3ObjectVersion &version);
+ObjectVersionInfo objectVersionInfoOf(const S3DeleteMarker &marker);
+
 // Newest first, then by lower-case name.
 void sortNewestFirst(FileEntryList &entries);
 

@@ -64,29 +64,6 @@ FileEntryPtr copiedEntry(const QString &key, const FileEntry &source)
     return entry;
 }
 
-ObjectVersionInfo infoOfVersion(const S3ObjectVersion &version)
-{
-    ObjectVersionInfo info;
-    info.isLatest = version.isLatest;
-    info.key = version.key;
-    info.lastModified = version.lastModified;
-    info.versionId = version.versionId;
-    info.size = version.size;
-    info.etag = stripAllQuotes(version.etag);
-    return info;
-}
-
-ObjectVersionInfo infoOfMarker(const S3DeleteMarker &marker)
-{
-    ObjectVersionInfo info;
-    info.isLatest = marker.isLatest;
-    info.key = marker.key;
-    info.lastModified = marker.lastModified;
-    info.isDeleteMarker = true;
-    info.versionId = marker.versionId;
-    return info;
-}
-
 } // namespace
 
 QString rebasedKey(const QString &objectKey, const QString &cut, const QString &targetKey)
@@ -296,13 +273,13 @@ QList<ObjectVersionInfo> StorageOperations::listVersionsOfKey(
         for (const S3DeleteMarker &marker : page.deleteMarkers) {
             if (marker.key != key)
                 continue;
-            items.append(infoOfMarker(marker));
+            items.append(objectVersionInfoOf(marker));
             if (marker.isLatest)
                 deleted = true;
         }
         for (const S3ObjectVersion &version : page.versions) {
             if (version.key == key)
-                items.append(infoOfVersion(version));
+                items.append(objectVersionInfoOf(version));
         }
         return true;
     });

@@ -25,15 +25,22 @@ FileEntryPtr entryOf(const QString &key, bool folder = false)
     return entry;
 }
 
+// An awscli s3api listing of the bucket as JSON.
+QJsonObject awsListing(const test::S3Access &access, const QString &bucket, const QString &call)
+{
+    const test::ProcessResult listed = test::runAws(access,
+        { QStringLiteral("s3api"), call, QStringLiteral("--bucket"), bucket, QStringLiteral("--output"),
+            QStringLiteral("json") });
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    return QJsonDocument::fromJson(listed.out).object();
+}
+
 // The keys of the bucket as awscli lists them, sorted.
 QStringList awsKeys(const test::S3Access &access, const QString &bucket)
 {
-    const test::ProcessResult listed = test::runAws(access,
-        { QStringLiteral("s3api"), QStringLiteral("list-objects-v2"), QStringLiteral("--bucket"), bucket,
-            QStringLiteral("--output"), QStringLiteral("json") });
-    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
     QStringList keys;
-    for (const QJsonValue &item : QJsonDocument::fromJson(listed.out).object().value(QStringLiteral("Contents")).toArray())
+    for (const QJsonValue &item :
+        awsListing(access, bucket, QStringLiteral("list-objects-v2")).value(QStringLiteral("Contents")).toArray())
         keys.append(item.toObject().value(QStringLiteral("Key")).toString());
     keys.sort();
     return keys;
@@ -42,11 +49,7 @@ QStringList awsKeys(const test::S3Access &access, const QString &bucket)
 // "key versions markers" lines of awscli's version listing, sorted: what a versioned bucket keeps.
 QStringList awsVersionCounts(const test::S3Access &access, const QString &bucket)
 {
-    const test::ProcessResult listed = test::runAws(access,
-        { QStringLiteral("s3api"), QStringLiteral("list-object-versions"), QStringLiteral("--bucket"), bucket,
-            QStringLiteral("--output"), QStringLiteral("json") });
-    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
-    const QJsonObject reply = QJsonDocument::fromJson(listed.out).object();
+    const QJsonObject reply = awsListing(access, bucket, QStringLiteral("list-object-versions"));
     QMap<QString, QPair<int, int>> counts;
     for (const QJsonValue &item : reply.value(QStringLiteral("Versions")).toArray())
         ++counts[item.toObject().value(QStringLiteral("Key")).toString()].first;
