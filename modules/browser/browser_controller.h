@@ -165,6 +165,10 @@ private:
     StorageProfile profile() const;
     std::optional<StorageProfile> profileOrToast(ToastKind kind);
     QFuture<bool> versionAction(const QList<ObjectVersionInfo> &versions, bool restore);
+    QFuture<bool> runProfileOperation(ToastKind noProfileKind, const QString &overlay,
+        std::function<void(const StorageProfile &, StorageOperations &)> work, std::function<void()> onSuccess,
+        std::function<ToastKind(std::exception_ptr)> failureKind = {});
+    std::function<void()> takeOutOfListing(const FileEntryList &entries);
 
     BrowserServices m_services;
     std::optional<CancelToken> m_loadCancelToken;

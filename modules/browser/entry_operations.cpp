@@ -71,6 +71,27 @@ void completeNewEntry(FileEntry &entry, const EntryNameDecoder &names)
 
 } // namespace
 
+QFuture<bool> BrowserController::runProfileOperation(ToastKind noProfileKind, const QString &overlay,
+    std::function<void(const StorageProfile &, StorageOperations &)> work, std::function<void()> onSuccess,
+    std::function<ToastKind(std::exception_ptr)> failureKind)
+{
+    const std::optional<StorageProfile> current = profileOrToast(noProfileKind);
+    if (!current)
+        return QtFuture::makeReadyFuture(false);
+    StorageOperations *operations = m_services.storageOperations;
+    return runOperation(
+        this, *current, overlay, [work, profile = *current, operations] { work(profile, *operations); },
+        std::move(onSuccess), std::move(failureKind));
+}
+
+std::function<void()> BrowserController::takeOutOfListing(const FileEntryList &entries)
+{
+    return [this, entries] {
+        removeEntriesFromListing(entries);
+        clearSelection();
+    };
+}
+
 std::optional<StorageProfile> BrowserController::profileOrToast(ToastKind kind)
 {
     try {
@@ -309,89 +330,57 @@ QFuture<void> BrowserController::copyMoveRenameEntries(
 
 QFuture<bool> BrowserController::deleteEntries(const FileEntryList &entries)
 {
-    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::plain);
-    if (!profiled)
-        return QtFuture::makeReadyFuture(false);
-    const StorageProfile current = *profiled;
-    StorageOperations *operations = m_services.storageOperations;
-    return runOperation(
-        this, current, QStringLiteral("Deleting..."),
-        [operations, current, entries] {
-            if (!isRclone(current)) {
-                operations->deleteObjectsRecursive(current, entries, false);
+    return runProfileOperation(ToastKind::plain, QStringLiteral("Deleting..."),
+        [entries](const StorageProfile &profile, StorageOperations &operations) {
+            if (!isRclone(profile)) {
+                operations.deleteObjectsRecursive(profile, entries, false);
                 return;
             }
-            const EntryNameDecoder names(current);
+            const EntryNameDecoder names(profile);
             for (const FileEntryPtr &entry : entries) {
                 const QString path = entry->filePath.value_or(names.decrypt(entry->id));
                 const RcloneRpcResult result = entry->isFolder()
-                    ? rclonePurge(getRcloneBridge(), *current.rcloneRemoteName, path)
-                    : rcloneDeleteFile(getRcloneBridge(), *current.rcloneRemoteName, path);
+                    ? rclonePurge(getRcloneBridge(), *profile.rcloneRemoteName, path)
+                    : rcloneDeleteFile(getRcloneBridge(), *profile.rcloneRemoteName, path);
                 raiseRcloneRpcError(result.error);
             }
         },
-        [this, entries] {
-            removeEntriesFromListing(entries);
-            clearSelection();
-        });
+        takeOutOfListing(entries));
 }
 
 QFuture<bool> BrowserController::hardDeleteEntries(const FileEntryList &entries)
 {
-    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::plain);
-    if (!profiled)
-        return QtFuture::makeReadyFuture(false);
-    const StorageProfile current = *profiled;
-    StorageOperations *operations = m_services.storageOperations;
-    return runOperation(
-        this, current, QStringLiteral("Deleting..."),
-        [operations, current, entries] {
-            operations->deleteObjectsRecursive(current, entries, StorageOperations::versionedHandling(current));
+    return runProfileOperation(ToastKind::plain, QStringLiteral("Deleting..."),
+        [entries](const StorageProfile &profile, StorageOperations &operations) {
+            operations.deleteObjectsRecursive(profile, entries, StorageOperations::versionedHandling(profile));
         },
-        [this, entries] {
-            removeEntriesFromListing(entries);
-            clearSelection();
-        },
+        takeOutOfListing(entries),
         [](std::exception_ptr failure) { return isStorageOperationFailure(failure) ? ToastKind::error : ToastKind::plain; });
 }
 
 QFuture<bool> BrowserController::restoreEntries(const FileEntryList &entries)
 {
-    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::error);
-    if (!profiled)
-        return QtFuture::makeReadyFuture(false);
-    const StorageProfile current = *profiled;
-    StorageOperations *operations = m_services.storageOperations;
-    return runOperation(
-        this, current, QStringLiteral("Restoring..."),
-        [operations, current, entries] { operations->restoreLastVersions(current, entries); },
-        [this, entries] {
-            removeEntriesFromListing(entries);
-            clearSelection();
+    return runProfileOperation(ToastKind::error, QStringLiteral("Restoring..."),
+        [entries](const StorageProfile &profile, StorageOperations &operations) {
+            operations.restoreLastVersions(profile, entries);
         },
-        [](std::exception_ptr) { return ToastKind::error; });
+        takeOutOfListing(entries), [](std::exception_ptr) { return ToastKind::error; });
 }
 
 QFuture<bool> BrowserController::deleteAllVersionsOfEntries(const FileEntryList &entries)
 {
-    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::error);
-    if (!profiled)
-        return QtFuture::makeReadyFuture(false);
-    const StorageProfile current = *profiled;
-    StorageOperations *operations = m_services.storageOperations;
     QPointer<BrowserController> self(this);
-    return runOperation(
-        this, current, QStringLiteral("Deleting..."),
-        [operations, current, entries, self] {
-            operations->collectAndDeleteAllVersions(current, entries, [self](const QString &text) {
+    const std::function<void()> takeOut = takeOutOfListing(entries);
+    return runProfileOperation(ToastKind::error, QStringLiteral("Deleting..."),
+        [entries, self](const StorageProfile &profile, StorageOperations &operations) {
+            operations.collectAndDeleteAllVersions(profile, entries, [self](const QString &text) {
                 QMetaObject::invokeMethod(
                     self.data(), [self, text] { if (self) Q_EMIT self->overlayShown(text); }, Qt::QueuedConnection);
             });
         },
-        [this, entries] {
-            removeEntriesFromListing(entries);
+        [this, takeOut] {
+            takeOut();
             Q_EMIT toastRequested(QStringLiteral("Removed all versions"), ToastKind::plain, kToastMs);
-            clearSelection();
         },
         [](std::exception_ptr) { return ToastKind::error; });
 }
@@ -408,20 +397,14 @@ QFuture<bool> BrowserController::removeEntriesAction(const FileEntryList &entrie
 
 QFuture<bool> BrowserController::versionAction(const QList<ObjectVersionInfo> &versions, bool restore)
 {
-    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::error);
-    if (!profiled)
-        return QtFuture::makeReadyFuture(false);
-    const StorageProfile current = *profiled;
-    StorageOperations *operations = m_services.storageOperations;
     const QString done = restore ? QStringLiteral("Entry restored. Changes will be visible once screen is refreshed.")
                                  : QStringLiteral("Entry deleted. Changes will be visible once screen is refreshed.");
-    return runOperation(
-        this, current, restore ? QStringLiteral("Restoring...") : QStringLiteral("Deleting..."),
-        [operations, current, versions, restore] {
+    return runProfileOperation(ToastKind::error, restore ? QStringLiteral("Restoring...") : QStringLiteral("Deleting..."),
+        [versions, restore](const StorageProfile &profile, StorageOperations &operations) {
             if (restore)
-                operations->restoreVersions(current, versions);
+                operations.restoreVersions(profile, versions);
             else
-                operations->deleteVersions(current, versions);
+                operations.deleteVersions(profile, versions);
         },
         [this, done] { Q_EMIT toastRequested(done, ToastKind::plain, kToastMs); },
         [](std::exception_ptr) { return ToastKind::error; });

@@ -1,4 +1,5 @@
 // The S3 entry operations against s3rver and Swift's S3 layer, read back with awscli.
+#include "browser/browser_controller.h"
 #include "browser/entry_name_rules.h"
 #include "browser/storage_operations.h"
 #include "browser_test_util.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -214,4 +216,39 @@ TEST_F(StorageOperationsSwift, HardDeleteRestoreAndVersionsOfOneKey)
     EXPECT_EQ(removed.size(), 2);
     EXPECT_EQ(steps, (QStringList { QStringLiteral("Preparing 1 of 1..."), QStringLiteral("Batch delete...") }));
     EXPECT_FALSE(awsVersionCounts(peer->access(), bucket).join(' ').contains(QStringLiteral(".bak")));
+}
+
+TEST_F(StorageOperationsSwift, ControllerTrashRestoreAndDeleteAllVersions)
+{
+    client().putObject(bucket, QStringLiteral("t/back.txt"), "b");
+    client().putObject(bucket, QStringLiteral("t/gone.txt"), "g");
+    client().deleteObject(bucket, QStringLiteral("t/back.txt"));
+    client().deleteObject(bucket, QStringLiteral("t/gone.txt"));
+    test::TestBrowser browser(profile);
+    QSignalSpy toasts(&browser.controller, &BrowserController::toastRequested);
+    QSignalSpy shown(&browser.controller, &BrowserController::overlayShown);
+    QSignalSpy hidden(&browser.controller, &BrowserController::overlayHidden);
+    auto trash = std::make_shared<TrashPageSource>();
+    auto folder = entryOf(QStringLiteral("t"), true);
+    trash->folder = folder;
+    browser.controller.setActiveListing(trash);
+    test::waitFor(browser.controller.startBrowsing(trash));
+    ASSERT_EQ(keysOf(trash->visibleEntries), (QStringList { QStringLiteral("t/back.txt"), QStringLiteral("t/gone.txt") }));
+    FileEntryPtr back;
+    FileEntryPtr gone;
+    for (const FileEntryPtr &entry : std::as_const(trash->visibleEntries))
+        (entry->id.endsWith(QLatin1String("back.txt")) ? back : gone) = entry;
+
+    EXPECT_TRUE(test::waitFor(browser.controller.restoreEntries({ back })));
+    EXPECT_EQ(keysOf(trash->visibleEntries), QStringList { QStringLiteral("t/gone.txt") });
+    EXPECT_EQ(client().getObject(bucket, QStringLiteral("t/back.txt")), QByteArray("b"));
+
+    EXPECT_TRUE(test::waitFor(browser.controller.deleteAllVersionsOfEntries({ gone, back })));
+    EXPECT_TRUE(trash->visibleEntries.isEmpty());
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_EQ(toasts.last().first().toString(), QStringLiteral("Removed all versions"));
+    // The restored key keeps its versions; the deleted one has none left.
+    EXPECT_EQ(awsVersionCounts(peer->access(), bucket), (QStringList { QStringLiteral("t/back.txt 2 1") }));
+    EXPECT_EQ(shown.isEmpty(), false);
+    EXPECT_EQ(hidden.size(), 2);
 }
