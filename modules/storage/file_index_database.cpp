@@ -19,11 +19,37 @@ const char *const kIndexStatements[] = {
 };
 const char kRebuildTable[] = "entries_rebuild";
 
+// Name search without reading every row: a trigram index of the names, kept by triggers. It only
+// narrows the rows; the search's own LIKE still decides.
+const char *const kNameSearchTriggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS entries_names_insert AFTER INSERT ON entries BEGIN "
+    "INSERT INTO entries_names (rowid, name) VALUES (new.rowid, new.name); END",
+    "CREATE TRIGGER IF NOT EXISTS entries_names_delete AFTER DELETE ON entries BEGIN "
+    "INSERT INTO entries_names (entries_names, rowid, name) VALUES ('delete', old.rowid, old.name); END",
+    "CREATE TRIGGER IF NOT EXISTS entries_names_update AFTER UPDATE ON entries BEGIN "
+    "INSERT INTO entries_names (entries_names, rowid, name) VALUES ('delete', old.rowid, old.name); "
+    "INSERT INTO entries_names (rowid, name) VALUES (new.rowid, new.name); END",
+};
+// Trigram phrases need three characters.
+constexpr int kMinIndexedSearch = 3;
+
 void createIndexes(QSqlDatabase &db)
 {
     for (const char *statement : kIndexStatements)
         execSql(db, QString::fromLatin1(statement));
+    const bool fresh = selectValue(db,
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'entries_names'"))
+                           .toInt()
+        == 0;
+    execSql(db,
+        QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS entries_names USING fts5(name, content='entries', "
+                       "content_rowid='rowid', tokenize='trigram', detail='none')"));
+    for (const char *statement : kNameSearchTriggers)
+        execSql(db, QString::fromLatin1(statement));
+    if (fresh)
+        execSql(db, QStringLiteral("INSERT INTO entries_names (entries_names) VALUES ('rebuild')"));
 }
+
 
 const char kUpsert[]
     = "INSERT INTO %1 (id, name, filePath, file_size, parent_id, updated_at, type, etag, is_folder) "
@@ -146,6 +172,7 @@ QFuture<void> FileIndexDatabase::commitRebuild()
         execSql(db, QStringLiteral("DROP TABLE entries"));
         execSql(db, QStringLiteral("ALTER TABLE ") + QLatin1String(kRebuildTable) + QStringLiteral(" RENAME TO entries"));
         createIndexes(db);
+        execSql(db, QStringLiteral("INSERT INTO entries_names (entries_names) VALUES ('rebuild')"));
         transaction.commit();
     });
 }
@@ -160,7 +187,13 @@ QFuture<void> FileIndexDatabase::abandonRebuild()
 QFuture<EntryPage> FileIndexDatabase::queryEntries(int page, bool hideDotFiles, const ListingPageQuery &query)
 {
     return m_worker->run([page, hideDotFiles, query, counts = m_counts](QSqlDatabase &db) {
-        const SqlClause where = entriesWhereClause(query, hideDotFiles, NameFilterStyle::NamesRequired);
+        SqlClause where = entriesWhereClause(query, hideDotFiles, NameFilterStyle::NamesRequired);
+        const QString search = query.value(QStringLiteral("query")).toString();
+        if (search.size() >= kMinIndexedSearch) {
+            // Unescaped: a '%' or '_' of the text only widens the candidates the LIKE above then checks.
+            where.text += QStringLiteral(" and rowid in (SELECT rowid FROM entries_names WHERE name LIKE ?)");
+            where.args.append(QLatin1Char('%') + search + QLatin1Char('%'));
+        }
         QString countKey = where.text;
         for (const QVariant &arg : where.args)
             countKey += QChar(0) + arg.toString();

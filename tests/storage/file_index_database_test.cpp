@@ -288,5 +288,11 @@ TEST_F(FileIndexTest, ARebuildReplacesTheIndexOnlyWhenCommitted)
     index->insertRebuildRows({ entry("new.txt", "") }).waitForFinished();
     index->commitRebuild().waitForFinished();
     EXPECT_EQ(names(index->queryEntries(1, false, query()).result()), QStringList { "new.txt" });
-    EXPECT_EQ(sqlite(path(), "select count(*) from sqlite_master where name like 'entries_%';"), "2");
+    EXPECT_EQ(sqlite(path(), "select count(*) from sqlite_master where name = 'entries_rebuild';"), "0");
+    // The name search index follows the swapped-in table, and a quote in the text is no query syntax.
+    index->insertEntryRows({ entry("say \"hi\".txt", "") }).waitForFinished();
+    EXPECT_EQ(names(index->queryEntries(1, false, query({ { "query", "new" } })).result()), QStringList { "new.txt" });
+    EXPECT_EQ(names(index->queryEntries(1, false, query({ { "query", "\"hi\"" } })).result()),
+        QStringList { "say \"hi\".txt" });
+    EXPECT_EQ(names(index->queryEntries(1, false, query({ { "query", "OLD" } })).result()), QStringList {});
 }
