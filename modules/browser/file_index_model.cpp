@@ -17,7 +17,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace halvane {
@@ -32,11 +31,14 @@ Logger &instanceLog()
     return Logger::get(QString::fromLatin1(kInstanceLoggerName));
 }
 
+// The extension without its leading dots, lower-cased, as the kind of the type table.
 QString typeOfPath(const QString &path)
 {
-    static const QRegularExpression leadingDots(QStringLiteral("^[.]+"));
-    const QString extension = posixExtension(path).remove(leadingDots).toLower();
-    return entryTypeForExtension(extension).value_or(QStringLiteral("file"));
+    const QString extension = posixExtension(path);
+    qsizetype dots = 0;
+    while (dots < extension.size() && extension.at(dots) == QLatin1Char('.'))
+        ++dots;
+    return entryTypeForExtension(extension.mid(dots).toLower()).value_or(QStringLiteral("file"));
 }
 
 // Collects rows and hands them on in full batches, the rest at the end.
