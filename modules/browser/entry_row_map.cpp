@@ -1,5 +1,7 @@
 #include "browser/entry_row_map.h"
 
+#include "browser/entry_types.h"
+
 namespace halvane {
 
 namespace {
@@ -73,6 +75,21 @@ QVariantMap fileEntryToRow(const FileEntry &entry)
     row.insert(QStringLiteral("fullUrl"), orNull(entry.fullUrl));
     row.insert(QStringLiteral("share_cek"),
         entry.share_cek ? QVariant(QString::fromLatin1(entry.share_cek->toBase64())) : QVariant());
+    return row;
+}
+
+EntryRow entryRowOfRcloneItem(const RcloneListEntry &item)
+{
+    EntryRow row;
+    row.id = item.key;
+    row.name = item.name;
+    row.filePath = item.key;
+    row.fileSize = item.size;
+    row.parentId = item.parentKey.value_or(QString());
+    row.createdAt = item.modified;
+    row.updatedAt = item.modified;
+    row.type = item.isFolder ? QStringLiteral("folder")
+                             : entryTypeForExtension(item.extension).value_or(QStringLiteral("file"));
     return row;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/file_entry.h"
+#include "rclone/operations/rclone_list_entry.h"
 #include "storage/entry_row.h"
 
 #include <QVariantMap>
@@ -18,5 +19,8 @@ FileEntryPtr fileEntryFromRow(const QVariantMap &row);
 // The same through the storage layer's record, which its tables take and give.
 EntryRow entryRowOf(const FileEntry &entry);
 FileEntryPtr fileEntryFromEntryRow(const EntryRow &row);
+
+// One item of an rclone listing as a row: the path as key and file path, the type from the extension.
+EntryRow entryRowOfRcloneItem(const RcloneListEntry &item);
 
 } // namespace halvane

@@ -5,6 +5,7 @@
 #include "storage/listing_query.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QMutex>
 #include <QString>
 
@@ -47,12 +48,26 @@ public:
     // The full rebuild: every row replaced by these, in one transaction, so a failure keeps the
     // old index.
     QFuture<void> replaceAllEntries(const QList<EntryRow> &rows);
+    // The rebuild's table: rows go into a new table while the index stays readable, and replace
+    // it in one transaction only at the end, so a failed rebuild keeps the previous index.
+    QFuture<void> beginRebuild();
+    QFuture<void> insertRebuildRows(const QList<EntryRow> &rows);
+    QFuture<void> commitRebuild();
+    QFuture<void> abandonRebuild();
     // One page (from 1) of a folder or a search, folders first, names without regard to case.
     QFuture<EntryPage> queryEntries(int page, bool hideDotFiles, const ListingPageQuery &query);
 
 private:
+    // Match counts by query, kept while the table is unchanged: paging through a large folder
+    // counts it once. Used on the database's thread only.
+    struct CountCache
+    {
+        QHash<QString, qint64> counts;
+    };
+
     std::shared_ptr<DatabaseWorker> m_worker;
     QString m_storageId;
+    std::shared_ptr<CountCache> m_counts = std::make_shared<CountCache>();
 };
 
 // The index of the current profile: kept for the storage id it was opened for and replaced when

@@ -118,7 +118,7 @@ QString entriesOrderClause(const ListingPageQuery &query, bool foldCase)
 }
 
 EntryPage readEntryPage(QSqlDatabase &db, const QString &table, const SqlClause &where,
-    const QString &orderBy, std::optional<int> page)
+    const QString &orderBy, std::optional<int> page, std::optional<qint64> knownCount)
 {
     if (!isSqlIdentifier(table))
         throw StorageError(QStringLiteral("Not a table name: ") + table);
@@ -134,12 +134,17 @@ EntryPage readEntryPage(QSqlDatabase &db, const QString &table, const SqlClause 
     EntryPage result;
     for (const QVariantMap &row : selectRows(db, sql, args))
         result.entries.append(EntryRow::fromMap(row));
-    const QVariant count = selectValue(db,
-        QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" where ") + where.text, where.args);
-    if (count.isNull())
-        throw StorageError(QStringLiteral("The count of ") + table + QStringLiteral(" gave no value"));
+    if (knownCount) {
+        result.totalCount = *knownCount;
+    } else {
+        const QVariant count = selectValue(db,
+            QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" where ") + where.text, where.args);
+        if (count.isNull())
+            throw StorageError(QStringLiteral("The count of ") + table + QStringLiteral(" gave no value"));
+        result.totalCount = count.toLongLong();
+    }
     result.currentPage = page;
-    result.lastPage = lastPageForCount(count.toLongLong());
+    result.lastPage = lastPageForCount(result.totalCount);
     return result;
 }
 

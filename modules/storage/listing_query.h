@@ -28,6 +28,8 @@ struct EntryPage
     QList<EntryRow> entries;
     std::optional<int> currentPage;
     int lastPage = 1;
+    // The rows that match, over every page.
+    qint64 totalCount = 0;
 };
 
 struct SqlClause
@@ -53,8 +55,9 @@ QString toSnakeCase(const QString &text);
 
 // Reads the rows of `table` that match the clause in the given order: one page of
 // kEntriesPageSize rows, or every row without a page; and counts the matches for the last page.
+// A count the caller knows still holds (the table unchanged since) saves counting again.
 EntryPage readEntryPage(QSqlDatabase &db, const QString &table, const SqlClause &where,
-    const QString &orderBy, std::optional<int> page);
+    const QString &orderBy, std::optional<int> page, std::optional<qint64> knownCount = std::nullopt);
 
 // The count divided by the page size, rounded up, at least 1.
 int lastPageForCount(qint64 count);

@@ -250,3 +250,49 @@ TEST(FileIndexStore, StorageIdsStayInsideTheSupportFolder)
     index->worker()->opened().waitForFinished();
     EXPECT_TRUE(QFile::exists(supportDir + "/ab+/cd=/file-entries-2.sql"));
 }
+
+TEST_F(FileIndexTest, StoredIndexesGainTheListingAndSearchIndexes)
+{
+    index->worker()->opened().waitForFinished();
+    EXPECT_EQ(sqlite(path(), "select name from sqlite_master where type = 'index' and tbl_name = 'entries' "
+                             "and name like 'entries_%' order by name;"),
+        "entries_name\nentries_parent_order");
+}
+
+TEST_F(FileIndexTest, LaterPagesSeeRowsWrittenSinceTheCount)
+{
+    QList<EntryRow> rows;
+    for (int i = 0; i < 1500; ++i)
+        rows.append(entry(QString("f/%1").arg(i), "f"));
+    index->insertEntryRows(rows).waitForFinished();
+    const ListingPageQuery folder = query({ { "folderId", "f" } });
+    EXPECT_EQ(index->queryEntries(2, false, folder).result().lastPage, 2);
+    rows.clear();
+    for (int i = 1500; i < 2100; ++i)
+        rows.append(entry(QString("f/%1").arg(i), "f"));
+    index->insertEntryRows(rows).waitForFinished();
+    const EntryPage page = index->queryEntries(2, false, folder).result();
+    EXPECT_EQ(page.lastPage, 3);
+    EXPECT_EQ(page.totalCount, 2100);
+}
+
+TEST_F(FileIndexTest, ARebuildReplacesTheIndexOnlyWhenCommitted)
+{
+    index->insertEntryRows({ entry("old.txt", "") }).waitForFinished();
+    index->beginRebuild().waitForFinished();
+    index->insertRebuildRows({ entry("new.txt", "") }).waitForFinished();
+    EXPECT_EQ(names(index->queryEntries(1, false, query()).result()), QStringList { "old.txt" });
+    index->abandonRebuild().waitForFinished();
+    EXPECT_EQ(names(index->queryEntries(1, false, query()).result()), QStringList { "old.txt" });
+    index->beginRebuild().waitForFinished();
+    index->insertRebuildRows({ entry("new.txt", "") }).waitForFinished();
+    index->commitRebuild().waitForFinished();
+    EXPECT_EQ(names(index->queryEntries(1, false, query()).result()), QStringList { "new.txt" });
+    EXPECT_EQ(sqlite(path(), "select count(*) from sqlite_master where name = 'entries_rebuild';"), "0");
+    // The name search index follows the swapped-in table, and a quote in the text is no query syntax.
+    index->insertEntryRows({ entry("say \"hi\".txt", "") }).waitForFinished();
+    EXPECT_EQ(names(index->queryEntries(1, false, query({ { "query", "new" } })).result()), QStringList { "new.txt" });
+    EXPECT_EQ(names(index->queryEntries(1, false, query({ { "query", "\"hi\"" } })).result()),
+        QStringList { "say \"hi\".txt" });
+    EXPECT_EQ(names(index->queryEntries(1, false, query({ { "query", "OLD" } })).result()), QStringList {});
+}

@@ -1,0 +1,47 @@
+#include "browser/worker_failure.h"
+
+#include "profiles/display_error.h"
+#include "s3/replies/storage_operation_error.h"
+
+#include <QUnhandledException>
+
+namespace halvane {
+
+std::exception_ptr originalFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const QUnhandledException &wrapped) {
+        return wrapped.exception() ? wrapped.exception() : failure;
+    } catch (...) {
+        return failure;
+    }
+}
+
+QString failureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(originalFailure(failure));
+    } catch (const StorageOperationError &e) {
+        return e.message();
+    } catch (const DisplayError &e) {
+        return e.shownText();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+bool isStorageOperationFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(originalFailure(failure));
+    } catch (const StorageOperationError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace halvane
