@@ -4,9 +4,11 @@
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_error.h"
 #include "rclone/daemon/rclone_log.h"
+#include "rclone/daemon/rclone_worker.h"
 #include "rclone/operations/rclone_progress_target.h"
 #include "rclone/operations/rclone_transfer_stats.h"
-#include "rclone/daemon/rclone_worker.h"
+
+#include <QDir>
 
 #include <QPointer>
 
@@ -72,6 +74,12 @@ bool applyRcloneTransferStats(
     for (const RcloneTransferringStat &transfer : running) {
         for (const RclonePendingTransfer &item : pending) {
             if (item.displayName != transfer.name)
+                continue;
+            // A batch is its transfers' statistics group.
+            if (!transfer.group.isEmpty() && !item.batchId.isEmpty() && transfer.group != item.batchId)
+                continue;
+            if (!item.sourceFs.isEmpty() && !transfer.srcFs.isEmpty()
+                && QDir::cleanPath(item.sourceFs) != QDir::cleanPath(transfer.srcFs))
                 continue;
             target.applyRcloneProgress(item.itemId, transfer.bytes);
             target.noteRcloneBatchActivity(item.batchId, now);
