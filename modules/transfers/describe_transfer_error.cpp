@@ -7,13 +7,26 @@
 #include "s3/replies/storage_operation_error.h"
 #include "transfers/s3_put_object_upload.h"
 
+#include <QUnhandledException>
+
 namespace halvane {
+
+std::exception_ptr originalFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const QUnhandledException &wrapped) {
+        if (wrapped.exception())
+            return originalFailure(wrapped.exception());
+    } catch (...) { }
+    return failure;
+}
 
 TransferErrorText describeTransferError(
     std::exception_ptr failure, const std::optional<StorageProfile> &profile)
 {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(originalFailure(failure));
     } catch (const TransferCancelledError &) {
         return { QStringLiteral("Download cancelled"), std::nullopt };
     } catch (const UploadCancelledError &) {

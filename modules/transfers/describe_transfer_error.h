@@ -16,6 +16,9 @@ struct TransferErrorText
     std::optional<QString> notice;
 };
 
+// The failure a worker threw, unwrapped from the thread pool's QUnhandledException.
+std::exception_ptr originalFailure(std::exception_ptr failure);
+
 TransferErrorText describeTransferError(
     std::exception_ptr failure, const std::optional<StorageProfile> &profile = std::nullopt);
 

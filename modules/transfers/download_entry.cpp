@@ -233,7 +233,7 @@ QFuture<void> downloadEntryToFile(
                     owner->applyTransferUpdate(item, true, options.notify);
             })
         .onFailed(&manager, [owner, item, options, temp, target, targetCreated, usedProfile]() mutable {
-            const std::exception_ptr failure = std::current_exception();
+            const std::exception_ptr failure = originalFailure(std::current_exception());
             const TransferErrorText text = describeTransferError(failure, usedProfile);
             item.status = TransferQueueStatus::error;
             item.error = text.message;

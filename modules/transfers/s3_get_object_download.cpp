@@ -6,6 +6,7 @@
 #include "crypto/crypto_error.h"
 #include "profiles/profile_encryption.h"
 #include "profiles/profile_options.h"
+#include "s3/replies/s3_object_records.h"
 
 #include <QFile>
 #include <QUrl>
@@ -107,6 +108,7 @@ DownloadResult s3GetObjectDownload(const StorageProfile &profile, const S3GetObj
     HttpResponse head;
     qint64 received = 0;
     QByteArray out;
+    QByteArray errorBody;
     std::exception_ptr sinkFailure;
 
     const auto write = [&](const QByteArray &bytes) {
@@ -128,8 +130,12 @@ DownloadResult s3GetObjectDownload(const StorageProfile &profile, const S3GetObj
         try {
             if (request.cancel.isCancelled())
                 throw StorageOperationError(QStringLiteral("Download cancelled"));
-            if (head.status != 200)
+            if (head.status != 200) {
+                // An error reply's text, for the message; never written anywhere.
+                if (errorBody.size() < 64 * 1024)
+                    errorBody.append(data, std::min<qsizetype>(size, 64 * 1024 - errorBody.size()));
                 return true;
+            }
             if (!decryptor) {
                 const ContentFormat format = detectContentFormat(QByteArrayView(data, size));
                 if (format != ContentFormat::Plain && !dataKey)
@@ -166,8 +172,7 @@ DownloadResult s3GetObjectDownload(const StorageProfile &profile, const S3GetObj
         throw StorageOperationError(
             QStringLiteral("HTTP response code: %1%2")
                 .arg(response.status)
-                .arg(response.body.isEmpty() ? QString()
-                                             : QStringLiteral(". ") + QString::fromUtf8(response.body)));
+                .arg(errorBody.isEmpty() ? QString() : QStringLiteral(". ") + QString::fromUtf8(errorBody)));
     if (response.status != 200)
         throw StorageOperationError(QStringLiteral("Error status code: %1").arg(response.status));
 
@@ -204,8 +209,7 @@ DownloadResult s3GetObjectDownload(const StorageProfile &profile, const S3GetObj
 
     bool hasLastModified = false;
     const QByteArray lastModified = joinedHeader(response.headers, "last-modified", &hasLastModified);
-    if (!hasLastModified
-        || !QDateTime::fromString(QString::fromLatin1(lastModified), Qt::RFC2822Date).isValid())
+    if (!hasLastModified || !parseHttpDate(QString::fromLatin1(lastModified)).isValid())
         throw StorageOperationError(QStringLiteral("Missing last-modified header"));
     return {};
 }
