@@ -231,8 +231,8 @@ QString uploadsFinishedText(qsizetype failed)
                        : QStringLiteral("Some (%1) uploads have failed").arg(failed);
 }
 
-QFuture<QString> enqueueUploadSources(
-    TransferManager &manager, const QList<UploadSource> &sources, const QString &batchId)
+QFuture<QString> enqueueUploadSources(TransferManager &manager, const QList<UploadSource> &sources,
+    const QString &batchId, UploadQueueOptions options)
 {
     const QString batch = batchId.isEmpty() ? newBatchId() : batchId;
     manager.noteBatchActivity(batch);
@@ -252,7 +252,7 @@ QFuture<QString> enqueueUploadSources(
     }
     manager.showTransfersPanel();
     QPointer<TransferManager> target(&manager);
-    return runUploadQueue(manager, batch).then(&manager, [target, batch](const QString &text) {
+    return runUploadQueue(manager, batch, std::move(options)).then(&manager, [target, batch](const QString &text) {
         if (target)
             target->forgetBatch(batch);
         return text;

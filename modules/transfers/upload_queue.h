@@ -20,10 +20,17 @@ class UploadStateStore;
 // Processors minus one, at least 1.
 int uploadWorkerLimit();
 
+struct UploadQueueOptions
+{
+    bool runSync = true;
+    // Unfinished multipart uploads kept across restarts; the default folder when unset.
+    std::shared_ptr<UploadStateStore> stateStore;
+};
+
 // Queues one upload item per source for the current profile (names encrypted when it asks),
 // then runs the batch. The future gives the end-of-batch text.
-QFuture<QString> enqueueUploadSources(
-    TransferManager &manager, const QList<UploadSource> &sources, const QString &batchId = {});
+QFuture<QString> enqueueUploadSources(TransferManager &manager, const QList<UploadSource> &sources,
+    const QString &batchId = {}, UploadQueueOptions options = {});
 
 // Queues one item per regular file below each folder, keys below the folder's own name (after the
 // shown folder's decrypted path when there is one). Links are not followed; nothing is read
@@ -31,13 +38,6 @@ QFuture<QString> enqueueUploadSources(
 // folder cannot be listed.
 int enqueueFolderUploads(TransferManager &manager, const QStringList &folders, const QString &batchId,
     const std::optional<QString> &shownFolderPath = std::nullopt);
-
-struct UploadQueueOptions
-{
-    bool runSync = true;
-    // Unfinished multipart uploads kept across restarts; the default folder when unset.
-    std::shared_ptr<UploadStateStore> stateStore;
-};
 
 // Runs the queue until it is empty on a pool of background workers, then reports the batch
 // ("Uploads have finished" / "Some (n) uploads have failed") through the manager's snack.

@@ -1,0 +1,244 @@
+// Uploads and downloads through the transfer manager against both S3 peers (s3rver, and Swift's
+// s3api with real signatures and ListMultipartUploads), counted through a fault proxy: the
+// pre-upload check, the stored modification time, the multipart threshold, cancelling and
+// resuming multipart uploads.
+#include "crypto/name_cipher.h"
+#include "profiles/profile_encryption.h"
+#include "support/aws_cli.h"
+#include "support/release_gate.h"
+#include "support/s3rver_peer.h"
+#include "support/swift_peer.h"
+#include "transfer_peer_fixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+constexpr qint64 kWholeSecondNs = 1700000000LL * 1000000000;
+
+template <typename Peer> class TransferPeers : public TransferPeerFixture<Peer>
+{
+protected:
+    // The finished item shown under that name (keys may be encrypted).
+    std::optional<TransferItem> itemNamed(const QString &name, FileTransferType type = FileTransferType::upload)
+    {
+        for (const TransferItem &item : this->manager.activeTransfers()) {
+            if (item.displayName == name && item.transferType == type)
+                return item;
+        }
+        return std::nullopt;
+    }
+};
+
+using Peers = testing::Types<S3rverPeer, SwiftS3Peer>;
+TYPED_TEST_SUITE(TransferPeers, Peers);
+
+class SwiftTransfers : public TransferPeerFixture<SwiftS3Peer>
+{
+protected:
+    QStringList unfinishedUploads() const
+    {
+        const ProcessResult listed
+            = runAws(*peer, { QStringLiteral("s3api"), QStringLiteral("list-multipart-uploads"),
+                                QStringLiteral("--bucket"), bucket, QStringLiteral("--output"), QStringLiteral("json") });
+        EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+        QStringList keys;
+        const QJsonArray uploads
+            = QJsonDocument::fromJson(listed.out).object().value(QStringLiteral("Uploads")).toArray();
+        for (const QJsonValue &upload : uploads)
+            keys.append(upload.toObject().value(QStringLiteral("Key")).toString());
+        return keys;
+    }
+    void useMultipartFrom(qint64 threshold, qint64 partSize)
+    {
+        StorageProfile changed = profile;
+        changed.multipartStartThreshold = threshold;
+        changed.multipartPartSize = partSize;
+        useProfile(changed);
+    }
+};
+
+} // namespace
+
+TYPED_TEST(TransferPeers, PreUploadCheckSkipsUnchangedFilesAboveTenThousandBytes)
+{
+    struct Case
+    {
+        qint64 size;
+        bool storedWithTime;
+        bool skipped;
+    };
+    // At 10000 bytes the upload is always sent; above, an object of that size and the same
+    // whole second is kept. An object stored without a time is sent again.
+    const QList<Case> cases { { 10000, true, false }, { 10001, true, true }, { 10001, false, false } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << (c.storedWithTime ? " timed" : " untimed"));
+        const QString name = QStringLiteral("f%1%2.bin").arg(c.size).arg(c.storedWithTime);
+        const QByteArray data = patternBytes(c.size, int(c.size));
+        const QString path = this->writeLocal(name, data);
+        setFileTimeNs(path, kWholeSecondNs + 250000000);
+        if (c.storedWithTime) {
+            EXPECT_EQ(this->upload({ path }), QStringLiteral("Uploads have finished"));
+        } else {
+            this->directClient().putObject(this->bucket, name, data);
+        }
+        const int putsBefore = this->puts(name);
+        const int headsBefore = this->heads(name);
+
+        // Only the fraction of the second differs.
+        setFileTimeNs(path, kWholeSecondNs + 750000000);
+        EXPECT_EQ(this->upload({ path }), QStringLiteral("Uploads have finished"));
+        EXPECT_EQ(this->puts(name) - putsBefore, c.skipped ? 0 : 1);
+        EXPECT_EQ(this->heads(name) - headsBefore, c.size > 10000 ? 1 : 0);
+        const std::optional<TransferItem> item = this->itemOf(name);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->status, TransferQueueStatus::completed);
+        EXPECT_EQ(item->etag, this->directClient().headObject(this->bucket, name).etag);
+    }
+}
+
+TYPED_TEST(TransferPeers, ModificationTimeIsStoredAndRestoredOnDownload)
+{
+    const QByteArray data = patternBytes(20000, 3);
+    const QString path = this->writeLocal(QStringLiteral("dated.txt"), data);
+    setFileTimeNs(path, kWholeSecondNs + 123456789);
+    EXPECT_EQ(this->upload({ path }, QStringLiteral("docs")), QStringLiteral("Uploads have finished"));
+
+    const QString key = QStringLiteral("docs/dated.txt");
+    const S3ObjectStat stat = this->directClient().headObject(this->bucket, key);
+    EXPECT_EQ(stat.metadataValue("x-amz-meta-mtime"), QByteArray("1700000000.123"));
+
+    // Into a folder that already holds the name: the copy goes beside it, whole and dated.
+    const QString downloads = makeTempDir(QStringLiteral("down"));
+    writeFile(downloads + QStringLiteral("/dated.txt"), "older");
+    const std::optional<TransferItem> item = this->download(
+        key, QStringLiteral("dated.txt"), data.size(), downloads + QStringLiteral("/dated.txt"), true);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->status, TransferQueueStatus::completed) << item->error.value_or(QString()).toStdString();
+    EXPECT_EQ(readFile(downloads + QStringLiteral("/dated.txt")), QByteArray("older"));
+    EXPECT_EQ(readFile(downloads + QStringLiteral("/dated (1).txt")), data);
+    EXPECT_EQ(fileTimeNs(downloads + QStringLiteral("/dated (1).txt")), kWholeSecondNs + 123000000);
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files).size(), 2);
+}
+
+TYPED_TEST(TransferPeers, MultipartStartsExactlyAtTheThresholdAndRoundTrips)
+{
+    StorageProfile plain = this->profile;
+    plain.multipartStartThreshold = 10 * kMiB;
+    plain.multipartPartSize = 5 * kMiB;
+    struct Case
+    {
+        qint64 size;
+        bool encrypted;
+        int parts;
+    };
+    // An encrypted file at the threshold sends its header and tags too: a third, short part.
+    const QList<Case> cases { { 10 * kMiB - 1, false, 0 }, { 10 * kMiB, false, 2 }, { 10 * kMiB, true, 3 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << (c.encrypted ? " encrypted" : " plain"));
+        this->useProfile(c.encrypted ? withEncryption(plain, QStringLiteral("pass word")) : plain);
+        const QString name = QStringLiteral("big%1%2.bin").arg(c.size).arg(c.encrypted);
+        const QByteArray data = patternBytes(c.size, int(c.encrypted));
+        const QString path = this->writeLocal(name, data);
+        EXPECT_EQ(this->upload({ path }), QStringLiteral("Uploads have finished"));
+        const std::optional<TransferItem> item = this->itemNamed(name);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->status, TransferQueueStatus::completed) << item->error.value_or(QString()).toStdString();
+        EXPECT_EQ(this->partPuts(item->remoteKey), c.parts);
+        EXPECT_EQ(this->puts(item->remoteKey), c.parts ? 0 : 1);
+        EXPECT_EQ(item->remoteKey == name, !c.encrypted);
+        // The total is what was sent, so the bar ends at 100 %.
+        EXPECT_EQ(item->totalBytes, this->directClient().headObject(this->bucket, item->remoteKey).size);
+
+        const QString target = makeTempDir(QStringLiteral("down")) + QLatin1Char('/') + name;
+        const std::optional<TransferItem> down = this->download(item->remoteKey, name, c.size, target);
+        ASSERT_TRUE(down);
+        EXPECT_EQ(down->status, TransferQueueStatus::completed) << down->error.value_or(QString()).toStdString();
+        EXPECT_TRUE(readFile(target) == data);
+    }
+}
+
+TEST_F(SwiftTransfers, CancelDuringAMultipartUploadLeavesNoUnfinishedUpload)
+{
+    useMultipartFrom(10 * kMiB, 5 * kMiB);
+    const QString path = writeLocal(QStringLiteral("cancel.bin"), patternBytes(30 * kMiB, 5));
+    // The second part waits at the proxy, so the upload is surely running when it is cancelled.
+    auto gate = std::make_shared<ReleaseGate>();
+    proxy->failNext(
+        [gate](const FaultProxy::Request &r) {
+            if (r.method == "PUT" && r.query().startsWith("partNumber=2&"))
+                gate->hold(std::chrono::seconds(30));
+            return false;
+        },
+        1);
+
+    UploadQueueOptions options;
+    options.stateStore = stateStore;
+    QFuture<QString> run = enqueueUploadSources(manager,
+        { UploadSource { path, QStringLiteral("cancel.bin"), 30 * kMiB, QString() } }, randomBatch(), options);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::optional<TransferItem> item = itemOf(QStringLiteral("cancel.bin"));
+            return item && item->status == TransferQueueStatus::inProgress && item->doneBytes.value_or(0) > 0;
+        },
+        30000));
+    manager.cancelTransfer(*itemOf(QStringLiteral("cancel.bin")));
+    gate->release();
+    ASSERT_TRUE(waitFor(run));
+
+    // A cancelled upload is not a failed one.
+    EXPECT_EQ(run.result(), QStringLiteral("Uploads have finished"));
+    EXPECT_EQ(itemOf(QStringLiteral("cancel.bin"))->status, TransferQueueStatus::canceled);
+    EXPECT_TRUE(unfinishedUploads().isEmpty());
+    EXPECT_EQ(proxy->count("DELETE", objectPath(QStringLiteral("cancel.bin")), "uploadId="), 1);
+    EXPECT_THROW(directClient().headObject(bucket, QStringLiteral("cancel.bin")), StorageOperationError);
+}
+
+TEST_F(SwiftTransfers, AnUploadCutOffByTheNetworkResumesAfterARestart)
+{
+    useMultipartFrom(10 * kMiB, 5 * kMiB);
+    const QByteArray data = patternBytes(17 * kMiB, 9);
+    const QString path = writeLocal(QStringLiteral("resume.bin"), data);
+    // From the third part on nothing gets through, the abort included.
+    auto parts = std::make_shared<std::atomic<int>>(0);
+    proxy->failNext(
+        [parts](const FaultProxy::Request &r) {
+            if (r.method == "PUT" && r.query().startsWith("partNumber=") && parts->load() < 2) {
+                ++*parts;
+                return false;
+            }
+            return parts->load() >= 2;
+        },
+        1000, 503);
+    StorageProfile serial = profile;
+    serial.concurrentUploadTransfers = 1;
+    useProfile(serial);
+    EXPECT_EQ(upload({ path }), QStringLiteral("Some (1) uploads have failed"));
+    EXPECT_EQ(itemOf(QStringLiteral("resume.bin"))->status, TransferQueueStatus::error);
+    proxy->clearFaults();
+    proxy->clearRequests();
+    ASSERT_EQ(unfinishedUploads(), QStringList { QStringLiteral("resume.bin") });
+
+    // A new manager, as after a restart, with the same upload records.
+    TransferManager restarted(profiles);
+    UploadQueueOptions options;
+    options.stateStore = stateStore;
+    QFuture<QString> run = enqueueUploadSources(restarted,
+        { UploadSource { path, QStringLiteral("resume.bin"), data.size(), QString() } }, randomBatch(), options);
+    ASSERT_TRUE(waitFor(run));
+    EXPECT_EQ(run.result(), QStringLiteral("Uploads have finished"));
+    EXPECT_EQ(proxy->count("PUT", objectPath(QStringLiteral("resume.bin")), "partNumber=1&"), 0);
+    EXPECT_EQ(proxy->count("PUT", objectPath(QStringLiteral("resume.bin")), "partNumber=2&"), 0);
+    EXPECT_EQ(proxy->count("PUT", objectPath(QStringLiteral("resume.bin")), "partNumber=4&"), 1);
+    EXPECT_TRUE(unfinishedUploads().isEmpty());
+
+    const QString target = makeTempDir(QStringLiteral("down")) + QStringLiteral("/resume.bin");
+    download(QStringLiteral("resume.bin"), QStringLiteral("resume.bin"), data.size(), target);
+    EXPECT_TRUE(readFile(target) == data);
+}
