@@ -1,9 +1,12 @@
 #include "transfers/transfer_manager.h"
 
+#include "browser/entry_types.h"
 #include "core/desktop/keep_screen_on.h"
 #include "core/desktop/notification_service.h"
 #include "core/desktop/tray_progress.h"
 #include "core/logging/logger.h"
+#include "crypto/name_cipher.h"
+#include "profiles/profile_encryption.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_state.h"
 #include "rclone/daemon/rclone_bridge.h"
@@ -302,9 +305,33 @@ void TransferManager::publishUploadedEntry(const TransferItem &item, bool runSyn
 {
     if (item.transferType != FileTransferType::upload && item.transferType != FileTransferType::backup)
         return;
+    const FileEntryPtr entry = uploadedEntryOf(item);
     if (runSync && m_syncHook)
-        m_syncHook(item);
-    Q_EMIT uploadedItemPublished(item);
+        m_syncHook(entry);
+    Q_EMIT entryPublished(entry);
+}
+
+FileEntryPtr TransferManager::uploadedEntryOf(const TransferItem &item) const
+{
+    const std::optional<StorageProfile> profile = item.profile ? item.profile : currentProfile();
+    const QString plainPath = decryptPathForConfig(
+        item.remoteKey, profile ? encryptionConfigOf(*profile) : std::optional<EncryptionConfig>());
+    FileEntry entry;
+    entry.id = item.remoteKey;
+    entry.name = plainPath.section(QLatin1Char('/'), -1);
+    entry.filePath = plainPath;
+    entry.file_size = item.totalBytes;
+    const qsizetype slash = item.remoteKey.lastIndexOf(QLatin1Char('/'));
+    entry.parent_id = slash < 0 ? QString() : item.remoteKey.left(slash);
+    entry.created_at = QDateTime::currentDateTimeUtc();
+    entry.updated_at = item.localModifiedAt;
+    const QString name = *entry.name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const std::optional<QString> kind
+        = dot < 0 ? std::nullopt : entryTypeForExtension(name.mid(dot + 1).toLower());
+    entry.type = kind.value_or(QStringLiteral("file"));
+    entry.etag = item.etag;
+    return makeFileEntry(std::move(entry));
 }
 
 void TransferManager::scheduleTransferNotification(const TransferItem &item)

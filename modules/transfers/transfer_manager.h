@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/file_entry.h"
 #include "core/util/clock.h"
 #include "core/util/throttler.h"
 #include "rclone/operations/rclone_progress_target.h"
@@ -51,8 +52,8 @@ public:
     {
         m_runningSyncTasks = std::move(runningSyncTasks);
     }
-    // What a finished upload runs for the sync tasks it affects (runSync).
-    void setSyncHook(std::function<void(const TransferItem &)> hook) { m_syncHook = std::move(hook); }
+    // What a finished upload runs for the sync tasks its entry affects (runSync).
+    void setSyncHook(std::function<void(const FileEntryPtr &)> hook) { m_syncHook = std::move(hook); }
 
     ProfileState &profiles() const { return m_profiles; }
     Clock &clock() const { return m_clock; }
@@ -85,6 +86,8 @@ public:
     void notifyTransfersChanged();
     void applyTransferUpdate(const TransferItem &item, bool runSync = true, bool notify = true);
     void publishUploadedEntry(const TransferItem &item, bool runSync);
+    // The listing entry of a finished upload: plain path and name, parent key, size, times, type.
+    FileEntryPtr uploadedEntryOf(const TransferItem &item) const;
     void scheduleTransferNotification(const TransferItem &item);
     void showTransferNotification(const TransferItem &item);
 
@@ -126,8 +129,8 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // A finished upload or backup item, for the open listing.
-    void uploadedItemPublished(const TransferItem &item);
+    // The entry of a finished upload or backup item, for the open listing.
+    void entryPublished(const halvane::FileEntryPtr &entry);
     void transferProgressTextChanged(const QString &text);
     void transferSpeedTextChanged(const QString &text);
     // Screens: open the transfers panel; show or hide the end-of-batch snack bar ("View").
@@ -149,7 +152,7 @@ private:
     NotificationService *m_notifications = nullptr;
     KeepScreenOn *m_keepScreenOn = nullptr;
     std::function<int()> m_runningSyncTasks;
-    std::function<void(const TransferItem &)> m_syncHook;
+    std::function<void(const FileEntryPtr &)> m_syncHook;
 
     QHash<QString, TransferItem> m_active;
     QStringList m_activeOrder;

@@ -140,15 +140,30 @@ TEST_F(TransferManagerTest, SameKeyAndKindReplaceEachOther)
 TEST_F(TransferManagerTest, CompletedUploadReachesListingWithOrWithoutSync)
 {
     int syncRuns = 0;
-    manager.setSyncHook([&](const TransferItem &) { ++syncRuns; });
-    QSignalSpy published(&manager, &TransferManager::uploadedItemPublished);
-    manager.applyTransferUpdate(makeItem("b", "a.txt", TransferQueueStatus::completed, 5), false, false);
-    manager.applyTransferUpdate(makeItem("b", "b.txt", TransferQueueStatus::completed, 5), true, false);
+    manager.setSyncHook([&](const FileEntryPtr &) { ++syncRuns; });
+    FileEntryList published;
+    QObject::connect(&manager, &TransferManager::entryPublished,
+        [&](const FileEntryPtr &entry) { published.append(entry); });
+    manager.applyTransferUpdate(makeItem("b", "README", TransferQueueStatus::completed, 5), false, false);
+    TransferItem photo = makeItem("b", "album/2024/b.JPG", TransferQueueStatus::completed, 5);
+    photo.etag = QStringLiteral("e1");
+    photo.localModifiedAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    manager.applyTransferUpdate(photo, true, false);
     manager.applyTransferUpdate(
         makeItem("b", "c.txt", TransferQueueStatus::completed, 5, {}, FileTransferType::download), true,
         false);
-    EXPECT_EQ(published.count(), 2);
+    ASSERT_EQ(published.size(), 2);
     EXPECT_EQ(syncRuns, 1);
+    EXPECT_EQ(published[0]->parent_id, QString());
+    EXPECT_EQ(published[0]->type, QStringLiteral("file"));
+    const FileEntry &entry = *published[1];
+    EXPECT_EQ(entry.id, QStringLiteral("album/2024/b.JPG"));
+    EXPECT_EQ(entry.name, QStringLiteral("b.JPG"));
+    EXPECT_EQ(entry.parent_id, QStringLiteral("album/2024"));
+    EXPECT_EQ(entry.type, QStringLiteral("image"));
+    EXPECT_EQ(entry.file_size, 5);
+    EXPECT_EQ(entry.etag, QStringLiteral("e1"));
+    EXPECT_EQ(entry.updated_at, photo.localModifiedAt);
 }
 
 TEST(TransferNotificationTest, TitlesAndBodies)

@@ -9,6 +9,7 @@
 #include "support/s3rver_peer.h"
 #include "support/swift_peer.h"
 #include "transfer_peer_fixture.h"
+#include "transfers/upload_bytes_as_entry.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -161,6 +162,32 @@ TYPED_TEST(TransferPeers, MultipartStartsExactlyAtTheThresholdAndRoundTrips)
         ASSERT_TRUE(down);
         EXPECT_EQ(down->status, TransferQueueStatus::completed) << down->error.value_or(QString()).toStdString();
         EXPECT_TRUE(readFile(target) == data);
+    }
+}
+
+TYPED_TEST(TransferPeers, CreateFileStoresAnEmptyObjectAndGivesItsEntry)
+{
+    for (const bool encrypted : { false, true }) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        const StorageProfile plain = profileFor(this->proxy->access(), this->bucket);
+        this->useProfile(encrypted ? withEncryption(plain, QStringLiteral("pw")) : plain);
+        const std::optional<EncryptionConfig> config = encryptionConfigOf(this->profile);
+        FileEntry folder;
+        folder.id = encryptPathForConfig(QStringLiteral("docs"), config);
+        folder.filePath = QStringLiteral("docs");
+        folder.type = QStringLiteral("folder");
+        QFuture<FileEntryPtr> made
+            = uploadBytesAsEntry(this->manager, QStringLiteral("  Notes.TXT// "), makeFileEntry(folder));
+        ASSERT_TRUE(waitFor(made));
+        const FileEntryPtr entry = made.result();
+        EXPECT_EQ(entry->id, encryptPathForConfig(QStringLiteral("docs/Notes.TXT"), config));
+        EXPECT_EQ(entry->filePath, QStringLiteral("docs/Notes.TXT"));
+        EXPECT_EQ(entry->name, QStringLiteral("Notes.TXT"));
+        EXPECT_EQ(entry->parent_id, folder.id);
+        EXPECT_EQ(entry->type, QStringLiteral("text"));
+        // The bare header when encrypted.
+        EXPECT_EQ(entry->file_size, encrypted ? 32 : 0);
+        EXPECT_EQ(this->directClient().headObject(this->bucket, entry->id).size, *entry->file_size);
     }
 }
 
