@@ -1,6 +1,7 @@
 // Runs transfers through the transfer manager, as the screens do, against any S3 endpoint:
 //   transfer_bench --endpoint URL --access-key K --secret-key S [--region R] --bucket B
-//                  [--password PW [--v2]] (upload FILE_OR_FOLDER PREFIX | download PREFIX DIR)
+//                  [--password PW [--v2]] [--part-size BYTES] [--multipart-threshold BYTES]
+//                  (upload FILE_OR_FOLDER PREFIX | download PREFIX DIR)
 // With a password the content is encrypted (V1 unless --v2) and so are the names, as rclone's
 // crypt remote over the bucket root reads them. Exits non-zero when any item failed. The last
 // line gives MB/s, files/s and the peak resident memory.
@@ -36,7 +37,8 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: transfer_bench --endpoint URL --access-key K --secret-key S [--region R] --bucket B "
-        "[--password PW [--v2]] (upload FILE_OR_FOLDER PREFIX | download PREFIX DIR)\n");
+        "[--password PW [--v2]] [--part-size BYTES] [--multipart-threshold BYTES] "
+        "(upload FILE_OR_FOLDER PREFIX | download PREFIX DIR)\n");
     return 2;
 }
 
@@ -142,6 +144,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     QString endpoint, accessKey, secretKey, region = QStringLiteral("us-east-1"), bucket, password;
     bool v2 = false;
+    std::optional<qint64> partSize, multipartThreshold;
     QStringList command;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -158,6 +161,10 @@ int main(int argc, char **argv)
             bucket = args[++i];
         else if (a == u"--password" && hasValue)
             password = args[++i];
+        else if (a == u"--part-size" && hasValue)
+            partSize = args[++i].toLongLong();
+        else if (a == u"--multipart-threshold" && hasValue)
+            multipartThreshold = args[++i].toLongLong();
         else if (a == u"--v2")
             v2 = true;
         else
@@ -170,6 +177,8 @@ int main(int argc, char **argv)
     try {
         StorageProfile profile(bucket, accessKey, secretKey, endpoint);
         profile.region = region;
+        profile.multipartPartSize = partSize;
+        profile.multipartStartThreshold = multipartThreshold;
         profile = parseEndpointIntoProfile(profile);
         if (!password.isEmpty()) {
             const EncryptionPasswordFields fields = encryptionPasswordFields(password).result();
