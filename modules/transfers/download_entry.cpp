@@ -9,6 +9,7 @@
 #include "rclone/operations/rclone_operations.h"
 #include "s3/requests/s3_client.h"
 #include "transfers/describe_transfer_error.h"
+#include "transfers/progress_gate.h"
 #include "transfers/s3_get_object_download.h"
 #include "transfers/transfer_manager.h"
 
@@ -189,7 +190,9 @@ QFuture<void> downloadEntryToFile(
     QPointer<TransferManager> owner(&manager);
     std::function<void(qint64)> onProgress = options.onProgress;
     if (!onProgress && options.registerTransfer) {
-        onProgress = [owner, item](qint64 received) {
+        onProgress = [owner, item, gate = std::make_shared<ProgressGate>()](qint64 received) {
+            if (!gate->pass())
+                return;
             QMetaObject::invokeMethod(
                 owner,
                 [owner, item, received] {
@@ -272,7 +275,9 @@ void EntryFetch::start()
         return;
     }
     QPointer<EntryFetch> self(this);
-    const auto onProgress = [self](qint64 bytes) {
+    const auto onProgress = [self, gate = std::make_shared<ProgressGate>()](qint64 bytes) {
+        if (!gate->pass())
+            return;
         QMetaObject::invokeMethod(
             self,
             [self, bytes] {

@@ -157,7 +157,8 @@ DownloadResult s3GetObjectDownload(const StorageProfile &profile, const S3GetObj
 
     HttpResponse response;
     try {
-        HttpClient http;
+        // One client per worker thread, so its connection is kept for the next download.
+        thread_local HttpClient http;
         response = http.send(get, callbacks);
     } catch (const HttpError &) {
         if (sinkFailure)

@@ -244,7 +244,8 @@ UploadResult s3PutObjectUpload(const StorageProfile &profile, const S3PutObjectR
     };
     HttpResponse response;
     try {
-        HttpClient http;
+        // One client per worker thread, so its connection is kept for the next upload.
+        thread_local HttpClient http;
         response = http.send(put, callbacks);
     } catch (const HttpError &error) {
         if (error.kind() == HttpError::Kind::Cancelled || request.cancel.isCancelled())

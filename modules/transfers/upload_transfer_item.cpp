@@ -10,6 +10,7 @@
 #include "rclone/operations/rclone_operations.h"
 #include "s3/multipart/multipart_file_upload.h"
 #include "s3/replies/s3_error_message.h"
+#include "transfers/progress_gate.h"
 #include "transfers/s3_put_object_upload.h"
 #include "transfers/transfer_manager.h"
 
@@ -167,8 +168,8 @@ QFuture<TransferItem> uploadFileImmediately(TransferManager &manager, const Imme
     if (mtimeMs)
         item.localModifiedAt = QDateTime::fromMSecsSinceEpoch(*mtimeMs, Qt::UTC);
 
-    auto progress = [target, registerTransfer, item](qint64 sent) {
-        if (!registerTransfer)
+    auto progress = [target, registerTransfer, item, gate = std::make_shared<ProgressGate>()](qint64 sent) {
+        if (!registerTransfer || !gate->pass())
             return;
         QMetaObject::invokeMethod(
             target,
