@@ -12,17 +12,30 @@ namespace halvane {
 
 namespace {
 
+// The folder listing's order and the name search; made at every open, so stored indexes gain them.
+const char *const kIndexStatements[] = {
+    "CREATE INDEX IF NOT EXISTS entries_parent_order ON entries (parent_id, is_folder DESC, name COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS entries_name ON entries (name COLLATE NOCASE)",
+};
+const char kRebuildTable[] = "entries_rebuild";
+
+void createIndexes(QSqlDatabase &db)
+{
+    for (const char *statement : kIndexStatements)
+        execSql(db, QString::fromLatin1(statement));
+}
+
 const char kUpsert[]
-    = "INSERT INTO entries (id, name, filePath, file_size, parent_id, updated_at, type, etag, is_folder) "
+    = "INSERT INTO %1 (id, name, filePath, file_size, parent_id, updated_at, type, etag, is_folder) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
       "ON CONFLICT(id) DO UPDATE SET name = excluded.name, filePath = excluded.filePath, "
       "file_size = excluded.file_size, parent_id = excluded.parent_id, updated_at = excluded.updated_at, "
       "type = excluded.type, etag = excluded.etag, is_folder = excluded.is_folder";
 
-void upsertRows(QSqlDatabase &db, const QList<EntryRow> &rows)
+void upsertRows(QSqlDatabase &db, const QList<EntryRow> &rows, const QString &table = QStringLiteral("entries"))
 {
     QSqlQuery query(db);
-    if (!query.prepare(QString::fromLatin1(kUpsert)))
+    if (!query.prepare(QString::fromLatin1(kUpsert).arg(table)))
         throw StorageError(query.lastError().text());
     for (const EntryRow &row : rows) {
         const SqlRow values = row.indexRow();
@@ -38,7 +51,13 @@ void upsertRows(QSqlDatabase &db, const QList<EntryRow> &rows)
 
 DatabaseSchema FileIndexDatabase::schema()
 {
-    return entriesTableSchema(kVersion, kCreateStatement);
+    DatabaseSchema schema = entriesTableSchema(kVersion, kCreateStatement);
+    schema.afterOpen = [](QSqlDatabase &db) {
+        // A rebuild cut short by the end of the process leaves its table behind.
+        execSql(db, QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(kRebuildTable));
+        createIndexes(db);
+    };
+    return schema;
 }
 
 std::shared_ptr<FileIndexDatabase> FileIndexDatabase::open(
@@ -85,6 +104,46 @@ QFuture<void> FileIndexDatabase::replaceAllEntries(const QList<EntryRow> &rows)
         deleteRows(db, QStringLiteral("entries"));
         upsertRows(db, rows);
         transaction.commit();
+    });
+}
+
+QFuture<void> FileIndexDatabase::beginRebuild()
+{
+    return m_worker->run([](QSqlDatabase &db) {
+        const QString table = QLatin1String(kRebuildTable);
+        execSql(db, QStringLiteral("DROP TABLE IF EXISTS ") + table);
+        QString create = QString::fromLatin1(kCreateStatement);
+        create.replace(QStringLiteral("entries ("), table + QStringLiteral(" ("));
+        execSql(db, create);
+    });
+}
+
+QFuture<void> FileIndexDatabase::insertRebuildRows(const QList<EntryRow> &rows)
+{
+    return m_worker->run([rows](QSqlDatabase &db) {
+        if (rows.isEmpty())
+            return;
+        SqlTransaction transaction(db);
+        upsertRows(db, rows, QLatin1String(kRebuildTable));
+        transaction.commit();
+    });
+}
+
+QFuture<void> FileIndexDatabase::commitRebuild()
+{
+    return m_worker->run([](QSqlDatabase &db) {
+        SqlTransaction transaction(db);
+        execSql(db, QStringLiteral("DROP TABLE entries"));
+        execSql(db, QStringLiteral("ALTER TABLE ") + QLatin1String(kRebuildTable) + QStringLiteral(" RENAME TO entries"));
+        createIndexes(db);
+        transaction.commit();
+    });
+}
+
+QFuture<void> FileIndexDatabase::abandonRebuild()
+{
+    return m_worker->run([](QSqlDatabase &db) {
+        execSql(db, QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(kRebuildTable));
     });
 }
 

@@ -47,6 +47,12 @@ public:
     // The full rebuild: every row replaced by these, in one transaction, so a failure keeps the
     // old index.
     QFuture<void> replaceAllEntries(const QList<EntryRow> &rows);
+    // The rebuild's table: rows go into a new table while the index stays readable, and replace
+    // it in one transaction only at the end, so a failed rebuild keeps the previous index.
+    QFuture<void> beginRebuild();
+    QFuture<void> insertRebuildRows(const QList<EntryRow> &rows);
+    QFuture<void> commitRebuild();
+    QFuture<void> abandonRebuild();
     // One page (from 1) of a folder or a search, folders first, names without regard to case.
     QFuture<EntryPage> queryEntries(int page, bool hideDotFiles, const ListingPageQuery &query);
 

@@ -9,7 +9,7 @@ bool isDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-qsizetype digitRunEnd(const QString &text, qsizetype from)
+qsizetype digitRunEnd(QStringView text, qsizetype from)
 {
     while (from < text.size() && isDigit(text[from]))
         ++from;
@@ -20,8 +20,11 @@ qsizetype digitRunEnd(const QString &text, qsizetype from)
 
 int compareEntryNames(const QString &left, const QString &right)
 {
-    const QString a = left.toLower();
-    const QString b = right.toLower();
+    return compareLowerEntryNames(left.toLower(), right.toLower());
+}
+
+int compareLowerEntryNames(QStringView a, QStringView b)
+{
     qsizetype i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i])
         ++i;
@@ -36,8 +39,8 @@ int compareEntryNames(const QString &left, const QString &right)
     const bool digitA = isDigit(a[i]);
     const bool digitB = isDigit(b[i]);
     if (digitA && digitB) {
-        const QStringView runA = QStringView(a).sliced(runStart, digitRunEnd(a, i) - runStart);
-        const QStringView runB = QStringView(b).sliced(runStart, digitRunEnd(b, i) - runStart);
+        const QStringView runA = a.sliced(runStart, digitRunEnd(a, i) - runStart);
+        const QStringView runB = b.sliced(runStart, digitRunEnd(b, i) - runStart);
         qsizetype zerosA = 0;
         while (zerosA < runA.size() - 1 && runA[zerosA] == QLatin1Char('0'))
             ++zerosA;

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "browser/file_entry.h"
+#include "browser/folder_cache.h"
+#include "browser/listing_page_source.h"
+#include "browser/s3_folder_listing.h"
+#include "browser/toast_kind.h"
+#include "core/settings/shared_enums.h"
+#include "core/network/http_client.h"
+#include "profiles/display_error.h"
+#include "profiles/storage_profile.h"
+#include "storage/listing_query.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace halvane {
+
+class AppSettings;
+class EntryClipboard;
+class FileIndexModel;
+class OfflineFilesDatabase;
+class ShareEntriesDatabase;
+class StorageOperations;
+
+// The page a call is made for: the screen's own source, or none for the app-wide active one.
+using ListingContext = std::shared_ptr<ListingPageSource>;
+
+// What the controller reads its listings from. Only storageOperations is required; a listing
+// kind whose source is missing fails with a clear error.
+struct BrowserServices
+{
+    StorageOperations *storageOperations = nullptr;
+    FileIndexModel *fileIndex = nullptr;
+    ShareEntriesDatabase *shareEntries = nullptr;
+    // The offline-files table of the current profile.
+    std::function<std::shared_ptr<OfflineFilesDatabase>()> offlineFiles;
+    // "hideFilesStartingWithDot", read at each load; AppSettings::instance() when unset.
+    std::function<bool()> hideDotFiles;
+    // The current profile, read on the UI thread at each load; currentProfile() when unset.
+    std::function<StorageProfile()> profile;
+};
+
+// The one object behind every listing page: loads a page's entries from the source its kind
+// calls for, caches folder contents, pages through long listings, holds the selection and turns
+// failures into a DisplayError. UI thread only; the listings themselves run on workers and come
+// back through continuations on this object's thread.
+class BrowserController : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BrowserController(BrowserServices services, QObject *parent = nullptr);
+    ~BrowserController() override;
+
+    // Loading.
+    // Page 1 of the page: a fresh cursor, no trash markers, no selection; then loadEntries.
+    QFuture<void> startBrowsing(const ListingContext &context = {});
+    // Loads the cursor's page. The future ends when the load's result was applied (or dropped,
+    // when a newer load started meanwhile); it never fails, the error goes to lastError().
+    QFuture<void> loadEntries(const ListingContext &context = {}, bool replace = false,
+        const std::optional<QString> &loadId = std::nullopt);
+    // The next page when there is one; nothing while loading or after a failed load.
+    QFuture<void> loadNextPage(const ListingContext &context = {});
+    // Page 1 again under a new load id, the selection and the trash markers emptied.
+    QFuture<void> reloadEntries(const ListingContext &context = {});
+
+    // The screen's source, else the app-wide active one; std::logic_error when neither is set.
+    ListingContext currentListingSpec(const ListingContext &context = {}) const;
+    void setActiveListing(const ListingContext &source);
+    ListingContext activeListing() const { return m_activeListing; }
+
+    // The folder cache.
+    // Into the folder of its parent key, its name recorded in keyNames.
+    void addEntryToFolderCache(const FileEntryPtr &entry);
+    // The source's visible entries become the cached contents of its folder, folders first,
+    // names in the one order of listings.
+    void cacheEntryInFolder(ListingPageSource &source);
+    FolderCache &folderCache() { return m_folderCache; }
+    const QHash<QString, QString> &keyNames() const { return m_folderCache.keyNames(); }
+    // Runs resolveEntryNameAndType on each entry (in place: they are new) and gives them back.
+    static FileEntryList completeListedEntries(FileEntryList entries, const EntryNameDecoder *names);
+
+    // Selection.
+    void clearSelection();
+    void toggleEntrySelection(const FileEntry &entry);
+    bool entryIsSelected(const FileEntry &entry) const;
+    const QStringList &selectedKeys() const { return m_selectedKeys; }
+    bool selectionMode() const { return m_selectionMode; }
+
+    // State.
+    const ListingCursor &cursor() const { return m_cursor; }
+    void setCursor(const ListingCursor &cursor) { m_cursor = cursor; }
+    const ObjectVersionMap &latestDeleteMarkers() const { return m_latestDeleteMarkers; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<DisplayError> &lastError() const { return m_lastError; }
+    bool indexMode() const { return m_indexMode; }
+    void setIndexMode(bool on);
+    const std::optional<QString> &currentShareData() const { return m_currentShareData; }
+    QString currentLoadId() const { return m_currentLoadId; }
+    QDateTime lastChangeTime() const { return m_lastChangeTime; }
+    // A listing changed outside a load (an entry added or removed): pages rebuild.
+    void markListingChanged();
+    const BrowserServices &services() const { return m_services; }
+
+    // A profile switch: no cached folders or names, no active page, cached mode off.
+    void resetForProfileSwitch();
+
+    // Entry operations (entry_operations.cpp). Each shows the loading overlay with its own text and
+    // hides it in every outcome, runs its remote work on workers, reports failures as toasts and
+    // notifies at the end; the futures never fail.
+    void setClipboard(EntryClipboard *clipboard) { m_clipboard = clipboard; }
+    // The name dialog's submit: a new folder under parentKey, or the entry renamed. A failure is
+    // logged, toasted for 8000 ms and gives no entry (the dialog stays open).
+    QFuture<FileEntryPtr> submitNameDialog(const StorageProfile &profile, const FileEntryPtr &entry,
+        const QString &parentKey, const QString &typedName);
+    // Copy and move into the folder `target` (key empty at the root); rename to the entry `target`.
+    QFuture<void> copyMoveRenameEntries(EntryOperationKind kind, const FileEntryList &entries, const FileEntryPtr &target);
+    // Each gives whether it succeeded.
+    QFuture<bool> deleteEntries(const FileEntryList &entries);
+    QFuture<bool> hardDeleteEntries(const FileEntryList &entries);
+    QFuture<bool> restoreEntries(const FileEntryList &entries);
+    QFuture<bool> deleteAllVersionsOfEntries(const FileEntryList &entries);
+    // "Remove": the entries deleted, and "Removed :count items." only once that succeeded.
+    QFuture<bool> removeEntriesAction(const FileEntryList &entries);
+    // The version sheet's delete and restore of the selected versions.
+    QFuture<bool> deleteVersionsConfirmed(const QList<ObjectVersionInfo> &versions);
+    QFuture<bool> restoreVersionsAction(const QList<ObjectVersionInfo> &versions);
+    // The listing side of a change: the entry put into its cached folder, or entries taken out
+    // of the cache and of the open page.
+    void insertEntryIntoListing(const FileEntryPtr &entry);
+    void removeEntriesFromListing(const FileEntryList &entries);
+
+    static bool isManagedProfile(const StorageProfile &profile);
+    static bool crossDeviceSyncEnabledOrDefault(const StorageProfile &profile);
+
+    // The error a failed load shows, mapped as the pages expect (network flag, hosted-session and
+    // MFA messages, the expired share link). mfaRequired is set for the hosted MFA message.
+    static DisplayError mapLoadError(std::exception_ptr failure, const StorageProfile &profile, bool hasShareId,
+        bool *mfaRequired = nullptr);
+
+Q_SIGNALS:
+    void changed();
+    // The app-wide loading indicator of the root screen (not the operations' overlay).
+    void loadingIndicatorChanged(bool shown);
+    // A route the controller asks the router to open ("/mfa/verify").
+    void navigationRequested(const QString &route);
+    // The single loading overlay of entry operations: shown (or its text replaced), and hidden.
+    void overlayShown(const QString &text);
+    void overlayHidden();
+    void toastRequested(const QString &text, halvane::ToastKind kind, int durationMs);
+
+private:
+    struct LoadRequest;
+    QFuture<ListingPageResult> startSource(const LoadRequest &request);
+    void applyResult(const LoadRequest &request, ListingPageResult result);
+    void finishLoad(const QString &loadId);
+    bool hideDotFiles() const;
+    StorageProfile profile() const;
+    std::optional<StorageProfile> profileOrToast(ToastKind kind);
+
+    BrowserServices m_services;
+    std::optional<CancelToken> m_loadCancelToken;
+    QStringList m_selectedKeys;
+    bool m_selectionMode = false;
+    FolderCache m_folderCache;
+    ListingCursor m_cursor;
+    ObjectVersionMap m_latestDeleteMarkers;
+    bool m_isLoading = false;
+    std::optional<DisplayError> m_lastError;
+    bool m_indexMode = false;
+    std::optional<QString> m_currentShareData;
+    QDateTime m_lastChangeTime;
+    QString m_currentLoadId;
+    ListingContext m_activeListing;
+    EntryClipboard *m_clipboard = nullptr;
+};
+
+// The delete confirmation's text and whether it offers "Hard delete" (S3 profiles that may keep
+// versions).
+QString deleteConfirmMessage(const StorageProfile &profile, bool several);
+bool offersHardDelete(const StorageProfile &profile);
+// 12 characters of the rclone job groups' alphabet.
+QString rcloneJobGroup();
+
+} // namespace halvane

@@ -1,0 +1,468 @@
+// The entry operations of BrowserController: name dialog submit, copy, move, rename, delete,
+// restore and versions.
+#include "browser/browser_controller.h"
+
+#include "browser/entry_clipboard.h"
+#include "browser/entry_completion.h"
+#include "browser/entry_name_rules.h"
+#include "browser/entry_names.h"
+#include "browser/entry_paths.h"
+#include "browser/storage_operations.h"
+#include "core/logging/logger.h"
+#include "profiles/profile_identity.h"
+#include "rclone/daemon/rclone_bridge.h"
+#include "rclone/daemon/rclone_worker.h"
+#include "rclone/operations/rclone_operations.h"
+#include "rclone/operations/rclone_transfer_job.h"
+#include "s3/replies/storage_operation_error.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QSet>
+#include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace halvane {
+
+namespace {
+
+constexpr int kLongToastMs = 8000;
+constexpr int kToastMs = 4000;
+
+bool isRclone(const StorageProfile &profile)
+{
+    return profile.rcloneRemoteName.has_value();
+}
+
+QString failureMessage(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StorageOperationError &e) {
+        return e.message();
+    } catch (const DisplayError &e) {
+        return e.shownText();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+bool isOperationError(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const StorageOperationError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The work on its worker (rclone's pool for rclone profiles), then on the controller's thread:
+// success handling or the failure's toast; the overlay hidden and listeners told in every case.
+template <typename Work>
+QFuture<bool> runOperation(BrowserController *controller, const StorageProfile &profile, const QString &overlay,
+    Work work, std::function<void()> onSuccess, std::function<ToastKind(std::exception_ptr)> failureKind = {})
+{
+    Q_EMIT controller->overlayShown(overlay);
+    QFuture<void> running = isRclone(profile) ? runInRcloneWorker(std::move(work)) : QtConcurrent::run(std::move(work));
+    return running.then(controller, [controller, onSuccess, failureKind](QFuture<void> done) {
+        bool ok = true;
+        try {
+            done.waitForFinished();
+            if (onSuccess)
+                onSuccess();
+        } catch (...) {
+            ok = false;
+            const std::exception_ptr failure = std::current_exception();
+            const ToastKind kind = failureKind ? failureKind(failure) : ToastKind::plain;
+            Q_EMIT controller->toastRequested(failureMessage(failure), kind, kToastMs);
+        }
+        Q_EMIT controller->overlayHidden();
+        Q_EMIT controller->changed();
+        return ok;
+    });
+}
+
+// What a listing shows for a new key: name, parent, decrypted path and type from the key.
+void completeNewEntry(FileEntry &entry, const EntryNameDecoder &names)
+{
+    entry.name.reset();
+    entry.parent_id.reset();
+    completeEntryFromKey(entry, &names);
+}
+
+} // namespace
+
+std::optional<StorageProfile> BrowserController::profileOrToast(ToastKind kind)
+{
+    try {
+        return profile();
+    } catch (...) {
+        Q_EMIT toastRequested(failureMessage(std::current_exception()), kind, kToastMs);
+        return std::nullopt;
+    }
+}
+
+QString rcloneJobGroup()
+{
+    static const QString alphabet = QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz1234567890");
+    QString group;
+    for (int i = 0; i < 12; ++i)
+        group.append(alphabet.at(QRandomGenerator::global()->bounded(alphabet.size())));
+    return group;
+}
+
+QString deleteConfirmMessage(const StorageProfile &profile, bool several)
+{
+    const QString s = several ? QStringLiteral("s") : QString();
+    QString message = QStringLiteral("Are you sure you want to delete selected object") + s + QLatin1Char('?');
+    if (!offersHardDelete(profile))
+        return message;
+    if (profile.managedUserId)
+        message += QStringLiteral("\n\nYour object") + s
+            + QStringLiteral(" will be versioned.\nUse hard delete if you would like to remove ")
+            + (several ? QStringLiteral("them") : QStringLiteral("it")) + QStringLiteral(" completely.");
+    else
+        message += QStringLiteral("\nIf your bucket have versioning enabled, your object") + s
+            + QStringLiteral(" will be versioned.");
+    message += QStringLiteral("\n\nNote: Hard delete removes object's latest version only.\nPrevious versions (if "
+                              "exist) will remain untouched.");
+    return message;
+}
+
+bool offersHardDelete(const StorageProfile &profile)
+{
+    if (isRclone(profile))
+        return false;
+    return profile.managedUserId.has_value() || profile.supportVersioning.value_or(true);
+}
+
+void BrowserController::insertEntryIntoListing(const FileEntryPtr &entry)
+{
+    const QString folderKey = entryParentKey(*entry);
+    if (m_folderCache.containsFolder(folderKey))
+        m_folderCache.add(entry);
+    if (m_activeListing && m_activeListing->isFolderLike()
+        && (m_activeListing->folder ? m_activeListing->folder->id : QString()) == folderKey)
+        cacheEntryInFolder(*m_activeListing);
+    markListingChanged();
+}
+
+void BrowserController::removeEntriesFromListing(const FileEntryList &entries)
+{
+    QSet<QString> keys;
+    for (const FileEntryPtr &entry : entries) {
+        m_folderCache.remove(entryParentKey(*entry), entry->id);
+        keys.insert(entry->id);
+    }
+    if (m_activeListing) {
+        m_activeListing->visibleEntries.removeIf(
+            [&keys](const std::shared_ptr<FileEntry> &entry) { return keys.contains(entry->id); });
+    }
+    markListingChanged();
+}
+
+QFuture<FileEntryPtr> BrowserController::submitNameDialog(
+    const StorageProfile &profile, const FileEntryPtr &entry, const QString &parentKey, const QString &typedName)
+{
+    Q_EMIT overlayShown(QStringLiteral("Please wait..."));
+    const auto fail = [this](const QString &message) {
+        Logger::get(QString::fromLatin1(kInstanceLoggerName)).warning(QStringLiteral("Operation failed: ") + message);
+        Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
+        Q_EMIT overlayHidden();
+        return QtFuture::makeReadyFuture(FileEntryPtr());
+    };
+    QString name;
+    try {
+        name = checkNewEntryName(typedName);
+        if (entry && entry->name == name)
+            throw StorageOperationError(QStringLiteral("New name must be different"));
+    } catch (const StorageOperationError &e) {
+        return fail(e.message());
+    }
+
+    if (!entry) {
+        StorageOperations *operations = m_services.storageOperations;
+        auto create = [operations, profile, parentKey, name]() -> FileEntryPtr {
+            if (!isRclone(profile))
+                return operations->createFolderObject(profile, parentKey, name);
+            const QString key = parentKey.isEmpty() ? name : parentKey + QLatin1Char('/') + name;
+            rcloneMkdir(getRcloneBridge(), *profile.rcloneRemoteName + QLatin1Char(':'), key);
+            return newFileEntry(key, key, true);
+        };
+        QFuture<FileEntryPtr> created = isRclone(profile) ? runInRcloneWorker(create) : QtConcurrent::run(create);
+        return created.then(this, [this, profile](QFuture<FileEntryPtr> done) {
+            FileEntryPtr folder;
+            try {
+                folder = done.result();
+            } catch (...) {
+                const QString message = failureMessage(std::current_exception());
+                Logger::get(QString::fromLatin1(kInstanceLoggerName))
+                    .warning(QStringLiteral("Operation failed: ") + message);
+                Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
+            }
+            if (folder) {
+                const bool current = [&] {
+                    try {
+                        return profileId(this->profile()) == profileId(profile);
+                    } catch (...) {
+                        return false;
+                    }
+                }();
+                if (current)
+                    insertEntryIntoListing(folder);
+                Q_EMIT changed();
+            }
+            Q_EMIT overlayHidden();
+            return folder;
+        });
+    }
+
+    // Rename: the new key keeps the folder part of the old one, the name encrypted as the profile does.
+    const QString dir = posixDirname(entry->id);
+    return QtConcurrent::run([profile, entry, name, dir] {
+        const EntryNameDecoder names(profile);
+        const QString encrypted = names.encrypt(name);
+        auto target = makeFileEntry();
+        target->id = dir == QLatin1String(".") ? encrypted : dir + QLatin1Char('/') + encrypted;
+        target->name = name;
+        target->type = entry->type;
+        target->filePath = names.decrypt(target->id);
+        return target;
+    })
+        .then(this, [this, entry](QFuture<FileEntryPtr> done) {
+            FileEntryPtr target;
+            try {
+                target = done.result();
+            } catch (...) {
+                const QString message = failureMessage(std::current_exception());
+                Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
+                Q_EMIT overlayHidden();
+                return QtFuture::makeReadyFuture(FileEntryPtr());
+            }
+            Q_EMIT overlayHidden();
+            return copyMoveRenameEntries(EntryOperationKind::rename, { entry }, target).then([target] {
+                return target;
+            });
+        })
+        .unwrap();
+}
+
+QFuture<void> BrowserController::copyMoveRenameEntries(
+    EntryOperationKind kind, const FileEntryList &entries, const FileEntryPtr &target)
+{
+    const QString word = kind == EntryOperationKind::move ? QStringLiteral("Moving")
+        : kind == EntryOperationKind::copy                ? QStringLiteral("Copying")
+                                                          : QStringLiteral("Renaming");
+    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::plain);
+    if (!profiled)
+        return QtFuture::makeReadyFuture();
+    const StorageProfile current = *profiled;
+    Q_EMIT overlayShown(word + QStringLiteral("..."));
+    const QString targetKey = target ? target->id : QString();
+    StorageOperations *operations = m_services.storageOperations;
+    QPointer<BrowserController> self(this);
+    // New entries reach the listing one by one, in the order of copying.
+    auto publish = [self, kind](FileEntryPtr entry) {
+        if (kind == EntryOperationKind::rename)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(), [self, entry] { if (self) self->insertEntryIntoListing(entry); }, Qt::QueuedConnection);
+    };
+    auto work = [operations, current, entries, targetKey, kind, publish] {
+        const EntryNameDecoder names(current);
+        const auto sink = [&](const FileEntryPtr &entry) {
+            completeNewEntry(*entry, names);
+            publish(entry);
+        };
+        if (!isRclone(current)) {
+            operations->copyMoveS3Entries(
+                current, entries, targetKey, kind, StorageOperations::versionedHandling(current), sink);
+            return;
+        }
+        const QString remote = *current.rcloneRemoteName;
+        for (const FileEntryPtr &entry : entries) {
+            QString destination = targetKey;
+            if (kind != EntryOperationKind::rename) {
+                destination = targetKey + QLatin1Char('/') + posixBasename(entry->id);
+                if (destination.startsWith(QLatin1Char('/')))
+                    destination.remove(0, 1);
+            }
+            const RcloneRpcResult result = rcloneTransferJob(getRcloneBridge(), remote, entry->id, remote, destination,
+                enumToName(kind), entry->isFolder(), rcloneJobGroup(), std::nullopt);
+            raiseRcloneRpcError(result.error);
+            auto created = makeFileEntry();
+            created->id = destination;
+            created->filePath = destination;
+            created->file_size = entry->file_size;
+            created->type = entry->type;
+            sink(created);
+        }
+    };
+    QFuture<void> running = isRclone(current) ? runInRcloneWorker(work) : QtConcurrent::run(work);
+    return running.then(this, [this, kind, entries, target, current](QFuture<void> done) {
+        try {
+            done.waitForFinished();
+            if (kind == EntryOperationKind::rename && !entries.isEmpty()) {
+                removeEntriesFromListing({ entries.first() });
+                FileEntryPtr renamed = entryCopier(entries.first())(target->id);
+                renamed->name = target->name;
+                renamed->filePath = target->filePath;
+                renamed->parent_id.reset();
+                renamed->parent_id = entryParentKey(*renamed);
+                insertEntryIntoListing(renamed);
+            } else {
+                if (kind == EntryOperationKind::move)
+                    removeEntriesFromListing(entries);
+                if (m_clipboard)
+                    m_clipboard->clearClipboardAndSelection();
+                else
+                    clearSelection();
+                if (isRclone(current))
+                    reloadEntries();
+            }
+        } catch (...) {
+            Q_EMIT toastRequested(failureMessage(std::current_exception()), ToastKind::plain, kLongToastMs);
+        }
+        Q_EMIT overlayHidden();
+        Q_EMIT changed();
+    });
+}
+
+QFuture<bool> BrowserController::deleteEntries(const FileEntryList &entries)
+{
+    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::plain);
+    if (!profiled)
+        return QtFuture::makeReadyFuture(false);
+    const StorageProfile current = *profiled;
+    StorageOperations *operations = m_services.storageOperations;
+    return runOperation(
+        this, current, QStringLiteral("Deleting..."),
+        [operations, current, entries] {
+            if (!isRclone(current)) {
+                operations->deleteObjectsRecursive(current, entries, false);
+                return;
+            }
+            const EntryNameDecoder names(current);
+            for (const FileEntryPtr &entry : entries) {
+                const QString path = entry->filePath.value_or(names.decrypt(entry->id));
+                const RcloneRpcResult result = entry->isFolder()
+                    ? rclonePurge(getRcloneBridge(), *current.rcloneRemoteName, path)
+                    : rcloneDeleteFile(getRcloneBridge(), *current.rcloneRemoteName, path);
+                raiseRcloneRpcError(result.error);
+            }
+        },
+        [this, entries] {
+            removeEntriesFromListing(entries);
+            clearSelection();
+        });
+}
+
+QFuture<bool> BrowserController::hardDeleteEntries(const FileEntryList &entries)
+{
+    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::plain);
+    if (!profiled)
+        return QtFuture::makeReadyFuture(false);
+    const StorageProfile current = *profiled;
+    StorageOperations *operations = m_services.storageOperations;
+    return runOperation(
+        this, current, QStringLiteral("Deleting..."),
+        [operations, current, entries] {
+            operations->deleteObjectsRecursive(current, entries, StorageOperations::versionedHandling(current));
+        },
+        [this, entries] {
+            removeEntriesFromListing(entries);
+            clearSelection();
+        },
+        [](std::exception_ptr failure) { return isOperationError(failure) ? ToastKind::error : ToastKind::plain; });
+}
+
+QFuture<bool> BrowserController::restoreEntries(const FileEntryList &entries)
+{
+    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::error);
+    if (!profiled)
+        return QtFuture::makeReadyFuture(false);
+    const StorageProfile current = *profiled;
+    StorageOperations *operations = m_services.storageOperations;
+    return runOperation(
+        this, current, QStringLiteral("Restoring..."),
+        [operations, current, entries] { operations->restoreLastVersions(current, entries); },
+        [this, entries] {
+            removeEntriesFromListing(entries);
+            clearSelection();
+        },
+        [](std::exception_ptr) { return ToastKind::error; });
+}
+
+QFuture<bool> BrowserController::deleteAllVersionsOfEntries(const FileEntryList &entries)
+{
+    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::error);
+    if (!profiled)
+        return QtFuture::makeReadyFuture(false);
+    const StorageProfile current = *profiled;
+    StorageOperations *operations = m_services.storageOperations;
+    QPointer<BrowserController> self(this);
+    return runOperation(
+        this, current, QStringLiteral("Deleting..."),
+        [operations, current, entries, self] {
+            operations->collectAndDeleteAllVersions(current, entries, [self](const QString &text) {
+                QMetaObject::invokeMethod(
+                    self.data(), [self, text] { if (self) Q_EMIT self->overlayShown(text); }, Qt::QueuedConnection);
+            });
+        },
+        [this, entries] {
+            removeEntriesFromListing(entries);
+            Q_EMIT toastRequested(QStringLiteral("Removed all versions"), ToastKind::plain, kToastMs);
+            clearSelection();
+        },
+        [](std::exception_ptr) { return ToastKind::error; });
+}
+
+QFuture<bool> BrowserController::removeEntriesAction(const FileEntryList &entries)
+{
+    const qsizetype count = entries.size();
+    return deleteEntries(entries).then(this, [this, count](bool ok) {
+        if (ok)
+            Q_EMIT toastRequested(QStringLiteral("Removed %1 items.").arg(count), ToastKind::plain, kToastMs);
+        return ok;
+    });
+}
+
+QFuture<bool> BrowserController::deleteVersionsConfirmed(const QList<ObjectVersionInfo> &versions)
+{
+    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::error);
+    if (!profiled)
+        return QtFuture::makeReadyFuture(false);
+    const StorageProfile current = *profiled;
+    StorageOperations *operations = m_services.storageOperations;
+    return runOperation(
+        this, current, QStringLiteral("Deleting..."),
+        [operations, current, versions] { operations->deleteVersions(current, versions); },
+        [this] {
+            Q_EMIT toastRequested(QStringLiteral("Entry deleted. Changes will be visible once screen is refreshed."),
+                ToastKind::plain, kToastMs);
+        },
+        [](std::exception_ptr) { return ToastKind::error; });
+}
+
+QFuture<bool> BrowserController::restoreVersionsAction(const QList<ObjectVersionInfo> &versions)
+{
+    const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::error);
+    if (!profiled)
+        return QtFuture::makeReadyFuture(false);
+    const StorageProfile current = *profiled;
+    StorageOperations *operations = m_services.storageOperations;
+    return runOperation(
+        this, current, QStringLiteral("Restoring..."),
+        [operations, current, versions] { operations->restoreVersions(current, versions); },
+        [this] {
+            Q_EMIT toastRequested(QStringLiteral("Entry restored. Changes will be visible once screen is refreshed."),
+                ToastKind::plain, kToastMs);
+        },
+        [](std::exception_ptr) { return ToastKind::error; });
+}
+
+} // namespace halvane
