@@ -264,7 +264,11 @@ EntryFetch::EntryFetch(TransferManager &manager, DownloadSourceEntry entry, QStr
 EntryFetch::~EntryFetch()
 {
     m_cancel.cancel();
-    m_future.waitForFinished();
+    // A failed fetch keeps its exception in the future; it was reported through finished().
+    try {
+        m_future.waitForFinished();
+    } catch (...) {
+    }
 }
 
 void EntryFetch::start()
