@@ -107,10 +107,14 @@ void ZipArchiveFile::addFile(const QString &memberName, const QString &localPath
     zip_source_t *source = zip_source_file(m_zip, QFile::encodeName(localPath).constData(), 0, -1);
     if (!source)
         throw ZipArchiveError("Cannot read " + localPath.toStdString() + ": " + zipErrorText(zip_get_error(m_zip)).toStdString());
-    if (zip_file_add(m_zip, memberName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+    const zip_int64_t index = zip_file_add(m_zip, memberName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
         zip_source_free(source);
         throw ZipArchiveError("Cannot add " + memberName.toStdString() + ": " + zipErrorText(zip_get_error(m_zip)).toStdString());
     }
+    // Most downloads are photos, videos and archives that do not shrink: the fastest level
+    // keeps what compression there is without spending minutes on the rest.
+    zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
     ++m_members;
 }
 
