@@ -8,6 +8,7 @@
 #include "storage/offline_files_database.h"
 #include "support/s3rver_peer.h"
 #include "transfers/offline/offline_files_controller.h"
+#include "transfers/opening/entry_actions.h"
 
 using namespace halvane;
 using namespace halvane::test;
@@ -105,4 +106,35 @@ TEST(RelativeToOpenFolder, Cases)
     EXPECT_EQ(relativeToOpenFolder(QStringLiteral("workshop/x"), QStringLiteral("work")), QStringLiteral("workshop/x"));
     EXPECT_EQ(relativeToOpenFolder(QStringLiteral("."), std::nullopt), QString());
     EXPECT_EQ(relativeToOpenFolder(QStringLiteral("a/b"), std::nullopt), QStringLiteral("a/b"));
+}
+
+TEST_F(OfflineFiles, TheActionMakesOfflineThenRemovesAndFolderUploadsLandBelowTheOpenFolder)
+{
+    QStringList toasts;
+    EntryActionHooks hooks;
+    hooks.showToast = [&](const QString &t) { toasts.append(t); };
+    hooks.showToastWithAction = [&](const QString &t, const QString &action, std::function<void()>) {
+        toasts.append(t + QStringLiteral(" [") + action + QStringLiteral("]"));
+    };
+    int cleared = 0;
+    hooks.clearSelection = [&] { ++cleared; };
+    const FileEntryList chosen { entry(QStringLiteral("work/a.txt"), QStringLiteral("text")) };
+    ASSERT_TRUE(waitFor(toggleOfflineAction(*controller, chosen, { false, false, QStringLiteral("work") }, hooks)));
+    EXPECT_EQ(controller->offlineKeys().size(), 1);
+    ASSERT_TRUE(waitFor(toggleOfflineAction(*controller, chosen, { false, false, QStringLiteral("work") }, hooks)));
+    EXPECT_TRUE(controller->offlineKeys().isEmpty());
+    EXPECT_EQ(toasts,
+        (QStringList { QStringLiteral("Making files offline. [Transfers]"), QStringLiteral("Files will no longer be available offline") }));
+    EXPECT_EQ(cleared, 1);
+
+    const QString picked = makeTempDir(QStringLiteral("Holiday"));
+    writeFile(picked + QStringLiteral("/p1.jpg"), "one");
+    writeFile(picked + QStringLiteral("/inner/p2.jpg"), "two");
+    QStringList synced;
+    hooks.pickFolder = [&] { return std::optional<QString>(picked); };
+    hooks.runSyncTasksAffectedByEntry = [&](const FileEntryPtr &folder) { synced.append(folder->id); };
+    ASSERT_TRUE(waitFor(pickAndUploadFolder(manager, hooks, false, QStringLiteral("work"))));
+    const QString base = QFileInfo(picked).fileName();
+    EXPECT_EQ(directClient().getObject(bucket, QStringLiteral("work/%1/inner/p2.jpg").arg(base)), QByteArray("two"));
+    EXPECT_EQ(synced, QStringList { QStringLiteral("work/") + base });
 }
