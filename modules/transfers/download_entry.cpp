@@ -61,7 +61,8 @@ QByteArray objectUrl(const StorageProfile &profile, const DownloadSourceEntry &e
 // The download itself, on a worker: into `path` (an existing file we own) or into `bytes`.
 void fetchEntry(const StorageProfile &profile, const DownloadSourceEntry &entry,
     const std::optional<QByteArray> &url, const QString &path, QByteArray *bytes, const CancelToken &cancel,
-    const QString &group, const std::function<void(qint64)> &onProgress, bool keepRemoteModTime)
+    const QString &group, const std::function<void(qint64)> &onProgress, bool keepRemoteModTime,
+    qint64 rangedFrom = 256LL * 1024 * 1024)
 {
     if (isRcloneProfile(profile)) {
         const QString remote = *profile.rcloneRemoteName;
@@ -88,9 +89,11 @@ void fetchEntry(const StorageProfile &profile, const DownloadSourceEntry &entry,
     request.shareContentKey = entry.shareContentKey;
     request.keepRemoteModTime = keepRemoteModTime;
     request.onProgress = onProgress;
+    request.storedSize = entry.size;
+    request.rangedFrom = rangedFrom;
     QFile file(path);
     if (!bytes) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             throw StorageOperationError(QStringLiteral("Failed to open file for write"));
         request.file = &file;
     } else {
@@ -214,7 +217,7 @@ QFuture<void> downloadEntryToFile(
     QFuture<void> work = QtConcurrent::run([usedProfile, entry, options, temp, target, item, onProgress,
                                                rclone] {
         fetchEntry(usedProfile, entry, options.url, temp, nullptr, *item.cancelToken, item.batchId,
-            onProgress, options.keepRemoteModTime);
+            onProgress, options.keepRemoteModTime, options.rangedFrom);
         if (rclone && !options.keepRemoteModTime) {
             QFile touched(temp);
             if (touched.open(QIODevice::ReadWrite))

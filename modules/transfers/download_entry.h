@@ -44,6 +44,8 @@ struct DownloadToFileOptions
     bool rethrowErrors = false;
     bool keepRemoteModTime = true;
     FileTransferType type = FileTransferType::download;
+    // Objects of at least this size are read in parallel ranged parts (S3 profiles).
+    qint64 rangedFrom = 256LL * 1024 * 1024;
 };
 
 // One entry into one local file, as a download item of the manager. The content goes to a

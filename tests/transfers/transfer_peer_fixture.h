@@ -148,7 +148,7 @@ protected:
     }
 
     std::optional<TransferItem> download(const QString &key, const QString &name, qint64 size,
-        const QString &target, bool findUniqueName = false)
+        const QString &target, bool findUniqueName = false, qint64 rangedFrom = 256LL * 1024 * 1024)
     {
         DownloadSourceEntry entry;
         entry.key = key;
@@ -158,6 +158,7 @@ protected:
         options.targetPath = target;
         options.batchId = randomBatch();
         options.findUniqueName = findUniqueName;
+        options.rangedFrom = rangedFrom;
         EXPECT_TRUE(waitFor(downloadEntryToFile(manager, entry, options)));
         return itemOf(key, FileTransferType::download);
     }

@@ -165,6 +165,58 @@ TYPED_TEST(TransferPeers, MultipartStartsExactlyAtTheThresholdAndRoundTrips)
     }
 }
 
+TYPED_TEST(TransferPeers, LargeObjectsAreReadInRangedPartsExceptV2)
+{
+    const StorageProfile plain = profileFor(this->proxy->access(), this->bucket);
+    struct Case
+    {
+        const char *name;
+        std::optional<bool> v2; // none: no encryption
+        int gets; // the probe, then four parts or the one stream
+    };
+    const QList<Case> cases { { "plain", std::nullopt, 5 }, { "v1", false, 5 }, { "v2", true, 2 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        this->useProfile(c.v2 ? withEncryption(plain, QStringLiteral("pw"), *c.v2) : plain);
+        const QString name = QStringLiteral("%1.bin").arg(QLatin1String(c.name));
+        const QByteArray data = patternBytes(3 * kMiB + 12345, 21);
+        const QString source = this->writeLocal(name, data);
+        setFileTimeNs(source, kWholeSecondNs + 500000000);
+        EXPECT_EQ(this->upload({ source }), QStringLiteral("Uploads have finished"));
+        const std::optional<TransferItem> up = this->itemNamed(name);
+        ASSERT_TRUE(up);
+        const qint64 stored = this->directClient().headObject(this->bucket, up->remoteKey).size;
+
+        this->proxy->clearRequests();
+        const QString target = makeTempDir(QStringLiteral("down")) + QLatin1Char('/') + name;
+        const std::optional<TransferItem> down = this->download(up->remoteKey, name, stored, target, false, kMiB);
+        ASSERT_TRUE(down);
+        EXPECT_EQ(down->status, TransferQueueStatus::completed) << down->error.value_or(QString()).toStdString();
+        EXPECT_TRUE(readFile(target) == data);
+        EXPECT_EQ(this->proxy->count("GET", this->objectPath(up->remoteKey)), c.gets);
+        EXPECT_EQ(fileTimeNs(target), kWholeSecondNs + 500000000);
+    }
+}
+
+TYPED_TEST(TransferPeers, APartCutShortFailsTheRangedDownloadAndKeepsTheTarget)
+{
+    this->useProfile(withEncryption(this->profile, QStringLiteral("pw")));
+    const QByteArray data = patternBytes(4 * kMiB, 23);
+    EXPECT_EQ(this->upload({ this->writeLocal(QStringLiteral("cut.bin"), data) }), QStringLiteral("Uploads have finished"));
+    const std::optional<TransferItem> up = this->itemNamed(QStringLiteral("cut.bin"));
+    ASSERT_TRUE(up);
+    const QString folder = makeTempDir(QStringLiteral("down"));
+    writeFile(folder + QStringLiteral("/cut.bin"), "kept");
+
+    this->proxy->cutAfterBytes(2 * kMiB, FaultProxy::Direction::Download);
+    const std::optional<TransferItem> down = this->download(
+        up->remoteKey, QStringLiteral("cut.bin"), *up->totalBytes, folder + QStringLiteral("/cut.bin"), false, kMiB);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->status, TransferQueueStatus::error);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/cut.bin")), QByteArray("kept"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList { QStringLiteral("cut.bin") });
+}
+
 TYPED_TEST(TransferPeers, CreateFileStoresAnEmptyObjectAndGivesItsEntry)
 {
     for (const bool encrypted : { false, true }) {
