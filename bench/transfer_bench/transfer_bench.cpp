@@ -5,7 +5,7 @@
 // With a password the content is encrypted (V1 unless --v2) and so are the names, as rclone's
 // crypt remote over the bucket root reads them. Exits non-zero when any item failed. The last
 // line gives MB/s, files/s and the peak resident memory.
-#include "crypto/encryption_config.h"
+#include "browser/entry_paths.h"
 #include "crypto/name_cipher.h"
 #include "profiles/endpoint_parser.h"
 #include "profiles/profile_encryption.h"
@@ -122,7 +122,7 @@ Outcome download(TransferManager &manager, const StorageProfile &profile, const 
             if (running.size() >= kDownloadsAtOnce)
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         }
-        const QString target = dir + u'/' + entry.filePath;
+        const QString target = joinLocalPath(dir, entry.filePath);
         QDir().mkpath(QFileInfo(target).path());
         DownloadToFileOptions options;
         options.targetPath = target;
@@ -180,13 +180,8 @@ int main(int argc, char **argv)
         profile.multipartPartSize = partSize;
         profile.multipartStartThreshold = multipartThreshold;
         profile = parseEndpointIntoProfile(profile);
-        if (!password.isEmpty()) {
-            const EncryptionPasswordFields fields = encryptionPasswordFields(password).result();
-            profile.encryptionKey = fields.encryptionKey;
-            profile.rcloneDerivedKey = fields.rcloneDerivedKey;
-            profile.filepathEncryptionEnabled = true;
-            profile.v2CipherEnabled = v2;
-        }
+        if (!password.isEmpty())
+            profile = withEncryptionPassword(profile, password, v2);
         ProfileState profiles;
         profiles.setProfilesAndCurrent({ profile }, profile);
         TransferManager manager(profiles, systemClock(), true);

@@ -1,5 +1,6 @@
 #include "transfers/download_entry.h"
 
+#include "browser/entry_paths.h"
 #include "core/logging/logger.h"
 #include "core/network/client_identity.h"
 #include "core/util/text_helpers.h"
@@ -109,8 +110,8 @@ QString uniqueNameCandidate(const QString &targetPath, const QString &entryName,
     if (n == 0)
         return targetPath;
     const auto [base, extension] = splitExtension(entryName);
-    return QFileInfo(targetPath).path() + QLatin1Char('/') + base + QStringLiteral(" (%1).").arg(n)
-        + extension;
+    // The name comes from the store (a decrypted one may hold anything): it stays in the folder.
+    return joinLocalName(QFileInfo(targetPath).path(), base + QStringLiteral(" (%1).").arg(n) + extension);
 }
 
 QFuture<void> downloadEntryToFile(
@@ -133,8 +134,13 @@ QFuture<void> downloadEntryToFile(
     bool targetCreated = false;
     if (options.findUniqueName) {
         for (int n = 0; n < 100 && target.isEmpty(); ++n) {
-            const QString candidate = uniqueNameCandidate(
-                options.targetPath, name.isEmpty() ? QFileInfo(options.targetPath).fileName() : name, n);
+            QString candidate;
+            try {
+                candidate = uniqueNameCandidate(
+                    options.targetPath, name.isEmpty() ? QFileInfo(options.targetPath).fileName() : name, n);
+            } catch (const UnsafeLocalNameError &) {
+                return fail(QStringLiteral("The file name cannot be used on this computer"));
+            }
             if (createExclusively(candidate)) {
                 log().info(QStringLiteral("Opening for write: ") + candidate);
                 target = candidate;

@@ -57,7 +57,8 @@ QFuture<void> downloadEntryToFile(
     TransferManager &manager, const DownloadSourceEntry &entry, DownloadToFileOptions options);
 
 // The unique-name candidates of a target: n = 0 is the target itself, then "name (n).ext" with
-// the extension in lower case.
+// the extension in lower case, in the target's folder. Throws UnsafeLocalNameError for an entry
+// name that would leave the folder.
 QString uniqueNameCandidate(const QString &targetPath, const QString &entryName, int n);
 
 // An entry fetched for opening or preview, into a file or into memory, outside the transfer

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crypto/encryption_config.h"
+#include "profiles/profile_encryption.h"
 #include "profiles/profile_state.h"
 #include "s3/multipart/upload_state_store.h"
 #include "s3/peer_client.h"
@@ -32,17 +32,6 @@ inline StorageProfile profileFor(const S3Access &access, const QString &bucket)
     profile.port = url.port(80);
     profile.useSSL = false;
     profile.region = access.region;
-    return profile;
-}
-
-// The profile with an encryption password (V1 unless v2), names encrypted.
-inline StorageProfile withEncryption(StorageProfile profile, const QString &password, bool v2 = false)
-{
-    const EncryptionPasswordFields fields = encryptionPasswordFields(password).result();
-    profile.encryptionKey = fields.encryptionKey;
-    profile.rcloneDerivedKey = fields.rcloneDerivedKey;
-    profile.filepathEncryptionEnabled = true;
-    profile.v2CipherEnabled = v2;
     return profile;
 }
 

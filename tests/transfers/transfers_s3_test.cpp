@@ -143,7 +143,7 @@ TYPED_TEST(TransferPeers, MultipartStartsExactlyAtTheThresholdAndRoundTrips)
     const QList<Case> cases { { 10 * kMiB - 1, false, 0 }, { 10 * kMiB, false, 2 }, { 10 * kMiB, true, 3 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << (c.encrypted ? " encrypted" : " plain"));
-        this->useProfile(c.encrypted ? withEncryption(plain, QStringLiteral("pass word")) : plain);
+        this->useProfile(c.encrypted ? withEncryptionPassword(plain, QStringLiteral("pass word")) : plain);
         const QString name = QStringLiteral("big%1%2.bin").arg(c.size).arg(c.encrypted);
         const QByteArray data = patternBytes(c.size, int(c.encrypted));
         const QString path = this->writeLocal(name, data);
@@ -177,7 +177,7 @@ TYPED_TEST(TransferPeers, LargeObjectsAreReadInRangedPartsExceptV2)
     const QList<Case> cases { { "plain", std::nullopt, 5 }, { "v1", false, 5 }, { "v2", true, 2 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        this->useProfile(c.v2 ? withEncryption(plain, QStringLiteral("pw"), *c.v2) : plain);
+        this->useProfile(c.v2 ? withEncryptionPassword(plain, QStringLiteral("pw"), *c.v2) : plain);
         const QString name = QStringLiteral("%1.bin").arg(QLatin1String(c.name));
         const QByteArray data = patternBytes(3 * kMiB + 12345, 21);
         const QString source = this->writeLocal(name, data);
@@ -200,7 +200,7 @@ TYPED_TEST(TransferPeers, LargeObjectsAreReadInRangedPartsExceptV2)
 
 TYPED_TEST(TransferPeers, APartCutShortFailsTheRangedDownloadAndKeepsTheTarget)
 {
-    this->useProfile(withEncryption(this->profile, QStringLiteral("pw")));
+    this->useProfile(withEncryptionPassword(this->profile, QStringLiteral("pw")));
     const QByteArray data = patternBytes(4 * kMiB, 23);
     EXPECT_EQ(this->upload({ this->writeLocal(QStringLiteral("cut.bin"), data) }), QStringLiteral("Uploads have finished"));
     const std::optional<TransferItem> up = this->itemNamed(QStringLiteral("cut.bin"));
@@ -222,7 +222,7 @@ TYPED_TEST(TransferPeers, CreateFileStoresAnEmptyObjectAndGivesItsEntry)
     for (const bool encrypted : { false, true }) {
         SCOPED_TRACE(encrypted ? "encrypted" : "plain");
         const StorageProfile plain = profileFor(this->proxy->access(), this->bucket);
-        this->useProfile(encrypted ? withEncryption(plain, QStringLiteral("pw")) : plain);
+        this->useProfile(encrypted ? withEncryptionPassword(plain, QStringLiteral("pw")) : plain);
         const std::optional<EncryptionConfig> config = encryptionConfigOf(this->profile);
         FileEntry folder;
         folder.id = encryptPathForConfig(QStringLiteral("docs"), config);
