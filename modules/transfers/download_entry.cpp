@@ -105,6 +105,18 @@ void fetchEntry(const StorageProfile &profile, const DownloadSourceEntry &entry,
 
 } // namespace
 
+DownloadSourceEntry downloadSourceOf(const FileEntry &entry)
+{
+    DownloadSourceEntry source;
+    source.key = entry.id;
+    source.name = entry.name;
+    source.size = entry.file_size;
+    source.filePath = entry.filePath.value_or(entry.id);
+    source.versionId = entry.versionId;
+    source.shareContentKey = entry.share_cek;
+    return source;
+}
+
 QString uniqueNameCandidate(const QString &targetPath, const QString &entryName, int n)
 {
     if (n == 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/file_entry.h"
 #include "transfers/transfer_item.h"
 
 #include <QByteArray>
@@ -28,6 +29,9 @@ struct DownloadSourceEntry
     // The object's full URL when the listing stored one.
     std::optional<QByteArray> url;
 };
+
+// What a download needs of a listing entry: its key, name, size, remote path, version and share key.
+DownloadSourceEntry downloadSourceOf(const FileEntry &entry);
 
 struct DownloadToFileOptions
 {

@@ -139,10 +139,11 @@ protected:
     std::optional<TransferItem> download(const QString &key, const QString &name, qint64 size,
         const QString &target, bool findUniqueName = false, qint64 rangedFrom = 256LL * 1024 * 1024)
     {
-        DownloadSourceEntry entry;
-        entry.key = key;
-        entry.name = name;
-        entry.size = size;
+        FileEntry listed;
+        listed.id = key;
+        listed.name = name;
+        listed.file_size = size;
+        const DownloadSourceEntry entry = downloadSourceOf(listed);
         DownloadToFileOptions options;
         options.targetPath = target;
         options.batchId = randomBatch();
