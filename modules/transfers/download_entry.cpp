@@ -285,7 +285,11 @@ EntryFetch::EntryFetch(TransferManager &manager, DownloadSourceEntry entry, QStr
 EntryFetch::~EntryFetch()
 {
     m_cancel.cancel();
-    m_future.waitForFinished();
+    // A failed fetch rethrows from the wait; it was reported through finished already.
+    try {
+        m_future.waitForFinished();
+    } catch (...) {
+    }
 }
 
 void EntryFetch::start()

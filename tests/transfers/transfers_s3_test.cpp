@@ -10,6 +10,7 @@
 #include "support/swift_peer.h"
 #include "transfer_peer_fixture.h"
 #include "transfers/upload_bytes_as_entry.h"
+#include "transfers/upload_transfer_item.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -215,6 +216,56 @@ TYPED_TEST(TransferPeers, APartCutShortFailsTheRangedDownloadAndKeepsTheTarget)
     EXPECT_EQ(down->status, TransferQueueStatus::error);
     EXPECT_EQ(readFile(folder + QStringLiteral("/cut.bin")), QByteArray("kept"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList { QStringLiteral("cut.bin") });
+}
+
+TYPED_TEST(TransferPeers, StreamsUploadAtOnceAndPreviewsReadThemBack)
+{
+    for (const bool encrypted : { false, true }) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        const StorageProfile plain = profileFor(this->proxy->access(), this->bucket);
+        this->useProfile(encrypted ? withEncryptionPassword(plain, QStringLiteral("pw")) : plain);
+        // Text that is not valid UTF-8 in the middle.
+        const QByteArray text = QByteArray("caf\xc3\xa9 ") + QByteArray("\xff", 1) + QByteArray(" ok");
+        ImmediateUpload upload;
+        upload.bytes = text;
+        upload.remotePath = QStringLiteral("edits/notes.txt");
+        upload.batchId = QStringLiteral("editorsave01");
+        upload.nameHint = QStringLiteral("txt");
+        upload.modTimeSeconds = 1700000000.5;
+        QFuture<TransferItem> uploaded = uploadFileImmediately(this->manager, upload);
+        ASSERT_TRUE(waitFor(uploaded));
+        const TransferItem item = uploaded.result();
+        EXPECT_EQ(item.status, TransferQueueStatus::completed);
+        EXPECT_EQ(item.displayName, QStringLiteral("notes.txt"));
+        const S3ObjectStat stat = this->directClient().headObject(this->bucket, item.remoteKey);
+        EXPECT_EQ(item.totalBytes, stat.size);
+        EXPECT_EQ(stat.metadataValue("x-amz-meta-mtime"), QByteArray("1700000000.500"));
+        ASSERT_TRUE(this->itemOf(item.remoteKey));
+
+        DownloadSourceEntry entry;
+        entry.key = item.remoteKey;
+        entry.name = item.displayName;
+        QFuture<TextPreviewContent> preview = loadTextPreviewContent(this->manager, entry, std::nullopt);
+        ASSERT_TRUE(waitFor(preview));
+        EXPECT_EQ(preview.result().text, QStringLiteral("caf\u00e9 \ufffd ok"));
+        EXPECT_FALSE(preview.result().error);
+
+        // A cancelled fetch ends with the cancel text.
+        EntryFetch fetch(this->manager, entry);
+        QString error = QStringLiteral("unset");
+        QObject::connect(&fetch, &EntryFetch::finished, [&](const QString &e) { error = e; });
+        fetch.cancel();
+        fetch.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return error != u"unset"; }, 20000));
+        EXPECT_EQ(error, QStringLiteral("Download cancelled"));
+    }
+    // The offline listing reads the kept copy, or says it is missing.
+    DownloadSourceEntry entry;
+    entry.key = QStringLiteral("any");
+    QFuture<TextPreviewContent> missing
+        = loadTextPreviewContent(this->manager, entry, this->folder + QStringLiteral("/none.txt"));
+    ASSERT_TRUE(waitFor(missing));
+    EXPECT_EQ(missing.result().error, QStringLiteral("Missing offline file"));
 }
 
 TYPED_TEST(TransferPeers, CreateFileStoresAnEmptyObjectAndGivesItsEntry)
