@@ -294,6 +294,28 @@ TYPED_TEST(TransferPeers, CreateFileStoresAnEmptyObjectAndGivesItsEntry)
     }
 }
 
+using S3rverTransfers = TransferPeerFixture<S3rverPeer>;
+
+TEST_F(S3rverTransfers, EachBatchReportsOnlyItsOwnItems)
+{
+    const QString good = writeLocal(QStringLiteral("good.txt"), "fine");
+    const QString gone = folder + QStringLiteral("/gone.txt");
+    // Two batches on the one shared queue: either run may start the other's items.
+    QFuture<QString> first = enqueueUploadSources(
+        manager, { UploadSource { good, QStringLiteral("good.txt"), 4, QString() } }, QStringLiteral("batchgood001"));
+    QFuture<QString> second = enqueueUploadSources(
+        manager, { UploadSource { gone, QStringLiteral("gone.txt"), 4, QString() } }, QStringLiteral("batchgone001"));
+    ASSERT_TRUE(waitFor(first));
+    ASSERT_TRUE(waitFor(second));
+    EXPECT_EQ(first.result(), QStringLiteral("Uploads have finished"));
+    EXPECT_EQ(second.result(), QStringLiteral("Some (1) uploads have failed"));
+    EXPECT_EQ(itemOf(QStringLiteral("good.txt"))->status, TransferQueueStatus::completed);
+    const std::optional<TransferItem> failed = itemOf(QStringLiteral("gone.txt"));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, TransferQueueStatus::error);
+    EXPECT_FALSE(failed->error.value_or(QString()).isEmpty());
+}
+
 TEST_F(SwiftTransfers, CancelDuringAMultipartUploadLeavesNoUnfinishedUpload)
 {
     useMultipartFrom(10 * kMiB, 5 * kMiB);
