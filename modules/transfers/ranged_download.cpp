@@ -93,6 +93,14 @@ std::optional<HttpHeaders> downloadInRanges(const RangedDownload &download)
         || probe.size() != std::min(probeSize, total) || last + 1 != probe.size())
         return std::nullopt;
 
+    // Every part must come from the object the probe saw: one replaced meanwhile fails its parts
+    // (412) instead of mixing two objects in one file.
+    // Services that ignore If-Match still name the object they sent: the ETags must agree too.
+    HttpRequest partGet = download.get;
+    const QByteArray etag = head.header("etag");
+    if (!etag.isEmpty())
+        partGet.headers.append({ "if-match", etag });
+
     const ContentFormat format = detectContentFormat(probe);
     if (format == ContentFormat::V2)
         return std::nullopt;
@@ -190,7 +198,7 @@ std::optional<HttpHeaders> downloadInRanges(const RangedDownload &download)
             HttpClient http;
             HttpResponse response;
             try {
-                response = http.send(withRange(download.get, part.first, part.last), callbacks);
+                response = http.send(withRange(partGet, part.first, part.last), callbacks);
             } catch (const HttpError &) {
                 if (sinkFailure)
                     std::rethrow_exception(sinkFailure);
@@ -203,6 +211,8 @@ std::optional<HttpHeaders> downloadInRanges(const RangedDownload &download)
                 || b != part.last || t != total)
                 throw StorageOperationError(
                     QStringLiteral("Error status code: %1 for a part of the object").arg(response.status));
+            if (response.header("etag") != etag)
+                throw StorageOperationError(QStringLiteral("The object changed during the download"));
             if (got != part.last - part.first + 1)
                 throw StorageOperationError(
                     QStringLiteral("Error incorrect size: %1 != %2").arg(got).arg(part.last - part.first + 1));

@@ -218,6 +218,30 @@ TYPED_TEST(TransferPeers, APartCutShortFailsTheRangedDownloadAndKeepsTheTarget)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList { QStringLiteral("cut.bin") });
 }
 
+TYPED_TEST(TransferPeers, AnObjectReplacedDuringARangedDownloadFailsIt)
+{
+    const QByteArray data = patternBytes(3 * kMiB, 31);
+    EXPECT_EQ(this->upload({ this->writeLocal(QStringLiteral("swap.bin"), data) }), QStringLiteral("Uploads have finished"));
+    // Right after the probe, another program stores other bytes of the same size under the key.
+    const S3Client direct = this->directClient();
+    const QString bucket = this->bucket;
+    auto replaced = std::make_shared<std::atomic<bool>>(false);
+    this->proxy->failNext(
+        [direct, bucket, replaced](const FaultProxy::Request &r) {
+            if (r.method == "GET" && !r.header("if-match").isEmpty() && !replaced->exchange(true))
+                direct.putObject(bucket, QStringLiteral("swap.bin"), patternBytes(3 * kMiB, 32));
+            return false;
+        },
+        1);
+    const QString target = makeTempDir(QStringLiteral("down")) + QStringLiteral("/swap.bin");
+    const std::optional<TransferItem> down
+        = this->download(QStringLiteral("swap.bin"), QStringLiteral("swap.bin"), data.size(), target, false, kMiB);
+    ASSERT_TRUE(down);
+    EXPECT_TRUE(replaced->load());
+    EXPECT_EQ(down->status, TransferQueueStatus::error);
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
 TYPED_TEST(TransferPeers, StreamsUploadAtOnceAndPreviewsReadThemBack)
 {
     for (const bool encrypted : { false, true }) {
