@@ -289,6 +289,8 @@ void TransferManager::applyTransferUpdate(const TransferItem &incoming, bool run
         putTransfer(item);
         if (notify)
             scheduleTransferNotification(item);
+        if (m_shareKeyRewrap)
+            m_shareKeyRewrap();
         notifyTransfersChanged();
         qDebug().noquote() << "[" + id + "] Complete";
         break;

@@ -144,6 +144,8 @@ TEST_F(TransferManagerTest, CompletedUploadReachesListingWithOrWithoutSync)
 {
     int syncRuns = 0;
     manager.setSyncHook([&](const FileEntryPtr &) { ++syncRuns; });
+    int rewraps = 0;
+    manager.setShareKeyRewrapHook([&] { ++rewraps; });
     FileEntryList published;
     QObject::connect(&manager, &TransferManager::entryPublished,
         [&](const FileEntryPtr &entry) { published.append(entry); });
@@ -157,6 +159,8 @@ TEST_F(TransferManagerTest, CompletedUploadReachesListingWithOrWithoutSync)
         false);
     ASSERT_EQ(published.size(), 2);
     EXPECT_EQ(syncRuns, 1);
+    // Every completed transfer, downloads too, asks for the re-wrap.
+    EXPECT_EQ(rewraps, 3);
     EXPECT_EQ(published[0]->parent_id, QString());
     EXPECT_EQ(published[0]->type, QStringLiteral("file"));
     const FileEntry &entry = *published[1];
