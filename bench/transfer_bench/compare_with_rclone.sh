@@ -4,10 +4,13 @@
 # (rclone's crypt remote over the bucket root against our V1 content and names). Prints one line
 # per run: wall seconds, MB/s of the payload and peak resident memory.
 #   compare_with_rclone.sh BUILD_DIR [WORK_DIR]
+# It needs about 5 GiB of free space.
 # BUILD_DIR holds bench/transfer_bench/transfer_bench (a Release build measures what ships).
 set -eu
 BUILD=$(cd "$1" && pwd)
-WORK=${2:-$(mktemp -d)}
+# Given a WORK folder, its generated sources stay for the next run; the stored objects and the
+# downloads (several GiB) go at the end either way.
+if [ $# -ge 2 ]; then WORK=$2; KEEP=1; else WORK=$(mktemp -d); KEEP=0; fi
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 BENCH=$BUILD/bench/transfer_bench/transfer_bench
 PASSWORD=bench-password
@@ -22,7 +25,13 @@ node --openssl-legacy-provider "$SRC/tests/support/npm/node_modules/s3rver/bin/s
   --directory "$WORK/data" --address 127.0.0.1 --port 0 --no-vhost-buckets --configure-bucket bench \
   >"$WORK/s3rver.log" 2>&1 &
 SERVER=$!
-trap 'kill $SERVER' EXIT
+cleanup() {
+  kill $SERVER
+  wait $SERVER 2>/dev/null || true
+  rm -rf "$WORK/data" "$WORK/down"
+  [ $KEEP = 1 ] || rm -rf "$WORK"
+}
+trap cleanup EXIT
 PORT=
 while [ -z "$PORT" ]; do
   sleep 0.1

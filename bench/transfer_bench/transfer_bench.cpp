@@ -5,7 +5,8 @@
 // With a password the content is encrypted (V1 unless --v2) and so are the names, as rclone's
 // crypt remote over the bucket root reads them. Exits non-zero when any item failed. The last
 // line gives MB/s, files/s and the peak resident memory.
-#include "crypto/encryption_config.h"
+#include "browser/entry_paths.h"
+#include "common/s3_bench_target.h"
 #include "crypto/name_cipher.h"
 #include "profiles/endpoint_parser.h"
 #include "profiles/profile_encryption.h"
@@ -122,7 +123,7 @@ Outcome download(TransferManager &manager, const StorageProfile &profile, const 
             if (running.size() >= kDownloadsAtOnce)
                 QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         }
-        const QString target = dir + u'/' + entry.filePath;
+        const QString target = joinLocalPath(dir, entry.filePath);
         QDir().mkpath(QFileInfo(target).path());
         DownloadToFileOptions options;
         options.targetPath = target;
@@ -142,24 +143,17 @@ int main(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Halvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Halvane"));
     const QStringList args = app.arguments().mid(1);
-    QString endpoint, accessKey, secretKey, region = QStringLiteral("us-east-1"), bucket, password;
+    bench::S3BenchTarget s3;
+    QString password;
     bool v2 = false;
     std::optional<qint64> partSize, multipartThreshold;
     QStringList command;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == u"--endpoint" && hasValue)
-            endpoint = args[++i];
-        else if (a == u"--access-key" && hasValue)
-            accessKey = args[++i];
-        else if (a == u"--secret-key" && hasValue)
-            secretKey = args[++i];
-        else if (a == u"--region" && hasValue)
-            region = args[++i];
-        else if (a == u"--bucket" && hasValue)
-            bucket = args[++i];
-        else if (a == u"--password" && hasValue)
+        if (s3.take(args, i))
+            continue;
+        if (a == u"--password" && hasValue)
             password = args[++i];
         else if (a == u"--part-size" && hasValue)
             partSize = args[++i].toLongLong();
@@ -170,23 +164,18 @@ int main(int argc, char **argv)
         else
             command.append(a);
     }
-    if (endpoint.isEmpty() || bucket.isEmpty() || command.size() != 3
+    if (s3.endpoint.isEmpty() || s3.bucket.isEmpty() || command.size() != 3
         || (command[0] != u"upload" && command[0] != u"download") || (v2 && password.isEmpty()))
         return usage();
 
     try {
-        StorageProfile profile(bucket, accessKey, secretKey, endpoint);
-        profile.region = region;
+        StorageProfile profile(s3.bucket, s3.accessKey, s3.secretKey, s3.endpoint);
+        profile.region = s3.region;
         profile.multipartPartSize = partSize;
         profile.multipartStartThreshold = multipartThreshold;
         profile = parseEndpointIntoProfile(profile);
-        if (!password.isEmpty()) {
-            const EncryptionPasswordFields fields = encryptionPasswordFields(password).result();
-            profile.encryptionKey = fields.encryptionKey;
-            profile.rcloneDerivedKey = fields.rcloneDerivedKey;
-            profile.filepathEncryptionEnabled = true;
-            profile.v2CipherEnabled = v2;
-        }
+        if (!password.isEmpty())
+            profile = withEncryptionPassword(profile, password, v2);
         ProfileState profiles;
         profiles.setProfilesAndCurrent({ profile }, profile);
         TransferManager manager(profiles, systemClock(), true);

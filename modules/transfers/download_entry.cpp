@@ -1,5 +1,6 @@
 #include "transfers/download_entry.h"
 
+#include "browser/entry_paths.h"
 #include "core/logging/logger.h"
 #include "core/network/client_identity.h"
 #include "core/util/text_helpers.h"
@@ -61,7 +62,8 @@ QByteArray objectUrl(const StorageProfile &profile, const DownloadSourceEntry &e
 // The download itself, on a worker: into `path` (an existing file we own) or into `bytes`.
 void fetchEntry(const StorageProfile &profile, const DownloadSourceEntry &entry,
     const std::optional<QByteArray> &url, const QString &path, QByteArray *bytes, const CancelToken &cancel,
-    const QString &group, const std::function<void(qint64)> &onProgress, bool keepRemoteModTime)
+    const QString &group, const std::function<void(qint64)> &onProgress, bool keepRemoteModTime,
+    qint64 rangedFrom = 256LL * 1024 * 1024)
 {
     if (isRcloneProfile(profile)) {
         const QString remote = *profile.rcloneRemoteName;
@@ -88,9 +90,11 @@ void fetchEntry(const StorageProfile &profile, const DownloadSourceEntry &entry,
     request.shareContentKey = entry.shareContentKey;
     request.keepRemoteModTime = keepRemoteModTime;
     request.onProgress = onProgress;
+    request.storedSize = entry.size;
+    request.rangedFrom = rangedFrom;
     QFile file(path);
     if (!bytes) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             throw StorageOperationError(QStringLiteral("Failed to open file for write"));
         request.file = &file;
     } else {
@@ -101,13 +105,27 @@ void fetchEntry(const StorageProfile &profile, const DownloadSourceEntry &entry,
 
 } // namespace
 
+DownloadSourceEntry downloadSourceOf(const FileEntry &entry)
+{
+    DownloadSourceEntry source;
+    source.key = entry.id;
+    source.name = entry.name;
+    source.size = entry.file_size;
+    source.filePath = entry.filePath.value_or(entry.id);
+    source.versionId = entry.versionId;
+    source.shareContentKey = entry.share_cek;
+    if (entry.fullUrl && !entry.fullUrl->isEmpty())
+        source.url = entry.fullUrl->toUtf8();
+    return source;
+}
+
 QString uniqueNameCandidate(const QString &targetPath, const QString &entryName, int n)
 {
     if (n == 0)
         return targetPath;
     const auto [base, extension] = splitExtension(entryName);
-    return QFileInfo(targetPath).path() + QLatin1Char('/') + base + QStringLiteral(" (%1).").arg(n)
-        + extension;
+    // The name comes from the store (a decrypted one may hold anything): it stays in the folder.
+    return joinLocalName(QFileInfo(targetPath).path(), base + QStringLiteral(" (%1).").arg(n) + extension);
 }
 
 QFuture<void> downloadEntryToFile(
@@ -130,8 +148,13 @@ QFuture<void> downloadEntryToFile(
     bool targetCreated = false;
     if (options.findUniqueName) {
         for (int n = 0; n < 100 && target.isEmpty(); ++n) {
-            const QString candidate = uniqueNameCandidate(
-                options.targetPath, name.isEmpty() ? QFileInfo(options.targetPath).fileName() : name, n);
+            QString candidate;
+            try {
+                candidate = uniqueNameCandidate(
+                    options.targetPath, name.isEmpty() ? QFileInfo(options.targetPath).fileName() : name, n);
+            } catch (const UnsafeLocalNameError &) {
+                return fail(QStringLiteral("The file name cannot be used on this computer"));
+            }
             if (createExclusively(candidate)) {
                 log().info(QStringLiteral("Opening for write: ") + candidate);
                 target = candidate;
@@ -214,7 +237,7 @@ QFuture<void> downloadEntryToFile(
     QFuture<void> work = QtConcurrent::run([usedProfile, entry, options, temp, target, item, onProgress,
                                                rclone] {
         fetchEntry(usedProfile, entry, options.url, temp, nullptr, *item.cancelToken, item.batchId,
-            onProgress, options.keepRemoteModTime);
+            onProgress, options.keepRemoteModTime, options.rangedFrom);
         if (rclone && !options.keepRemoteModTime) {
             QFile touched(temp);
             if (touched.open(QIODevice::ReadWrite))
@@ -264,7 +287,7 @@ EntryFetch::EntryFetch(TransferManager &manager, DownloadSourceEntry entry, QStr
 EntryFetch::~EntryFetch()
 {
     m_cancel.cancel();
-    // A failed fetch keeps its exception in the future; it was reported through finished().
+    // A failed fetch rethrows from the wait; it was reported through finished already.
     try {
         m_future.waitForFinished();
     } catch (...) {

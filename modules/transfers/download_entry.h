@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/file_entry.h"
 #include "transfers/transfer_item.h"
 
 #include <QByteArray>
@@ -29,6 +30,9 @@ struct DownloadSourceEntry
     std::optional<QByteArray> url;
 };
 
+// What a download needs of a listing entry: its key, name, size, remote path, version and share key.
+DownloadSourceEntry downloadSourceOf(const FileEntry &entry);
+
 struct DownloadToFileOptions
 {
     bool findUniqueName = false;
@@ -44,6 +48,8 @@ struct DownloadToFileOptions
     bool rethrowErrors = false;
     bool keepRemoteModTime = true;
     FileTransferType type = FileTransferType::download;
+    // Objects of at least this size are read in parallel ranged parts (S3 profiles).
+    qint64 rangedFrom = 256LL * 1024 * 1024;
 };
 
 // One entry into one local file, as a download item of the manager. The content goes to a
@@ -55,7 +61,8 @@ QFuture<void> downloadEntryToFile(
     TransferManager &manager, const DownloadSourceEntry &entry, DownloadToFileOptions options);
 
 // The unique-name candidates of a target: n = 0 is the target itself, then "name (n).ext" with
-// the extension in lower case.
+// the extension in lower case, in the target's folder. Throws UnsafeLocalNameError for an entry
+// name that would leave the folder.
 QString uniqueNameCandidate(const QString &targetPath, const QString &entryName, int n);
 
 // An entry fetched for opening or preview, into a file or into memory, outside the transfer

@@ -7,6 +7,7 @@
 #include "profiles/profile_encryption.h"
 #include "profiles/profile_options.h"
 #include "s3/replies/s3_object_records.h"
+#include "transfers/ranged_download.h"
 
 #include <QFile>
 #include <QUrl>
@@ -92,6 +93,7 @@ DownloadResult s3GetObjectDownload(const StorageProfile &profile, const S3GetObj
         get.headers.append(header);
     }
     get.addUserAgent = false;
+    get.receiveBufferSize = 256 * 1024;
     const auto timeout = std::chrono::milliseconds(downloadTimeoutMs(profile));
     get.connectTimeout = timeout;
     get.lowSpeedTime
@@ -104,6 +106,38 @@ DownloadResult s3GetObjectDownload(const StorageProfile &profile, const S3GetObj
     std::optional<QByteArray> dataKey;
     if (encryption)
         dataKey = dataKeyOf(*encryption);
+    // The checks on the reply's headers once the content is in place.
+    const auto finishWith = [&](const HttpHeaders &headers) {
+        bool hasEtag = false;
+        joinedHeader(headers, "etag", &hasEtag);
+        if (!hasEtag)
+            log().warning(QStringLiteral("Non-S3 response. Missing ETag header. Endpoint: ") + profile.endpoint);
+
+        bool hasMtime = false;
+        const QByteArray mtime = joinedHeader(headers, "x-amz-meta-mtime", &hasMtime);
+        if (request.keepRemoteModTime && request.file && hasMtime)
+            setFileTimeFromDecimalSeconds(request.file->fileName(), mtime);
+
+        bool hasLastModified = false;
+        const QByteArray lastModified = joinedHeader(headers, "last-modified", &hasLastModified);
+        if (!hasLastModified || !parseHttpDate(QString::fromLatin1(lastModified)).isValid())
+            throw StorageOperationError(QStringLiteral("Missing last-modified header"));
+        return DownloadResult {};
+    };
+
+    if (request.file && request.storedSize && *request.storedSize >= request.rangedFrom
+        && !request.shareContentKey) {
+        RangedDownload ranged;
+        ranged.get = get;
+        ranged.fileDescriptor = request.file->handle();
+        ranged.streams = request.rangedStreams;
+        ranged.dataKey = dataKey;
+        ranged.cancel = request.cancel;
+        ranged.onProgress = request.onProgress;
+        if (const std::optional<HttpHeaders> headers = downloadInRanges(ranged))
+            return finishWith(*headers);
+    }
+
     std::optional<ContentDecryptor> decryptor;
     HttpResponse head;
     qint64 received = 0;
@@ -198,21 +232,7 @@ DownloadResult s3GetObjectDownload(const StorageProfile &profile, const S3GetObj
         throw StorageOperationError(
             QStringLiteral("Writing the file failed: ") + request.file->errorString());
 
-    bool hasEtag = false;
-    joinedHeader(response.headers, "etag", &hasEtag);
-    if (!hasEtag)
-        log().warning(QStringLiteral("Non-S3 response. Missing ETag header. Endpoint: ") + profile.endpoint);
-
-    bool hasMtime = false;
-    const QByteArray mtime = joinedHeader(response.headers, "x-amz-meta-mtime", &hasMtime);
-    if (request.keepRemoteModTime && request.file && hasMtime)
-        setFileTimeFromDecimalSeconds(request.file->fileName(), mtime);
-
-    bool hasLastModified = false;
-    const QByteArray lastModified = joinedHeader(response.headers, "last-modified", &hasLastModified);
-    if (!hasLastModified || !parseHttpDate(QString::fromLatin1(lastModified)).isValid())
-        throw StorageOperationError(QStringLiteral("Missing last-modified header"));
-    return {};
+    return finishWith(response.headers);
 }
 
 } // namespace halvane

@@ -43,6 +43,11 @@ struct S3GetObjectRequest
     // A share's content key, wrapped under the profile's data key (V2 objects).
     std::optional<QByteArray> shareContentKey;
     bool keepRemoteModTime = true;
+    // The stored size from the listing. A file download of at least rangedFrom bytes reads the
+    // object in rangedStreams ranged parts at once when the service and the format allow it.
+    std::optional<qint64> storedSize;
+    qint64 rangedFrom = 256LL * 1024 * 1024;
+    int rangedStreams = 4;
 };
 
 // One object by a streamed GET, decrypted as it arrives when it is in an encrypted format (told

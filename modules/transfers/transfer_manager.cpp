@@ -240,10 +240,24 @@ std::optional<qint64> TransferManager::batchFirstProgressMs(const QString &batch
 std::optional<TransferStats> TransferManager::aggregateTransferStats()
 {
     const QStringList batches = activeBatchIds();
-    const QList<TransferItem> items = transfersOfBatches(batches);
-    if (items.isEmpty())
+    if (batches.isEmpty())
         return std::nullopt;
-    TransferStats stats = sumTransferBytes(items);
+    // Runs on every change: walks the items in place rather than copying them.
+    const QSet<QString> wanted(batches.cbegin(), batches.cend());
+    TransferStats stats;
+    bool any = false;
+    const auto add = [&](const TransferItem &item) {
+        if (!wanted.contains(item.batchId))
+            return;
+        any = true;
+        addTransferBytes(stats, item);
+    };
+    for (const TransferItem &item : std::as_const(m_active))
+        add(item);
+    for (const TransferItem &item : m_queue)
+        add(item);
+    if (!any)
+        return std::nullopt;
     std::optional<qint64> start;
     for (const QString &batch : batches) {
         if (const std::optional<qint64> first = batchFirstProgressMs(batch))
@@ -275,6 +289,8 @@ void TransferManager::applyTransferUpdate(const TransferItem &incoming, bool run
         putTransfer(item);
         if (notify)
             scheduleTransferNotification(item);
+        if (m_shareKeyRewrap)
+            m_shareKeyRewrap();
         notifyTransfersChanged();
         qDebug().noquote() << "[" + id + "] Complete";
         break;

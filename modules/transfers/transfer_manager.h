@@ -54,6 +54,8 @@ public:
     }
     // What a finished upload runs for the sync tasks its entry affects (runSync).
     void setSyncHook(std::function<void(const FileEntryPtr &)> hook) { m_syncHook = std::move(hook); }
+    // The share links' key re-wrap, scheduled (throttled there) after every completed transfer.
+    void setShareKeyRewrapHook(std::function<void()> hook) { m_shareKeyRewrap = std::move(hook); }
 
     ProfileState &profiles() const { return m_profiles; }
     Clock &clock() const { return m_clock; }
@@ -153,6 +155,7 @@ private:
     KeepScreenOn *m_keepScreenOn = nullptr;
     std::function<int()> m_runningSyncTasks;
     std::function<void(const FileEntryPtr &)> m_syncHook;
+    std::function<void()> m_shareKeyRewrap;
 
     QHash<QString, TransferItem> m_active;
     QStringList m_activeOrder;

@@ -32,16 +32,12 @@ std::optional<qint64> bytesPerSecondSince(qint64 doneBytes, qint64 startMs, qint
     return qint64(std::llround(double(doneBytes) / double(elapsed) * 1000.0));
 }
 
-TransferStats sumTransferBytes(const QList<TransferItem> &items)
+void addTransferBytes(TransferStats &stats, const TransferItem &item)
 {
-    TransferStats stats;
-    for (const TransferItem &item : items) {
-        const std::optional<qint64> done
-            = item.status == TransferQueueStatus::completed ? item.totalBytes : item.doneBytes;
-        stats.doneBytes += done.value_or(0);
-        stats.totalBytes += item.totalBytes.value_or(0);
-    }
-    return stats;
+    const std::optional<qint64> done
+        = item.status == TransferQueueStatus::completed ? item.totalBytes : item.doneBytes;
+    stats.doneBytes += done.value_or(0);
+    stats.totalBytes += item.totalBytes.value_or(0);
 }
 
 QString transferProgressLine(const TransferStats &stats)

@@ -23,8 +23,8 @@ QString formatByteSize(qint64 n);
 // done / elapsed whole milliseconds × 1000, rounded; none for nothing done or no time passed.
 std::optional<qint64> bytesPerSecondSince(qint64 doneBytes, qint64 startMs, qint64 nowMs);
 
-// The sums over the items: a completed item counts its whole total as done; missing values 0.
-TransferStats sumTransferBytes(const QList<TransferItem> &items);
+// Adds the item to the sums: a completed item counts its whole total as done; missing values 0.
+void addTransferBytes(TransferStats &stats, const TransferItem &item);
 
 // "done of total (p%) - speed/s", the percentage only for a total above 0.
 QString transferProgressLine(const TransferStats &stats);

@@ -1,5 +1,6 @@
 // Downloads against a loopback server that answers badly: wrong statuses, short bodies, missing
 // headers, stalls and encodings. A failed download never touches the file already at the target.
+#include "browser/entry_paths.h"
 #include "profiles/profile_state.h"
 #include "s3/replies/storage_operation_error.h"
 #include "support/serving_thread.h"
@@ -243,6 +244,9 @@ TEST_F(DownloadFaultsTest, UniqueNamesAreReservedAndRunOutAfterAHundred)
         folder + QStringLiteral("/Report (1).pdf"));
     EXPECT_EQ(uniqueNameCandidate(folder + QStringLiteral("/README"), QStringLiteral("README"), 1),
         folder + QStringLiteral("/README (1)."));
+    // A decrypted name may hold a separator; it never leads out of the folder.
+    EXPECT_THROW(uniqueNameCandidate(folder + QStringLiteral("/x"), QStringLiteral("../../etc/x"), 1),
+        UnsafeLocalNameError);
 
     const QString full = makeTempDir(QStringLiteral("full"));
     writeFile(full + QStringLiteral("/b.txt"), "0");

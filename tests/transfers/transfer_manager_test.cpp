@@ -3,6 +3,8 @@
 #include "core/desktop/tray_progress.h"
 #include "profiles/profile_state.h"
 #include "support/fake_clock.h"
+#include "transfers/describe_transfer_error.h"
+#include "transfers/s3_put_object_upload.h"
 #include "transfers/transfer_manager.h"
 #include "transfers/transfer_notification.h"
 #include "transfers/transfer_stats.h"
@@ -10,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QSignalSpy>
+#include <QUnhandledException>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,8 @@ TEST_F(TransferManagerTest, CompletedUploadReachesListingWithOrWithoutSync)
 {
     int syncRuns = 0;
     manager.setSyncHook([&](const FileEntryPtr &) { ++syncRuns; });
+    int rewraps = 0;
+    manager.setShareKeyRewrapHook([&] { ++rewraps; });
     FileEntryList published;
     QObject::connect(&manager, &TransferManager::entryPublished,
         [&](const FileEntryPtr &entry) { published.append(entry); });
@@ -154,6 +159,8 @@ TEST_F(TransferManagerTest, CompletedUploadReachesListingWithOrWithoutSync)
         false);
     ASSERT_EQ(published.size(), 2);
     EXPECT_EQ(syncRuns, 1);
+    // Every completed transfer, downloads too, asks for the re-wrap.
+    EXPECT_EQ(rewraps, 3);
     EXPECT_EQ(published[0]->parent_id, QString());
     EXPECT_EQ(published[0]->type, QStringLiteral("file"));
     const FileEntry &entry = *published[1];
@@ -306,4 +313,39 @@ TEST_F(TransferManagerTest, IdleTickClearsTextsAfterTenSeconds)
     clock.advance(10000ms);
     EXPECT_TRUE(manager.transferProgressText().isEmpty());
     EXPECT_FALSE(manager.isStatusTickRunning());
+}
+
+TEST(DescribeTransferErrorTest, UserTextsOfFailures)
+{
+    StorageProfile hosted = s3Profile(QStringLiteral("b"));
+    hosted.managedUserId = QStringLiteral("user");
+    const StorageProfile external = s3Profile(QStringLiteral("b"));
+    struct Case
+    {
+        std::exception_ptr failure;
+        std::optional<StorageProfile> profile;
+        QString message;
+        std::optional<QString> notice;
+    };
+    const QList<Case> cases {
+        { std::make_exception_ptr(TransferCancelledError()), std::nullopt, "Download cancelled", std::nullopt },
+        { std::make_exception_ptr(HttpError(HttpError::Kind::Cancelled, "aborted")), std::nullopt,
+            "Download cancelled", std::nullopt },
+        { std::make_exception_ptr(HttpError(HttpError::Kind::Network, "Connection closed while receiving data: x")),
+            std::nullopt, "Download connection closed", std::nullopt },
+        { std::make_exception_ptr(StorageOperationError("Error status code: 403")), hosted, "Forbidden 403",
+            QStringLiteral("API quota exceeded. Limit will reset at 00:00 UTC.") },
+        { std::make_exception_ptr(StorageOperationError("Error status code: 403")), external, "Forbidden 403",
+            QStringLiteral("HTTP 403 Forbidden") },
+        { std::make_exception_ptr(StorageOperationError("Exception: Error: disk full")), std::nullopt, "disk full",
+            std::nullopt },
+        // What a worker threw arrives wrapped by the thread pool.
+        { std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(TransferCancelledError()))),
+            std::nullopt, "Download cancelled", std::nullopt },
+    };
+    for (const Case &c : cases) {
+        const TransferErrorText text = describeTransferError(c.failure, c.profile);
+        EXPECT_EQ(text.message, c.message);
+        EXPECT_EQ(text.notice, c.notice) << c.message.toStdString();
+    }
 }

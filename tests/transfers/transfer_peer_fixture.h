@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crypto/encryption_config.h"
+#include "profiles/profile_encryption.h"
 #include "profiles/profile_state.h"
 #include "s3/multipart/upload_state_store.h"
 #include "s3/peer_client.h"
@@ -32,17 +32,6 @@ inline StorageProfile profileFor(const S3Access &access, const QString &bucket)
     profile.port = url.port(80);
     profile.useSSL = false;
     profile.region = access.region;
-    return profile;
-}
-
-// The profile with an encryption password (V1 unless v2), names encrypted.
-inline StorageProfile withEncryption(StorageProfile profile, const QString &password, bool v2 = false)
-{
-    const EncryptionPasswordFields fields = encryptionPasswordFields(password).result();
-    profile.encryptionKey = fields.encryptionKey;
-    profile.rcloneDerivedKey = fields.rcloneDerivedKey;
-    profile.filepathEncryptionEnabled = true;
-    profile.v2CipherEnabled = v2;
     return profile;
 }
 
@@ -148,16 +137,18 @@ protected:
     }
 
     std::optional<TransferItem> download(const QString &key, const QString &name, qint64 size,
-        const QString &target, bool findUniqueName = false)
+        const QString &target, bool findUniqueName = false, qint64 rangedFrom = 256LL * 1024 * 1024)
     {
-        DownloadSourceEntry entry;
-        entry.key = key;
-        entry.name = name;
-        entry.size = size;
+        FileEntry listed;
+        listed.id = key;
+        listed.name = name;
+        listed.file_size = size;
+        const DownloadSourceEntry entry = downloadSourceOf(listed);
         DownloadToFileOptions options;
         options.targetPath = target;
         options.batchId = randomBatch();
         options.findUniqueName = findUniqueName;
+        options.rangedFrom = rangedFrom;
         EXPECT_TRUE(waitFor(downloadEntryToFile(manager, entry, options)));
         return itemOf(key, FileTransferType::download);
     }

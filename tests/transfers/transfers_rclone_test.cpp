@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         TransferPeerFixture::SetUp();
-        useProfile(withEncryption(profile, kPassword));
+        useProfile(withEncryptionPassword(profile, kPassword));
         config = encryptionConfigOf(profile);
         // rclone's S3 remote straight at the peer and its crypt remote over the bucket root.
         const QString configPath = makeTempDir(QStringLiteral("rclone")) + QStringLiteral("/rclone.conf");

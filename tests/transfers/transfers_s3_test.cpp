@@ -10,6 +10,7 @@
 #include "support/swift_peer.h"
 #include "transfer_peer_fixture.h"
 #include "transfers/upload_bytes_as_entry.h"
+#include "transfers/upload_transfer_item.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -143,7 +144,7 @@ TYPED_TEST(TransferPeers, MultipartStartsExactlyAtTheThresholdAndRoundTrips)
     const QList<Case> cases { { 10 * kMiB - 1, false, 0 }, { 10 * kMiB, false, 2 }, { 10 * kMiB, true, 3 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << (c.encrypted ? " encrypted" : " plain"));
-        this->useProfile(c.encrypted ? withEncryption(plain, QStringLiteral("pass word")) : plain);
+        this->useProfile(c.encrypted ? withEncryptionPassword(plain, QStringLiteral("pass word")) : plain);
         const QString name = QStringLiteral("big%1%2.bin").arg(c.size).arg(c.encrypted);
         const QByteArray data = patternBytes(c.size, int(c.encrypted));
         const QString path = this->writeLocal(name, data);
@@ -165,12 +166,138 @@ TYPED_TEST(TransferPeers, MultipartStartsExactlyAtTheThresholdAndRoundTrips)
     }
 }
 
+TYPED_TEST(TransferPeers, LargeObjectsAreReadInRangedPartsExceptV2)
+{
+    const StorageProfile plain = profileFor(this->proxy->access(), this->bucket);
+    struct Case
+    {
+        const char *name;
+        std::optional<bool> v2; // none: no encryption
+        int gets; // the probe, then four parts or the one stream
+    };
+    const QList<Case> cases { { "plain", std::nullopt, 5 }, { "v1", false, 5 }, { "v2", true, 2 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        this->useProfile(c.v2 ? withEncryptionPassword(plain, QStringLiteral("pw"), *c.v2) : plain);
+        const QString name = QStringLiteral("%1.bin").arg(QLatin1String(c.name));
+        const QByteArray data = patternBytes(3 * kMiB + 12345, 21);
+        const QString source = this->writeLocal(name, data);
+        setFileTimeNs(source, kWholeSecondNs + 500000000);
+        EXPECT_EQ(this->upload({ source }), QStringLiteral("Uploads have finished"));
+        const std::optional<TransferItem> up = this->itemNamed(name);
+        ASSERT_TRUE(up);
+        const qint64 stored = this->directClient().headObject(this->bucket, up->remoteKey).size;
+
+        this->proxy->clearRequests();
+        const QString target = makeTempDir(QStringLiteral("down")) + QLatin1Char('/') + name;
+        const std::optional<TransferItem> down = this->download(up->remoteKey, name, stored, target, false, kMiB);
+        ASSERT_TRUE(down);
+        EXPECT_EQ(down->status, TransferQueueStatus::completed) << down->error.value_or(QString()).toStdString();
+        EXPECT_TRUE(readFile(target) == data);
+        EXPECT_EQ(this->proxy->count("GET", this->objectPath(up->remoteKey)), c.gets);
+        EXPECT_EQ(fileTimeNs(target), kWholeSecondNs + 500000000);
+    }
+}
+
+TYPED_TEST(TransferPeers, APartCutShortFailsTheRangedDownloadAndKeepsTheTarget)
+{
+    this->useProfile(withEncryptionPassword(this->profile, QStringLiteral("pw")));
+    const QByteArray data = patternBytes(4 * kMiB, 23);
+    EXPECT_EQ(this->upload({ this->writeLocal(QStringLiteral("cut.bin"), data) }), QStringLiteral("Uploads have finished"));
+    const std::optional<TransferItem> up = this->itemNamed(QStringLiteral("cut.bin"));
+    ASSERT_TRUE(up);
+    const QString folder = makeTempDir(QStringLiteral("down"));
+    writeFile(folder + QStringLiteral("/cut.bin"), "kept");
+
+    this->proxy->cutAfterBytes(2 * kMiB, FaultProxy::Direction::Download);
+    const std::optional<TransferItem> down = this->download(
+        up->remoteKey, QStringLiteral("cut.bin"), *up->totalBytes, folder + QStringLiteral("/cut.bin"), false, kMiB);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->status, TransferQueueStatus::error);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/cut.bin")), QByteArray("kept"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList { QStringLiteral("cut.bin") });
+}
+
+TYPED_TEST(TransferPeers, AnObjectReplacedDuringARangedDownloadFailsIt)
+{
+    const QByteArray data = patternBytes(3 * kMiB, 31);
+    EXPECT_EQ(this->upload({ this->writeLocal(QStringLiteral("swap.bin"), data) }), QStringLiteral("Uploads have finished"));
+    // Right after the probe, another program stores other bytes of the same size under the key.
+    const S3Client direct = this->directClient();
+    const QString bucket = this->bucket;
+    auto replaced = std::make_shared<std::atomic<bool>>(false);
+    this->proxy->failNext(
+        [direct, bucket, replaced](const FaultProxy::Request &r) {
+            if (r.method == "GET" && !r.header("if-match").isEmpty() && !replaced->exchange(true))
+                direct.putObject(bucket, QStringLiteral("swap.bin"), patternBytes(3 * kMiB, 32));
+            return false;
+        },
+        1);
+    const QString target = makeTempDir(QStringLiteral("down")) + QStringLiteral("/swap.bin");
+    const std::optional<TransferItem> down
+        = this->download(QStringLiteral("swap.bin"), QStringLiteral("swap.bin"), data.size(), target, false, kMiB);
+    ASSERT_TRUE(down);
+    EXPECT_TRUE(replaced->load());
+    EXPECT_EQ(down->status, TransferQueueStatus::error);
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TYPED_TEST(TransferPeers, StreamsUploadAtOnceAndPreviewsReadThemBack)
+{
+    for (const bool encrypted : { false, true }) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        const StorageProfile plain = profileFor(this->proxy->access(), this->bucket);
+        this->useProfile(encrypted ? withEncryptionPassword(plain, QStringLiteral("pw")) : plain);
+        // Text that is not valid UTF-8 in the middle.
+        const QByteArray text = QByteArray("caf\xc3\xa9 ") + QByteArray("\xff", 1) + QByteArray(" ok");
+        ImmediateUpload upload;
+        upload.bytes = text;
+        upload.remotePath = QStringLiteral("edits/notes.txt");
+        upload.batchId = QStringLiteral("editorsave01");
+        upload.nameHint = QStringLiteral("txt");
+        upload.modTimeSeconds = 1700000000.5;
+        QFuture<TransferItem> uploaded = uploadFileImmediately(this->manager, upload);
+        ASSERT_TRUE(waitFor(uploaded));
+        const TransferItem item = uploaded.result();
+        EXPECT_EQ(item.status, TransferQueueStatus::completed);
+        EXPECT_EQ(item.displayName, QStringLiteral("notes.txt"));
+        const S3ObjectStat stat = this->directClient().headObject(this->bucket, item.remoteKey);
+        EXPECT_EQ(item.totalBytes, stat.size);
+        EXPECT_EQ(stat.metadataValue("x-amz-meta-mtime"), QByteArray("1700000000.500"));
+        ASSERT_TRUE(this->itemOf(item.remoteKey));
+
+        DownloadSourceEntry entry;
+        entry.key = item.remoteKey;
+        entry.name = item.displayName;
+        QFuture<TextPreviewContent> preview = loadTextPreviewContent(this->manager, entry, std::nullopt);
+        ASSERT_TRUE(waitFor(preview));
+        EXPECT_EQ(preview.result().text, QStringLiteral("caf\u00e9 \ufffd ok"));
+        EXPECT_FALSE(preview.result().error);
+
+        // A cancelled fetch ends with the cancel text.
+        EntryFetch fetch(this->manager, entry);
+        QString error = QStringLiteral("unset");
+        QObject::connect(&fetch, &EntryFetch::finished, [&](const QString &e) { error = e; });
+        fetch.cancel();
+        fetch.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return error != u"unset"; }, 20000));
+        EXPECT_EQ(error, QStringLiteral("Download cancelled"));
+    }
+    // The offline listing reads the kept copy, or says it is missing.
+    DownloadSourceEntry entry;
+    entry.key = QStringLiteral("any");
+    QFuture<TextPreviewContent> missing
+        = loadTextPreviewContent(this->manager, entry, this->folder + QStringLiteral("/none.txt"));
+    ASSERT_TRUE(waitFor(missing));
+    EXPECT_EQ(missing.result().error, QStringLiteral("Missing offline file"));
+}
+
 TYPED_TEST(TransferPeers, CreateFileStoresAnEmptyObjectAndGivesItsEntry)
 {
     for (const bool encrypted : { false, true }) {
         SCOPED_TRACE(encrypted ? "encrypted" : "plain");
         const StorageProfile plain = profileFor(this->proxy->access(), this->bucket);
-        this->useProfile(encrypted ? withEncryption(plain, QStringLiteral("pw")) : plain);
+        this->useProfile(encrypted ? withEncryptionPassword(plain, QStringLiteral("pw")) : plain);
         const std::optional<EncryptionConfig> config = encryptionConfigOf(this->profile);
         FileEntry folder;
         folder.id = encryptPathForConfig(QStringLiteral("docs"), config);
@@ -189,6 +316,28 @@ TYPED_TEST(TransferPeers, CreateFileStoresAnEmptyObjectAndGivesItsEntry)
         EXPECT_EQ(entry->file_size, encrypted ? 32 : 0);
         EXPECT_EQ(this->directClient().headObject(this->bucket, entry->id).size, *entry->file_size);
     }
+}
+
+using S3rverTransfers = TransferPeerFixture<S3rverPeer>;
+
+TEST_F(S3rverTransfers, EachBatchReportsOnlyItsOwnItems)
+{
+    const QString good = writeLocal(QStringLiteral("good.txt"), "fine");
+    const QString gone = folder + QStringLiteral("/gone.txt");
+    // Two batches on the one shared queue: either run may start the other's items.
+    QFuture<QString> first = enqueueUploadSources(
+        manager, { UploadSource { good, QStringLiteral("good.txt"), 4, QString() } }, QStringLiteral("batchgood001"));
+    QFuture<QString> second = enqueueUploadSources(
+        manager, { UploadSource { gone, QStringLiteral("gone.txt"), 4, QString() } }, QStringLiteral("batchgone001"));
+    ASSERT_TRUE(waitFor(first));
+    ASSERT_TRUE(waitFor(second));
+    EXPECT_EQ(first.result(), QStringLiteral("Uploads have finished"));
+    EXPECT_EQ(second.result(), QStringLiteral("Some (1) uploads have failed"));
+    EXPECT_EQ(itemOf(QStringLiteral("good.txt"))->status, TransferQueueStatus::completed);
+    const std::optional<TransferItem> failed = itemOf(QStringLiteral("gone.txt"));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, TransferQueueStatus::error);
+    EXPECT_FALSE(failed->error.value_or(QString()).isEmpty());
 }
 
 TEST_F(SwiftTransfers, CancelDuringAMultipartUploadLeavesNoUnfinishedUpload)

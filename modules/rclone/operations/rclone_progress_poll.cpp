@@ -9,7 +9,6 @@
 #include "rclone/operations/rclone_transfer_stats.h"
 
 #include <QDir>
-
 #include <QPointer>
 
 namespace halvane {
@@ -74,9 +73,6 @@ bool applyRcloneTransferStats(
     for (const RcloneTransferringStat &transfer : running) {
         for (const RclonePendingTransfer &item : pending) {
             if (item.displayName != transfer.name)
-                continue;
-            // A batch is its transfers' statistics group.
-            if (!transfer.group.isEmpty() && !item.batchId.isEmpty() && transfer.group != item.batchId)
                 continue;
             if (!item.sourceFs.isEmpty() && !transfer.srcFs.isEmpty()
                 && QDir::cleanPath(item.sourceFs) != QDir::cleanPath(transfer.srcFs))

@@ -112,20 +112,6 @@ private:
 
 } // namespace
 
-DownloadSourceEntry downloadSourceOf(const FileEntry &entry)
-{
-    DownloadSourceEntry source;
-    source.key = entry.id;
-    source.name = entry.name;
-    source.size = entry.file_size;
-    source.filePath = entry.filePath.value_or(entry.id);
-    source.versionId = entry.versionId;
-    source.shareContentKey = entry.share_cek;
-    if (entry.fullUrl && !entry.fullUrl->isEmpty())
-        source.url = entry.fullUrl->toUtf8();
-    return source;
-}
-
 QFuture<void> downloadEntriesToFolder(TransferManager &manager, const FileEntryList &entries, const QString &folder,
     FolderDownloadOptions options, EntryDownloadHooks hooks)
 {

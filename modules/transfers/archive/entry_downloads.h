@@ -13,9 +13,6 @@ namespace halvane {
 
 class TransferManager;
 
-// What a download needs of a listing entry.
-DownloadSourceEntry downloadSourceOf(const FileEntry &entry);
-
 // The screens' side of the multi-entry downloads; unset hooks do nothing.
 struct EntryDownloadHooks
 {
