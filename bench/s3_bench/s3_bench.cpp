@@ -3,6 +3,7 @@
 // COMMAND: put FILE KEY | get KEY FILE | list PREFIX | delete KEY | sign N | parse
 // put takes --multipart [--part-size BYTES] [--parts-in-flight N] for a multipart upload.
 // The last line is the rate (MB/s or requests/s). Exits non-zero on failure.
+#include "common/s3_bench_target.h"
 #include "core/network/http_client.h"
 #include "s3/multipart/multipart_file_upload.h"
 #include "s3/requests/s3_client.h"
@@ -66,7 +67,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    QString endpoint, accessKey, secretKey, region = QStringLiteral("us-east-1"), bucket;
+    bench::S3BenchTarget s3;
     QStringList command;
     bool multipart = false;
     qint64 partSize = 10 * 1024 * 1024;
@@ -74,17 +75,9 @@ int main(int argc, char **argv)
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
-        if (a == u"--endpoint" && hasValue)
-            endpoint = args[++i];
-        else if (a == u"--access-key" && hasValue)
-            accessKey = args[++i];
-        else if (a == u"--secret-key" && hasValue)
-            secretKey = args[++i];
-        else if (a == u"--region" && hasValue)
-            region = args[++i];
-        else if (a == u"--bucket" && hasValue)
-            bucket = args[++i];
-        else if (a == u"--multipart")
+        if (s3.take(args, i))
+            continue;
+        if (a == u"--multipart")
             multipart = true;
         else if (a == u"--part-size" && hasValue)
             partSize = args[++i].toLongLong();
@@ -112,16 +105,16 @@ int main(int argc, char **argv)
             return 0;
         }
 
-        const QUrl url(endpoint);
-        if (!url.isValid() || url.host().isEmpty() || bucket.isEmpty())
+        const QUrl url(s3.endpoint);
+        if (!url.isValid() || url.host().isEmpty() || s3.bucket.isEmpty())
             return usage();
         S3ConnectionSettings settings;
         settings.host = url.host();
         settings.useSsl = url.scheme() == u"https";
         settings.port = url.port(settings.useSsl ? 443 : 80);
-        settings.accessKey = accessKey;
-        settings.secretKey = secretKey;
-        settings.region = region;
+        settings.accessKey = s3.accessKey;
+        settings.secretKey = s3.secretKey;
+        settings.region = s3.region;
         settings.forcePathStyle = true;
         const S3Client client(settings);
 
@@ -137,9 +130,9 @@ int main(int argc, char **argv)
                 options.partSize = partSize;
                 options.partsInFlight = partsInFlight;
                 file.close();
-                uploadFileMultipart(client, bucket, command[2], command[1], options);
+                uploadFileMultipart(client, s3.bucket, command[2], command[1], options);
             } else {
-                client.putObject(bucket, command[2], file, file.size());
+                client.putObject(s3.bucket, command[2], file, file.size());
             }
             printRate(double(QFileInfo(command[1]).size()) / 1e6, "MB/s", timer.nsecsElapsed());
         } else if (command[0] == u"get" && command.size() == 3) {
@@ -147,14 +140,14 @@ int main(int argc, char **argv)
             if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 throw std::runtime_error("cannot write " + command[2].toStdString());
             timer.start();
-            const qint64 bytes = client.downloadObject(bucket, command[1], file);
+            const qint64 bytes = client.downloadObject(s3.bucket, command[1], file);
             printRate(double(bytes) / 1e6, "MB/s", timer.nsecsElapsed());
         } else if (command[0] == u"list" && command.size() == 2) {
             timer.start();
             std::optional<QString> token;
             int requests = 0;
             for (;;) {
-                const S3ListObjectsPage page = client.listObjectsV2(bucket, command[1], token, std::nullopt);
+                const S3ListObjectsPage page = client.listObjectsV2(s3.bucket, command[1], token, std::nullopt);
                 ++requests;
                 for (const S3ObjectInfo &object : page.objects)
                     std::printf("%s\n", object.key.value_or(QString()).toUtf8().constData());
@@ -165,7 +158,7 @@ int main(int argc, char **argv)
             printRate(requests, "requests/s", timer.nsecsElapsed());
         } else if (command[0] == u"delete" && command.size() == 2) {
             timer.start();
-            client.deleteObject(bucket, command[1]);
+            client.deleteObject(s3.bucket, command[1]);
             printRate(1, "requests/s", timer.nsecsElapsed());
         } else if (command[0] == u"sign" && command.size() == 2) {
             bool ok = false;
@@ -173,7 +166,7 @@ int main(int argc, char **argv)
             if (!ok || n < 1)
                 return usage();
             S3RequestTarget target;
-            target.bucket = bucket;
+            target.bucket = s3.bucket;
             target.key = QStringLiteral("bench/object.bin");
             target.query = { { QStringLiteral("partNumber"), QStringLiteral("1") },
                 { QStringLiteral("uploadId"), QStringLiteral("abc") } };

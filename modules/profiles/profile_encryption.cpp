@@ -17,4 +17,15 @@ std::optional<EncryptionConfig> encryptionConfigOf(const StorageProfile &profile
     return config;
 }
 
+StorageProfile withEncryptionPassword(const StorageProfile &profile, const QString &password, bool v2)
+{
+    const EncryptionPasswordFields fields = encryptionPasswordFields(password).result();
+    StorageProfile encrypted = profile;
+    encrypted.encryptionKey = fields.encryptionKey;
+    encrypted.rcloneDerivedKey = fields.rcloneDerivedKey;
+    encrypted.filepathEncryptionEnabled = true;
+    encrypted.v2CipherEnabled = v2;
+    return encrypted;
+}
+
 } // namespace halvane

@@ -12,4 +12,8 @@ namespace halvane {
 // the stored fields win, else the password is derived.
 std::optional<EncryptionConfig> encryptionConfigOf(const StorageProfile &profile);
 
+// A copy of the profile that encrypts contents (V2 when asked, else V1) and names under the
+// password, with the derived key stored. Derives the key: blocks, so never on the UI thread.
+StorageProfile withEncryptionPassword(const StorageProfile &profile, const QString &password, bool v2 = false);
+
 } // namespace halvane

@@ -123,6 +123,18 @@ QFuture<EntryPage> OfflineFilesDatabase::queryEntriesPage(
     });
 }
 
+QFuture<QList<EntryRow>> OfflineFilesDatabase::rowsWithIds(const QStringList &ids)
+{
+    return m_worker->run([ids](QSqlDatabase &db) {
+        QList<EntryRow> rows;
+        for (const QString &id : ids) {
+            for (const QVariantMap &row : selectRows(db, QStringLiteral("SELECT * FROM entries WHERE id = ?"), { id }))
+                rows.append(EntryRow::fromMap(row));
+        }
+        return rows;
+    });
+}
+
 QFuture<QList<EntryRow>> OfflineFilesDatabase::removeOfflineEntries(
     const QList<EntryRow> &entries, const OfflineRemovalHooks &hooks)
 {

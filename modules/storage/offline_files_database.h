@@ -58,6 +58,8 @@ public:
     // below those folders; one page of 1000 or, without a page, every row. No dot-file filter.
     QFuture<EntryPage> queryEntriesPage(const ListingPageQuery &query, std::optional<int> page = std::nullopt,
         const std::optional<QStringList> &folderKeys = std::nullopt);
+    // Every row of these keys, wherever in the offline tree it sits.
+    QFuture<QList<EntryRow>> rowsWithIds(const QStringList &ids);
     // Removes the entries and everything below the folders among them, and deletes each local copy
     // that no remaining row uses. Gives every entry removed (the folders' contents included).
     QFuture<QList<EntryRow>> removeOfflineEntries(

@@ -130,6 +130,12 @@ void NotificationService::cancelLocalNotification(int id)
     m_shown.erase(it);
 }
 
+bool NotificationService::isShownOnServer(int id) const
+{
+    const auto it = m_shown.constFind(id);
+    return it != m_shown.constEnd() && it->serverId != 0;
+}
+
 void NotificationService::closeOnServer(uint serverId)
 {
     QDBusMessage call = methodCall("CloseNotification");

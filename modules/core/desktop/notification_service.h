@@ -33,6 +33,8 @@ public:
     void showProgressNotification(const QString &title, NotificationAction action, int id,
         const std::optional<QString> &body = std::nullopt);
     void cancelLocalNotification(int id);
+    // True once the service has answered for the notification of that id (a later show replaces it).
+    bool isShownOnServer(int id) const;
 
 Q_SIGNALS:
     void tapped(const QString &payload);

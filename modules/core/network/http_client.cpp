@@ -214,6 +214,8 @@ HttpResponse HttpClient::send(const HttpRequest &request, const HttpCallbacks &c
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    if (request.receiveBufferSize > 0)
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, request.receiveBufferSize);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);

@@ -52,6 +52,9 @@ struct HttpRequest
     bool followRedirects = false;
     // Sends no user-agent header of our own when false (the caller may set one in headers).
     bool addUserAgent = true;
+    // Bytes handed to the body sink at a time at most; 0 for libcurl's default. Large downloads
+    // ask for more, so fewer, larger writes reach the disk.
+    long receiveBufferSize = 0;
 };
 
 struct HttpResponse

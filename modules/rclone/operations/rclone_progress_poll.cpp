@@ -6,10 +6,11 @@
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_error.h"
 #include "rclone/daemon/rclone_log.h"
+#include "rclone/daemon/rclone_worker.h"
 #include "rclone/operations/rclone_progress_target.h"
 #include "rclone/operations/rclone_transfer_stats.h"
-#include "rclone/daemon/rclone_worker.h"
 
+#include <QDir>
 #include <QPointer>
 
 namespace halvane {
@@ -74,6 +75,9 @@ bool applyRcloneTransferStats(
     for (const RcloneTransferringStat &transfer : running) {
         for (const RclonePendingTransfer &item : pending) {
             if (item.displayName != transfer.name)
+                continue;
+            if (!item.sourceFs.isEmpty() && !transfer.srcFs.isEmpty()
+                && QDir::cleanPath(item.sourceFs) != QDir::cleanPath(transfer.srcFs))
                 continue;
             target.applyRcloneProgress(item.itemId, transfer.bytes);
             target.noteRcloneBatchActivity(item.batchId, now);

@@ -14,6 +14,9 @@ struct RclonePendingTransfer
     QString itemId;
     QString displayName; // matched against the name rclone reports
     QString batchId;
+    // When set, rclone's source of the transfer ("srcFs") must match too: same-named files from
+    // different folders are told apart by it.
+    QString sourceFs;
 };
 
 // What the statistics poll needs of the transfer queue; the transfer manager implements it.

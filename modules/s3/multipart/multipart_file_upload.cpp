@@ -63,22 +63,44 @@ bool shouldUploadMultipart(const StorageProfile &profile, qint64 plainSize)
 QString uploadFileMultipart(const S3Client &client, const QString &bucket, const QString &key,
     const QString &filePath, const MultipartFileUploadOptions &options)
 {
-    if (options.partSize <= 0 || options.partsInFlight <= 0)
-        throw StorageOperationError(QStringLiteral("Invalid multipart settings"));
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         throw StorageOperationError(QStringLiteral("Cannot open the file to upload: ") + file.errorString());
     const qint64 size = file.size();
     const qint64 mtimeMs = QFileInfo(filePath).lastModified().toMSecsSinceEpoch();
+    return uploadStreamMultipart(
+        client, bucket, key, [&file](char *data, qint64 max) { return file.read(data, max); }, size, mtimeMs,
+        options);
+}
+
+QString uploadStreamMultipart(const S3Client &client, const QString &bucket, const QString &key,
+    const MultipartBodySource &source, qint64 size, qint64 mtimeMs, const MultipartFileUploadOptions &options)
+{
+    if (options.partSize <= 0 || options.partsInFlight <= 0)
+        throw StorageOperationError(QStringLiteral("Invalid multipart settings"));
 
     S3Requester requester = client.makeRequester();
     requester.setContentMd5Enabled(options.contentMd5);
     const std::unique_ptr<S3ObjectUpload> upload = initS3ObjectUpload(client, requester, bucket, key,
         options.headers, options.onProgress, options.cancel, options.resumeParts);
     if (options.stateStore)
-        upload->setStateStore(options.stateStore, UploadSource { size, mtimeMs, options.partSize });
+        upload->setStateStore(options.stateStore, MultipartSource { size, mtimeMs, options.partSize });
     upload->setRetrySleeper(options.retrySleeper);
     upload->setPartTimeout(options.partTimeout);
+
+    // Exactly `length` bytes from the source, or fewer when it ends or fails early.
+    const auto readPart = [&source](qint64 length) {
+        QByteArray bytes(length, Qt::Uninitialized);
+        qint64 filled = 0;
+        while (filled < length) {
+            const qint64 got = source(bytes.data() + filled, length - filled);
+            if (got <= 0)
+                break;
+            filled += got;
+        }
+        bytes.truncate(filled);
+        return bytes;
+    };
 
     try {
         upload->startOrResumeMultipartUpload();
@@ -96,11 +118,11 @@ QString uploadFileMultipart(const S3Client &client, const QString &bucket, const
                 if (upload->halted())
                     break;
                 const qint64 length = std::min(options.partSize, size - offset);
-                QByteArray bytes = file.read(length);
+                QByteArray bytes = readPart(length);
                 if (bytes.size() != length) {
                     std::lock_guard lock(failureMutex);
-                    partFailure = std::make_exception_ptr(StorageOperationError(
-                        QStringLiteral("Reading the file to upload failed: ") + file.errorString()));
+                    partFailure = std::make_exception_ptr(
+                        StorageOperationError(QStringLiteral("Reading the content to upload failed")));
                     upload->stopSendingParts();
                     break;
                 }

@@ -2,10 +2,10 @@
 
 #include "core/network/http_client.h"
 #include "profiles/storage_profile.h"
+#include "s3/multipart/upload_state_store.h"
+#include "s3/replies/storage_operation_error.h"
 #include "s3/requests/retry_backoff.h"
 #include "s3/requests/s3_client.h"
-#include "s3/replies/storage_operation_error.h"
-#include "s3/multipart/upload_state_store.h"
 
 #include <QFuture>
 #include <QObject>
@@ -76,6 +76,14 @@ bool shouldUploadMultipart(const StorageProfile &profile, qint64 plainSize);
 // the same file to the same key continues it.
 QString uploadFileMultipart(const S3Client &client, const QString &bucket, const QString &key,
     const QString &filePath, const MultipartFileUploadOptions &options);
+
+// The same for content read from a source: it fills up to max bytes and returns the count, 0 at
+// the end, or -1 on failure. size is the number of bytes it yields; mtimeMs identifies the
+// content for a resume after a restart.
+using MultipartBodySource = std::function<qint64(char *data, qint64 max)>;
+QString uploadStreamMultipart(const S3Client &client, const QString &bucket, const QString &key,
+    const MultipartBodySource &source, qint64 size, qint64 mtimeMs,
+    const MultipartFileUploadOptions &options);
 
 // uploadFileMultipart as a job for the UI thread: start() runs it on the thread pool, progress
 // and the result arrive as queued signals.

@@ -79,7 +79,7 @@ std::unique_ptr<S3ObjectUpload> initS3ObjectUpload(const S3Client &client, const
         client, requester, bucket, key, headers, std::move(onProgress), cancelHandle, resumeParts);
 }
 
-void S3ObjectUpload::setStateStore(std::shared_ptr<UploadStateStore> store, UploadSource source)
+void S3ObjectUpload::setStateStore(std::shared_ptr<UploadStateStore> store, MultipartSource source)
 {
     m_store = std::move(store);
     m_source = source;

@@ -41,7 +41,7 @@ public:
     // store, only an upload this application started from the same source with the same headers
     // is continued; an unfinished upload of the key by another program is left alone. Call it
     // before startOrResumeMultipartUpload.
-    void setStateStore(std::shared_ptr<UploadStateStore> store, UploadSource source);
+    void setStateStore(std::shared_ptr<UploadStateStore> store, MultipartSource source);
     // The wait between attempts of a part (default: sleeps).
     void setRetrySleeper(RetrySleeper sleeper);
     // Limit of one part request; zero for none (a stalled transfer still ends it).
@@ -102,7 +102,7 @@ private:
     std::atomic_bool m_stopped = false;
 
     std::shared_ptr<UploadStateStore> m_store;
-    UploadSource m_source;
+    MultipartSource m_source;
     RetrySleeper m_sleeper = sleepFor;
     std::chrono::milliseconds m_partTimeout { 0 };
 

@@ -43,7 +43,7 @@ bool sameObjectHeaders(const HttpHeaders &a, const HttpHeaders &b)
     return normalised(a) == normalised(b);
 }
 
-bool UploadState::continues(const HttpHeaders &otherHeaders, const UploadSource &otherSource) const
+bool UploadState::continues(const HttpHeaders &otherHeaders, const MultipartSource &otherSource) const
 {
     return source == otherSource && sameObjectHeaders(headers, otherHeaders);
 }

@@ -12,13 +12,13 @@ namespace halvane {
 
 // What identifies the bytes of a resumable upload: an upload is continued only for the same
 // source file, cut into parts of the same size, with the same object headers.
-struct UploadSource
+struct MultipartSource
 {
     qint64 size = 0;
     qint64 mtimeMs = 0;
     qint64 partSize = 0;
 
-    bool operator==(const UploadSource &) const = default;
+    bool operator==(const MultipartSource &) const = default;
 };
 
 struct UploadStatePart
@@ -37,7 +37,7 @@ struct UploadState
     QString bucket;
     QString key;
     QString uploadId;
-    UploadSource source;
+    MultipartSource source;
     HttpHeaders headers; // of the initiate request: content type and metadata
     QMap<int, UploadStatePart> parts; // the parts the service confirmed
     qint64 createdMs = 0;
@@ -47,7 +47,7 @@ struct UploadState
     static std::optional<UploadState> fromJson(const QJsonObject &json);
 
     // Whether an upload started with these headers from this source may continue this one.
-    bool continues(const HttpHeaders &otherHeaders, const UploadSource &otherSource) const;
+    bool continues(const HttpHeaders &otherHeaders, const MultipartSource &otherSource) const;
 };
 
 // Header lists compared as object metadata: names without case, order ignored.

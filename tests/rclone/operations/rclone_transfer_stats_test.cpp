@@ -130,3 +130,15 @@ TEST(RcloneProgressPoll, MalformedStatisticsCountAsIdleAndChangeNothing)
         EXPECT_EQ(queue.speed, 1.0);
     }
 }
+
+TEST(RcloneProgressPoll, SameNamedFilesAreToldApartByTheirSourceFolder)
+{
+    FakeQueue queue;
+    RclonePendingTransfer first { "1", "photo.jpg", "b1", "/home/u/a" };
+    RclonePendingTransfer second { "2", "photo.jpg", "b1", "/home/u/b" };
+    queue.pending = { first, second };
+    EXPECT_TRUE(applyRcloneTransferStats(
+        snapshot("[]", R"({"speed":1,"eta":1,"transferring":[{"name":"photo.jpg","bytes":70,"srcFs":"/home/u/b/"}]})"),
+        queue, kNow));
+    EXPECT_EQ(queue.progress, (QMap<QString, qint64> { { "2", 70 } }));
+}

@@ -1,0 +1,202 @@
+// Runs transfers through the transfer manager, as the screens do, against any S3 endpoint:
+//   transfer_bench --endpoint URL --access-key K --secret-key S [--region R] --bucket B
+//                  [--password PW [--v2]] [--part-size BYTES] [--multipart-threshold BYTES]
+//                  (upload FILE_OR_FOLDER PREFIX | download PREFIX DIR)
+// With a password the content is encrypted (V1 unless --v2) and so are the names, as rclone's
+// crypt remote over the bucket root reads them. Exits non-zero when any item failed. The last
+// line gives MB/s, files/s and the peak resident memory.
+#include "browser/entry_paths.h"
+#include "common/s3_bench_target.h"
+#include "crypto/name_cipher.h"
+#include "profiles/endpoint_parser.h"
+#include "profiles/profile_encryption.h"
+#include "profiles/profile_state.h"
+#include "s3/requests/s3_client.h"
+#include "transfers/download_entry.h"
+#include "transfers/transfer_manager.h"
+#include "transfers/upload_queue.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFutureWatcher>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <exception>
+
+using namespace halvane;
+
+namespace {
+
+// Folder downloads run this many files at once.
+constexpr int kDownloadsAtOnce = 5;
+
+int usage()
+{
+    std::fprintf(stderr,
+        "usage: transfer_bench --endpoint URL --access-key K --secret-key S [--region R] --bucket B "
+        "[--password PW [--v2]] [--part-size BYTES] [--multipart-threshold BYTES] "
+        "(upload FILE_OR_FOLDER PREFIX | download PREFIX DIR)\n");
+    return 2;
+}
+
+template <typename T> void waitFor(const QFuture<T> &future)
+{
+    while (!future.isFinished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    QCoreApplication::processEvents();
+}
+
+struct Outcome
+{
+    qint64 bytes = 0;
+    qint64 files = 0;
+    qint64 failed = 0;
+};
+
+Outcome tally(const TransferManager &manager, TransferDirection direction)
+{
+    Outcome outcome;
+    for (const TransferItem &item : manager.activeTransfers()) {
+        if (item.direction != direction)
+            continue;
+        if (item.status == TransferQueueStatus::completed) {
+            ++outcome.files;
+            outcome.bytes += item.totalBytes.value_or(0);
+        } else {
+            ++outcome.failed;
+            std::fprintf(stderr, "failed: %s: %s\n", qPrintable(item.displayName),
+                qPrintable(item.error.value_or(QStringLiteral("not finished"))));
+        }
+    }
+    return outcome;
+}
+
+Outcome upload(TransferManager &manager, const StorageProfile &profile, const QString &source,
+    const QString &prefix)
+{
+    const QFileInfo info(source);
+    const QString batch = QStringLiteral("transferbnch");
+    QFuture<QString> run;
+    if (info.isDir()) {
+        enqueueFolderUploads(manager, { info.absoluteFilePath() }, batch, prefix);
+        run = runUploadQueue(manager, batch);
+    } else {
+        const QString folderKey = encryptPathForConfig(prefix, encryptionConfigOf(profile));
+        run = enqueueUploadSources(
+            manager, { UploadSource { info.absoluteFilePath(), info.fileName(), info.size(), folderKey } }, batch);
+    }
+    waitFor(run);
+    return tally(manager, TransferDirection::upload);
+}
+
+Outcome download(TransferManager &manager, const StorageProfile &profile, const QString &prefix, const QString &dir)
+{
+    const std::optional<EncryptionConfig> encryption = encryptionConfigOf(profile);
+    QString keyPrefix = encryptPathForConfig(prefix, encryption);
+    if (!keyPrefix.isEmpty() && !keyPrefix.endsWith(u'/'))
+        keyPrefix += u'/';
+    const S3Client client = S3Client::fromProfile(profile);
+    QList<DownloadSourceEntry> entries;
+    std::optional<QString> token;
+    do {
+        const S3ListObjectsPage page = client.listObjectsV2(profile.bucketName, keyPrefix, token, std::nullopt);
+        for (const S3ObjectInfo &object : page.objects) {
+            DownloadSourceEntry entry;
+            entry.key = object.key.value_or(QString());
+            entry.filePath = decryptPathForConfig(entry.key.mid(keyPrefix.size()), encryption);
+            entry.name = entry.filePath.section(u'/', -1);
+            entry.size = object.size;
+            entries.append(entry);
+        }
+        token = page.isTruncated ? page.nextContinuationToken : std::nullopt;
+    } while (token);
+
+    QList<QFuture<void>> running;
+    for (const DownloadSourceEntry &entry : entries) {
+        while (running.size() >= kDownloadsAtOnce) {
+            running.removeIf([](const QFuture<void> &f) { return f.isFinished(); });
+            if (running.size() >= kDownloadsAtOnce)
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        }
+        const QString target = joinLocalPath(dir, entry.filePath);
+        QDir().mkpath(QFileInfo(target).path());
+        DownloadToFileOptions options;
+        options.targetPath = target;
+        options.batchId = QStringLiteral("transferbnch");
+        running.append(downloadEntryToFile(manager, entry, options));
+    }
+    for (const QFuture<void> &future : running)
+        waitFor(future);
+    return tally(manager, TransferDirection::download);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Halvane"));
+    const QStringList args = app.arguments().mid(1);
+    bench::S3BenchTarget s3;
+    QString password;
+    bool v2 = false;
+    std::optional<qint64> partSize, multipartThreshold;
+    QStringList command;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (s3.take(args, i))
+            continue;
+        if (a == u"--password" && hasValue)
+            password = args[++i];
+        else if (a == u"--part-size" && hasValue)
+            partSize = args[++i].toLongLong();
+        else if (a == u"--multipart-threshold" && hasValue)
+            multipartThreshold = args[++i].toLongLong();
+        else if (a == u"--v2")
+            v2 = true;
+        else
+            command.append(a);
+    }
+    if (s3.endpoint.isEmpty() || s3.bucket.isEmpty() || command.size() != 3
+        || (command[0] != u"upload" && command[0] != u"download") || (v2 && password.isEmpty()))
+        return usage();
+
+    try {
+        StorageProfile profile(s3.bucket, s3.accessKey, s3.secretKey, s3.endpoint);
+        profile.region = s3.region;
+        profile.multipartPartSize = partSize;
+        profile.multipartStartThreshold = multipartThreshold;
+        profile = parseEndpointIntoProfile(profile);
+        if (!password.isEmpty())
+            profile = withEncryptionPassword(profile, password, v2);
+        ProfileState profiles;
+        profiles.setProfilesAndCurrent({ profile }, profile);
+        TransferManager manager(profiles, systemClock(), true);
+
+        QElapsedTimer timer;
+        timer.start();
+        const Outcome outcome = command[0] == u"upload"
+            ? upload(manager, profile, command[1], command[2])
+            : download(manager, profile, command[1], command[2]);
+        const double seconds = std::max(double(timer.nsecsElapsed()) / 1e9, 1e-9);
+        manager.disposeTransferManager();
+
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("%lld files, %lld bytes, %lld failed in %.2f s\n", qlonglong(outcome.files),
+            qlonglong(outcome.bytes), qlonglong(outcome.failed), seconds);
+        std::printf("%.2f MB/s, %.1f files/s, peak RSS %.1f MB\n", double(outcome.bytes) / 1e6 / seconds,
+            double(outcome.files) / seconds, double(usage.ru_maxrss) / 1024.0);
+        return outcome.failed == 0 && outcome.files > 0 ? 0 : 1;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "transfer_bench: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,131 @@
+#include "browser/folder_contents.h"
+
+#include "browser/entry_completion.h"
+#include "browser/entry_names.h"
+#include "browser/entry_paths.h"
+#include "browser/recursive_listings.h"
+#include "browser/storage_operations.h"
+#include "profiles/profile_options.h"
+#include "rclone/daemon/rclone_bridge.h"
+#include "rclone/operations/rclone_listing.h"
+
+namespace halvane {
+
+namespace {
+
+QString folderPrefix(const QString &key)
+{
+    return key.isEmpty() || key.endsWith(QLatin1Char('/')) ? key : key + QLatin1Char('/');
+}
+
+FileEntryPtr fileFromObject(const S3ObjectInfo &object, const QString &decrypted)
+{
+    FileEntry entry;
+    entry.id = *object.key;
+    entry.name = posixBasename(decrypted);
+    entry.filePath = decrypted;
+    entry.file_size = object.size;
+    entry.updated_at = object.lastModified;
+    entry.type = QStringLiteral("file");
+    if (!object.eTag.isEmpty())
+        entry.etag = object.eTag;
+    return makeFileEntry(std::move(entry));
+}
+
+FileEntryPtr fileFromRclone(const RcloneListEntry &item)
+{
+    FileEntry entry;
+    entry.id = item.key;
+    entry.name = item.name;
+    entry.filePath = item.path.isEmpty() ? item.key : item.path;
+    entry.file_size = item.size;
+    entry.updated_at = item.modified;
+    entry.type = QStringLiteral("file");
+    return makeFileEntry(std::move(entry));
+}
+
+QString rclonePathOf(const FileEntry &entry)
+{
+    QString path = entry.filePath.value_or(entry.id);
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+FileEntryList expandFoldersToFileEntries(StorageOperations &operations, const StorageProfile &profile,
+    const FileEntryList &entries, const std::optional<QString> &shareId)
+{
+    FileEntryList out;
+    const bool rclone = isRcloneProfile(profile);
+    for (const FileEntryPtr &entry : entries) {
+        if (!entry->isFolder()) {
+            out.append(entry);
+            continue;
+        }
+        if (rclone) {
+            const RcloneDirectoryListing listing
+                = readRcloneDirectory(getRcloneBridge(), false, *profile.rcloneRemoteName, rclonePathOf(*entry), true);
+            for (const RcloneListEntry &item : listing.entries)
+                out.append(fileFromRclone(item));
+            continue;
+        }
+        const QString prefix = folderPrefix(entry->id);
+        listObjectPagesRecursive(operations.clientFor(profile), profile.bucketName, prefix,
+            [&](const ObjectListingPage &page) {
+                for (const S3ObjectInfo &object : page.objects) {
+                    if (!object.key || *object.key == prefix)
+                        continue;
+                    const QString decrypted = decryptPathForProfile(*object.key, profile, shareId);
+                    if (decrypted.endsWith(QLatin1String("/.blank")) || decrypted.endsWith(QLatin1String("/.empty")))
+                        continue;
+                    out.append(fileFromObject(object, decrypted));
+                }
+                return true;
+            },
+            shareId);
+    }
+    return out;
+}
+
+StorageUsageStats computeFolderUsageStats(StorageOperations &operations, const StorageProfile &profile, const QString &prefix)
+{
+    qint64 bytes = 0;
+    qint64 files = 0;
+    QHash<QString, bool> folders;
+    if (isRcloneProfile(profile)) {
+        QString dir = prefix;
+        while (dir.endsWith(QLatin1Char('/')))
+            dir.chop(1);
+        const RcloneDirectoryListing listing = readRcloneDirectory(getRcloneBridge(), false, *profile.rcloneRemoteName, dir, true);
+        for (const RcloneListEntry &item : listing.entries) {
+            bytes += item.size.value_or(0);
+            ++files;
+            addParentFolderPaths(item.key, dir, folders);
+        }
+    } else {
+        const QString listed = folderPrefix(prefix);
+        listObjectPagesRecursive(operations.clientFor(profile), profile.bucketName, listed, [&](const ObjectListingPage &page) {
+            for (const S3ObjectInfo &object : page.objects) {
+                bytes += object.size.value_or(0);
+                ++files;
+                if (object.key)
+                    addParentFolderPaths(*object.key, listed.chopped(listed.isEmpty() ? 0 : 1), folders);
+            }
+            return true;
+        });
+    }
+    StorageUsageStats stats;
+    stats.usedBytes = bytes;
+    stats.versionsBytes = 0;
+    stats.deletedBytes = 0;
+    stats.totalBytes = 0;
+    stats.fileCount = files;
+    stats.folderCount = folders.size();
+    stats.versionsCount = 0;
+    stats.deletedCount = 0;
+    return stats;
+}
+
+} // namespace halvane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "transfers/transfer_item.h"
+
+#include <QFuture>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace halvane {
+
+class TransferManager;
+class UploadStateStore;
+
+// Where a worker's upload reports to and how it learns of a cancel.
+struct UploadWorkerContext
+{
+    // Receives item copies: at most one per 150 ms while it runs.
+    std::function<void(const TransferItem &)> sendUpdate;
+    // The cancel poll, run on every progress report.
+    std::function<void()> pollCancel;
+    CancelToken cancel;
+    std::shared_ptr<UploadStateStore> stateStore;
+};
+
+// The upload of one queued item inside its worker: rclone copy or the S3 upload, then the item's
+// final state (completed, canceled or error with the user text). Blocks.
+void uploadTransferItem(
+    TransferItem &item, const StorageProfile &profile, const UploadWorkerContext &context);
+
+// An upload started at once from the UI thread, outside the queue. The future gives the final
+// item, or fails with the upload's failure.
+struct ImmediateUpload
+{
+    std::optional<QString> filePath;
+    // A stream: its bytes in memory.
+    std::optional<QByteArray> bytes;
+    QString remotePath; // plain; encrypted here when the profile encrypts names
+    QString batchId;
+    bool force = false;
+    std::optional<QString> nameHint;
+    FileTransferType type = FileTransferType::upload;
+    bool registerTransfer = true;
+    std::optional<double> modTimeSeconds; // for streams
+};
+QFuture<TransferItem> uploadFileImmediately(TransferManager &manager, const ImmediateUpload &upload);
+
+} // namespace halvane
