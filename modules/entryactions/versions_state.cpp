@@ -90,20 +90,19 @@ QFuture<void> VersionsState::load()
         QList<ObjectVersionInfo> versions;
         std::optional<QString> error;
     };
-    whenFinished(
-        QtConcurrent::run([lister = m_lister, profile = m_profile, key = m_key] {
-            Loaded loaded;
-            try {
-                // Decrypting the name may derive keys: not on the UI thread.
-                loaded.name = posixBasename(decryptPathForProfile(key, profile));
-                loaded.versions = lister(profile, key);
-            } catch (const StorageOperationError &error) {
-                loaded.error = error.message();
-            } catch (const std::exception &error) {
-                loaded.error = QString::fromUtf8(error.what());
-            }
-            return loaded;
-        }),
+    whenFinished(QtConcurrent::run([lister = m_lister, profile = m_profile, key = m_key] {
+        Loaded loaded;
+        try {
+            // Decrypting the name may derive keys: not on the UI thread.
+            loaded.name = posixBasename(decryptPathForProfile(key, profile));
+            loaded.versions = lister(profile, key);
+        } catch (const StorageOperationError &error) {
+            loaded.error = error.message();
+        } catch (const std::exception &error) {
+            loaded.error = QString::fromUtf8(error.what());
+        }
+        return loaded;
+    }),
         this, [this, promise](const Loaded &loaded) {
             if (loaded.error) {
                 m_error = DisplayError(cleanVersionsErrorText(*loaded.error));

@@ -29,7 +29,7 @@ EntryProperties sampleFileProperties()
     props.isImage = true;
     props.offersEncryptionInfo = true;
     props.propertiesText
-        = QStringLiteral("Folder: photos/2024/\nETag: 9b2cf535f27731c974343645a3985328\n"
+        = QStringLiteral("Folder: photos/2024\nETag: 9b2cf535f27731c974343645a3985328\n"
                          "Raw size: 2483120B (2.48 MB)\nUploaded:\u00A0Tue, 12 Mar 2024 09:41:07\n"
                          "Modified:\u00A0\u00A0Mon, 11 Mar 2024 18:02:55\n");
     props.headersText = QStringLiteral("content-type: image/jpeg\nx-amz-meta-camera: X-T3\n");

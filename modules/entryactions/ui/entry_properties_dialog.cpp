@@ -114,10 +114,6 @@ EntryPropertiesDialog::EntryPropertiesDialog(EntryProperties properties, QWidget
     layout->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
-    if (m_properties.isImage) {
-        m_exif = iconButton(QStringLiteral("exif"), QStringLiteral("Show EXIF"), this);
-        actions->addWidget(m_exif);
-    }
     if (m_properties.isFolder) {
         m_stats = new QPushButton(QStringLiteral("Stats"), this);
         connect(m_stats, &QPushButton::clicked, this, [this] {

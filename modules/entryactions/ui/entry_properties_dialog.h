@@ -25,7 +25,6 @@ public:
     QWidget *encryptedNameTag() const { return m_tag; }
     QToolButton *encryptionButton() const { return m_encryption; }
     QPushButton *statsButton() const { return m_stats; }
-    QToolButton *exifButton() const { return m_exif; }
 
     // min(450, 0.9 of the available width).
     static int dialogWidth(int availableWidth);
@@ -43,7 +42,6 @@ private:
     QWidget *m_tag = nullptr;
     QToolButton *m_encryption = nullptr;
     QPushButton *m_stats = nullptr;
-    QToolButton *m_exif = nullptr;
 };
 
 // The "Properties" action: shows "Loading..." while the texts are gathered on a worker, then

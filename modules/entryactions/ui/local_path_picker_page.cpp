@@ -181,7 +181,8 @@ public:
 QToolButton *barButton(const QString &icon, const QString &tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(icon == QLatin1String("back") ? svgIcon(icon) : entryActionIcon(icon));
+    button->setIcon(icon == QLatin1String("back") || icon == QLatin1String("clear") ? svgIcon(icon)
+                                                                                    : entryActionIcon(icon));
     button->setIconSize(QSize(22, 22));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
@@ -217,7 +218,7 @@ LocalPathPickerPage::LocalPathPickerPage(
     m_crumbLayout->setSpacing(2);
     crumbScroll->setWidget(m_crumbs);
     barLayout->addWidget(crumbScroll, 1);
-    m_deselect = barButton(QStringLiteral("delete"), QStringLiteral("Deselect all"), bar);
+    m_deselect = barButton(QStringLiteral("clear"), QStringLiteral("Deselect all"), bar);
     m_finish = barButton(QStringLiteral("check"), QStringLiteral("Finish selection"), bar);
     barLayout->addWidget(m_deselect);
     barLayout->addWidget(m_finish);

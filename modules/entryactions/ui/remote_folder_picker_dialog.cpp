@@ -115,6 +115,7 @@ RemoteFolderPickerDialog::RemoteFolderPickerDialog(
     , m_model(new FolderTreeModel(std::move(services), this))
 {
     setWindowTitle(title);
+    setMinimumSize(420, 420);
     resize(500, 500);
     auto *layout = new QVBoxLayout(this);
     auto *heading = new QLabel(title, this);

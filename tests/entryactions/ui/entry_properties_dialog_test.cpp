@@ -37,14 +37,12 @@ TEST(EntryPropertiesDialog, OffersTheActionsThatFitTheEntry)
         const char *type;
         bool encrypted;
         bool nameEncrypted;
-        bool stats, exif, encryption;
+        bool stats, encryption;
     };
-    for (const Case &c : { Case { "folder", true, false, true, false, false },
-             Case { "image", false, false, false, true, false },
-             Case { "file", true, true, false, false, true } }) {
+    for (const Case &c : { Case { "folder", true, false, true, false },
+             Case { "image", false, false, false, false }, Case { "file", true, true, false, true } }) {
         EntryPropertiesDialog dialog(propertiesOf(QString::fromLatin1(c.type), c.encrypted, c.nameEncrypted));
         EXPECT_EQ(dialog.statsButton() != nullptr, c.stats) << c.type;
-        EXPECT_EQ(dialog.exifButton() != nullptr, c.exif) << c.type;
         EXPECT_EQ(dialog.encryptionButton() != nullptr, c.encryption) << c.type;
         EXPECT_EQ(dialog.encryptedNameTag() != nullptr, c.nameEncrypted) << c.type;
         EXPECT_EQ(dialog.headersLabel(), nullptr);
