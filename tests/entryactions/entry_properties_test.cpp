@@ -1,5 +1,6 @@
 // The properties texts of objects stored on s3rver.
 #include "entryactions/entry_properties.h"
+#include "entryactions/folder_usage.h"
 
 #include "../browser/browser_test_util.h"
 #include "browser/entry_completion.h"
@@ -153,6 +154,16 @@ TEST_F(EntryPropertiesTest, EncryptionInfoOfShortPlainAndWrongKeyObjects)
     EXPECT_TRUE(wrongKey.propertiesText.endsWith(
         QStringLiteral("\nHash error: Invalid encryption key, can't unwrap CEK.")))
         << wrongKey.propertiesText.toStdString();
+}
+
+TEST_F(EntryPropertiesTest, FolderStatsCountBelowTheFolder)
+{
+    for (const auto &[key, size] : QList<std::pair<QString, int>> { { QStringLiteral("docs/"), 0 },
+             { QStringLiteral("docs/a.txt"), 10 }, { QStringLiteral("docs/sub/b.txt"), 1490 },
+             { QStringLiteral("docs/sub/deep/"), 0 }, { QStringLiteral("other.txt"), 7 } })
+        client().putObject(bucket, key, QByteArray(size, 'x'));
+    const StorageUsageStats stats = computeFolderUsageStats(client(), bucket, QStringLiteral("docs/"));
+    EXPECT_EQ(folderStatsText(stats).toStdString(), "2 files and 2 directories taking 1.50 KB (1500B)");
 }
 
 TEST(EntryPropertiesFailureText, NamesKeyStatusAndReason)
