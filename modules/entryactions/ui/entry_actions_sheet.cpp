@@ -178,7 +178,7 @@ EntryActionsSheet::EntryActionsSheet(
     layout->setContentsMargins(0, 0, 0, 10);
     layout->setSpacing(0);
     auto *header = new QLabel(selectionTitle(entries), this);
-    header->setContentsMargins(15, 15, 15, 15);
+    header->setMargin(15);
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
@@ -262,7 +262,7 @@ DeleteAllVersionsDialog::DeleteAllVersionsDialog(const FileEntryList &entries, Q
     layout->addLayout(titleRow);
     auto *message = new QLabel(messageFor(entries.size()), this);
     message->setWordWrap(true);
-    message->setContentsMargins(20, 20, 20, 20);
+    message->setMargin(20);
     layout->addWidget(message);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
