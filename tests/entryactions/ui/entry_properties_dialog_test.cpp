@@ -104,3 +104,66 @@ TEST(EntryActionsSheet, ObjectsDeleteTexts)
 }
 
 } // namespace
+
+#include "entryactions/ui/remote_folder_picker_dialog.h"
+#include "shell/ui/feedback/confirm_dialog.h"
+
+#include <QCoreApplication>
+#include <QTreeView>
+
+namespace {
+
+void settle(const std::function<bool()> &done)
+{
+    for (int i = 0; i < 500 && !done(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST(RemoteFolderPickerDialog, ConfirmedNodeGivesItsRclonePath)
+{
+    FolderTreeServices services;
+    services.ensureRemote
+        = [](const StorageProfile &) { return QtFuture::makeReadyFuture(QStringLiteral("unused:")); };
+    services.listFolders = [](const QString &remote, const QString &directory) {
+        QList<FileEntryPtr> folders;
+        if (remote == QLatin1String("box")) {
+            auto entry = makeFileEntry();
+            entry->id = directory.isEmpty() ? QStringLiteral("photos") : directory + QStringLiteral("/2024");
+            entry->filePath = entry->id;
+            entry->name = entry->id.section(QLatin1Char('/'), -1);
+            entry->type = QStringLiteral("folder");
+            folders.append(entry);
+        }
+        return QtFuture::makeReadyFuture(folders);
+    };
+    StorageProfile box;
+    box.rcloneRemoteName = QStringLiteral("box");
+    RemoteFolderPickerDialog dialog(QStringLiteral("Select source path"), services);
+    dialog.setProfiles({ box });
+    const QModelIndex root = dialog.model()->index(0, 0);
+    dialog.tree()->expand(root);
+    settle([&] { return dialog.model()->rowCount(root) == 1; });
+    const QModelIndex photos = dialog.model()->index(0, 0, root);
+    dialog.tree()->expand(photos);
+    settle([&] { return dialog.model()->rowCount(photos) == 1; });
+    const QModelIndex year = dialog.model()->index(0, 0, photos);
+
+    // Cancelling the confirmation picks nothing; confirming closes with the path.
+    dialog.confirmSelection(year);
+    settle([] { return openConfirmDialog() != nullptr; });
+    ASSERT_TRUE(openConfirmDialog());
+    openConfirmDialog()->reject();
+    settle([] { return openConfirmDialog() == nullptr; });
+    EXPECT_FALSE(dialog.selection());
+
+    const QFuture<void> confirmed = dialog.confirmSelection(year);
+    settle([] { return openConfirmDialog() != nullptr; });
+    ASSERT_TRUE(openConfirmDialog());
+    openConfirmDialog()->confirmButton()->click();
+    settle([&] { return confirmed.isFinished(); });
+    ASSERT_TRUE(dialog.selection());
+    EXPECT_EQ(dialog.selection()->path, QStringLiteral("box:photos/2024"));
+    EXPECT_EQ(dialog.selection()->profile.rcloneRemoteName, QStringLiteral("box"));
+}
+
+} // namespace
