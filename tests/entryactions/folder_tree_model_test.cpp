@@ -1,5 +1,6 @@
 // The remote folder tree over real rclone remotes (alias remotes on temporary folders).
 #include "entryactions/folder_tree_model.h"
+#include "entryactions/ui/entry_actions_sheet.h"
 
 #include "../browser/browser_test_util.h"
 #include "rclone/daemon/rclone_bridge.h"
@@ -145,6 +146,18 @@ TEST_F(FolderTreeRcloneTest, FailedListingShowsOnTheNodeAndKeepsItUnlisted)
     EXPECT_TRUE(
         root.data(FolderTreeModel::SubtitleRole).toString().startsWith(QStringLiteral("Listing failed: ")))
         << root.data(FolderTreeModel::SubtitleRole).toString().toStdString();
+}
+
+TEST_F(FolderTreeRcloneTest, ShareFlagFollowsTheRemotesPublicLinkFeature)
+{
+    // A local folder has no public links; rclone says so in its features.
+    const QJsonObject features = rcloneFsInfo(getRcloneBridge(), QStringLiteral("box"))
+                                     .reply.value(QStringLiteral("Features"))
+                                     .toObject();
+    ASSERT_TRUE(features.contains(QStringLiteral("PublicLink")));
+    EXPECT_EQ(waitFor(rcloneShareFlag(QStringLiteral("box"))),
+        features.value(QStringLiteral("PublicLink")).toBool());
+    EXPECT_FALSE(waitFor(rcloneShareFlag(QStringLiteral("box"))));
 }
 
 } // namespace

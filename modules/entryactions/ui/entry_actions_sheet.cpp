@@ -277,6 +277,16 @@ DeleteAllVersionsDialog::DeleteAllVersionsDialog(const FileEntryList &entries, Q
     setFixedWidth(std::min(450, int(available * 0.9)));
 }
 
+QFuture<bool> rcloneShareFlag(const QString &remoteName)
+{
+    return runInRcloneWorker([remoteName] {
+        const QJsonObject features
+            = rcloneFsInfo(getRcloneBridge(), remoteName).reply.value(QStringLiteral("Features")).toObject();
+        const QJsonValue link = features.value(QStringLiteral("PublicLink"));
+        return !(link.isBool() && !link.toBool());
+    });
+}
+
 QFuture<QList<DriveContextAction>> entryActionsFor(const FileEntryList &entries,
     const std::optional<StorageProfile> &profile, const ListingPageSource &page, bool hidePreviewActions)
 {
@@ -298,12 +308,7 @@ QFuture<QList<DriveContextAction>> entryActionsFor(const FileEntryList &entries,
         && (!profile->managedUserId || profile->managedUserId->isEmpty()) && entries.size() == 1;
     if (!askRemote)
         return QtFuture::makeReadyFuture(decide(true));
-    return runInRcloneWorker([remote = *profile->rcloneRemoteName] {
-        const QJsonObject features
-            = rcloneFsInfo(getRcloneBridge(), remote).reply.value(QStringLiteral("Features")).toObject();
-        const QJsonValue link = features.value(QStringLiteral("PublicLink"));
-        return !(link.isBool() && !link.toBool());
-    }).then(decide);
+    return rcloneShareFlag(*profile->rcloneRemoteName).then(decide);
 }
 
 QFuture<void> showEntryActions(EntryActionRequest request, bool hidePreviewActions)

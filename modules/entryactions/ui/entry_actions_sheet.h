@@ -76,6 +76,9 @@ private:
     QPushButton *m_delete;
 };
 
+// Whether the remote offers public links: false only when its features say "PublicLink": false.
+QFuture<bool> rcloneShareFlag(const QString &remoteName);
+
 // The offered actions of a page for the entries; the rclone share flag comes from the remote's
 // features ("operations/fsinfo") for a single entry of an rclone profile.
 QFuture<QList<DriveContextAction>> entryActionsFor(const FileEntryList &entries,

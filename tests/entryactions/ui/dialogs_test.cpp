@@ -1,4 +1,4 @@
-// What the properties dialog offers for folders, pictures and encrypted files.
+// The properties dialog, the entry action sheet, Objects delete and the folder picker dialog.
 #include "entryactions/ui/entry_properties_dialog.h"
 
 #include <QLabel>
