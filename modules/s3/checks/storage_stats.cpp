@@ -90,11 +90,20 @@ StorageUsageStats computeVersionedUsageStats(
 StorageUsageStats computeBucketUsageStats(
     const S3Client &client, const QString &bucket, const std::optional<CancelToken> &cancel)
 {
+    return computePrefixUsageStats(client, bucket, QString(), cancel);
+}
+
+StorageUsageStats computePrefixUsageStats(const S3Client &client, const QString &bucket,
+    const QString &prefix, const std::optional<CancelToken> &cancel)
+{
     qint64 usedBytes = 0;
     qint64 fileCount = 0;
     QSet<QString> folders;
-    for (const S3ObjectInfo &object : client.listAllObjects(bucket, QString(), std::nullopt, cancel)) {
-        QString key = object.key.value_or(QString());
+    for (const S3ObjectInfo &object : client.listAllObjects(bucket, prefix, std::nullopt, cancel)) {
+        QString key = object.key.value_or(QString()).mid(prefix.size());
+        // The folder's own marker is neither a file nor a folder below it.
+        if (!prefix.isEmpty() && key.isEmpty())
+            continue;
         const bool isFolderMarker = key.endsWith(QLatin1Char('/'));
         if (isFolderMarker) {
             key.chop(1);

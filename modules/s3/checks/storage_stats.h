@@ -37,6 +37,9 @@ StorageUsageStats computeVersionedUsageStats(
 // The current objects only: bytes, files and distinct folders. Blocks.
 StorageUsageStats computeBucketUsageStats(
     const S3Client &client, const QString &bucket, const std::optional<CancelToken> &cancel = std::nullopt);
+// The same for the objects under a key prefix; folders are counted below it.
+StorageUsageStats computePrefixUsageStats(const S3Client &client, const QString &bucket, const QString &prefix,
+    const std::optional<CancelToken> &cancel = std::nullopt);
 // The usage fields of the profile set from the statistics, fetched at that time.
 StorageProfile withStorageUsage(
     const StorageProfile &profile, const StorageUsageStats &stats, qint64 fetchedAtSeconds);

@@ -75,7 +75,12 @@ QByteArray readResource(const QString &path)
 
 QIcon svgIcon(const QString &name, const QColor &color)
 {
-    QByteArray svg = readResource(QStringLiteral(":/icons/shell/") + name + QStringLiteral(".svg"));
+    return svgTintedIcon(QStringLiteral(":/icons/shell/") + name + QStringLiteral(".svg"), color);
+}
+
+QIcon svgTintedIcon(const QString &path, const QColor &color)
+{
+    QByteArray svg = readResource(path);
     const QColor fill = color.isValid() ? color : QApplication::palette().color(QPalette::WindowText);
     svg.replace("currentColor", fill.name(QColor::HexRgb).toLatin1());
     return QIcon(new SvgIconEngine(svg));

@@ -9,6 +9,8 @@ namespace halvane {
 // One of the shell's SVG icons (":/icons/shell/<name>.svg"), drawn in the colour at any size and
 // scale factor. The palette's text colour when none is given.
 QIcon svgIcon(const QString &name, const QColor &color = QColor());
+// Any SVG resource drawing in "currentColor", tinted like svgIcon (modules keep their own icons).
+QIcon svgTintedIcon(const QString &path, const QColor &color = QColor());
 // Any SVG resource or file, drawn as it is.
 QIcon svgFileIcon(const QString &path);
 
