@@ -84,7 +84,7 @@ void prepareAppDirectories()
     makeFolder(fileCacheFolder());
     makeFolder(previewFolder());
     try {
-        emptyFolderWithoutFollowingLinks(previewFolder());
+        emptyFolderWithoutFollowingLinks(previewFolder(), kPreviewUploadPendingMarker);
     } catch (const PrivateFolderError &error) {
         throw AppDirectoryError(error.message());
     }

@@ -31,5 +31,7 @@ QString thumbnailCacheFolder(const QString &name = {});
 QString fileCacheFolder(const QString &name = {});
 // Emptied at every start.
 QString previewFolder(const QString &name = {});
+// Marks a folder of the preview folder whose copy holds edits not uploaded yet: start-up keeps it.
+inline constexpr char kPreviewUploadPendingMarker[] = ".upload-pending";
 
 } // namespace halvane

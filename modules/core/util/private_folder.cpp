@@ -84,7 +84,7 @@ std::vector<QByteArray> entryNames(int folderFd, const QString &shown)
     return names;
 }
 
-void emptyAt(int folderFd, const QString &shown, int depth)
+void emptyAt(int folderFd, const QString &shown, int depth, const QByteArray &keepMarker = {})
 {
     if (depth > maxEmptyDepth)
         throw PrivateFolderError(QStringLiteral("Unable to delete %1: nested too deep").arg(shown));
@@ -98,6 +98,10 @@ void emptyAt(int folderFd, const QString &shown, int depth)
                 ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (child.get() < 0)
                 throw PrivateFolderError(systemError(QStringLiteral("Unable to delete"), entryShown));
+            struct stat marker {};
+            if (!keepMarker.isEmpty() && ::fstatat(child.get(), keepMarker.constData(), &marker, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG(marker.st_mode))
+                continue;
             emptyAt(child.get(), entryShown, depth + 1);
         }
         if (::unlinkat(folderFd, name.constData(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) != 0)
@@ -143,13 +147,13 @@ void ensurePrivateFolder(const QString &path)
         throw PrivateFolderError(systemError(QStringLiteral("Unable to protect folder"), clean));
 }
 
-void emptyFolderWithoutFollowingLinks(const QString &path)
+void emptyFolderWithoutFollowingLinks(const QString &path, const QByteArray &keepMarker)
 {
     const Descriptor folder(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.get() < 0)
         throw PrivateFolderError(systemError(QStringLiteral("Unable to open folder"), path));
-    emptyAt(folder.get(), path, 0);
+    emptyAt(folder.get(), path, 0, keepMarker);
 }
 
 void ensurePrivateFile(const QString &path)

@@ -27,8 +27,9 @@ private:
 void ensurePrivateFolder(const QString &path);
 
 // Removes every entry of the folder. Links are removed themselves, never followed, so nothing
-// outside the folder is touched; the folder itself must not be a link.
-void emptyFolderWithoutFollowingLinks(const QString &path);
+// outside the folder is touched; the folder itself must not be a link. A folder directly inside
+// it that holds a regular file named keepMarker is kept whole.
+void emptyFolderWithoutFollowingLinks(const QString &path, const QByteArray &keepMarker = {});
 
 // Makes the file when missing (empty, 0600) or limits an existing one to its owner, never through
 // a link; for files that another library opens by name, such as databases (SQLite gives its

@@ -144,7 +144,21 @@ QFuture<bool> openEntryWithSystem(const OpenWithSystemServices &services, const 
                     if (!current || transferProfileIdentity(*current) != profileId)
                         return QStringLiteral("Changes to %1 were not uploaded: switch back to the storage it was opened from.")
                             .arg(source.name);
-                    enqueueUploadSources(*transfers, { source });
+                    // Until the upload is stored the copy holds the only edit: start-up keeps its folder.
+                    const QString marker = QFileInfo(*source.localPath).absoluteDir().filePath(
+                        QString::fromLatin1(kPreviewUploadPendingMarker));
+                    QFile(marker).open(QIODevice::WriteOnly);
+                    enqueueUploadSources(*transfers, { source }).then(transfers.data(), [transfers, source, marker](const QString &) {
+                        if (!transfers)
+                            return;
+                        for (const TransferItem &item : transfers->activeTransfers()) {
+                            if (item.localPath == source.localPath && item.transferType == FileTransferType::upload
+                                && item.status == TransferQueueStatus::completed) {
+                                QFile::remove(marker);
+                                return;
+                            }
+                        }
+                    });
                     return std::nullopt;
                 };
                 watch.onRefused = [services](const QString &message) { toast(services, message); };

@@ -106,3 +106,18 @@ TEST(AppDirectories, ABlockedCacheRootIsReplacedAndAnUnusableOneIsAnError)
     qputenv("XDG_CACHE_HOME", cacheHome);
     EXPECT_NO_THROW(prepareAppDirectories());
 }
+
+TEST(AppDirectories, APreviewCopyWithEditsNotUploadedSurvivesTheStart)
+{
+    prepareAppDirectories();
+    test::writeFile(previewFolder(QStringLiteral("a1b2/notes.txt")), "unsent edit");
+    test::writeFile(previewFolder(QStringLiteral("a1b2/") + QString::fromLatin1(kPreviewUploadPendingMarker)), "");
+    test::writeFile(previewFolder(QStringLiteral("c3d4/done.txt")), "uploaded");
+    // A marker that is a link or a folder keeps nothing.
+    ASSERT_TRUE(QDir().mkpath(previewFolder(QStringLiteral("e5f6/") + QString::fromLatin1(kPreviewUploadPendingMarker))));
+
+    prepareAppDirectories();
+    EXPECT_EQ(test::readFile(previewFolder(QStringLiteral("a1b2/notes.txt"))), QByteArray("unsent edit"));
+    EXPECT_FALSE(QFileInfo::exists(previewFolder(QStringLiteral("c3d4"))));
+    EXPECT_FALSE(QFileInfo::exists(previewFolder(QStringLiteral("e5f6"))));
+}

@@ -98,6 +98,9 @@ TEST_F(OpenWithSystem, TheFetchedCopyIsOpenedAndItsSavesGoBackToTheKey)
     QTest::qWait(20);
     runProcess(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("printf 'edited\\n' >> '%1'").arg(copy) });
     EXPECT_TRUE(QTest::qWaitFor([&] { return remote(QStringLiteral("docs/notes.txt")) == "remote text\nedited\n"; }, 20000));
+    // Stored: nothing keeps the copy past the next start any more.
+    const QString marker = QFileInfo(copy).absoluteDir().filePath(QString::fromLatin1(kPreviewUploadPendingMarker));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(marker); }, 20000));
 
     // After a switch to another profile an edit is refused with a message, not sent there.
     StorageProfile other = profile;
@@ -107,6 +110,7 @@ TEST_F(OpenWithSystem, TheFetchedCopyIsOpenedAndItsSavesGoBackToTheKey)
     runProcess(QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("printf 'more\\n' >> '%1'").arg(copy) });
     EXPECT_TRUE(QTest::qWaitFor([&] { return !toasts.isEmpty(); }, 20000));
     EXPECT_TRUE(toasts.last().contains(QStringLiteral("switch back"))) << toasts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFile::exists(marker));
     EXPECT_TRUE(directClient().listAllObjects(other.bucketName, QString()).isEmpty());
     EXPECT_EQ(remote(QStringLiteral("docs/notes.txt")), QByteArray("remote text\nedited\n"));
 }
