@@ -6,7 +6,7 @@
 #include "core/logging/crash_reporter.h"
 #include "core/desktop/single_instance.h"
 #include "core/startup/startup_arguments.h"
-#include "shell/ui/root_window.h"
+#include "shell/ui/window/root_window.h"
 
 #include <QApplication>
 

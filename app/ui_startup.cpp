@@ -26,14 +26,19 @@
 #include "core/network/trusted_ca_context.h"
 #include "core/ui/desktop_shell.h"
 #include "core/ui/lifecycle_observer_binding.h"
-#include "core/ui/theme.h"
 #include "core/ui/update_notice_overlay.h"
 #include "core/update/update_notice.h"
 #include "core/update/update_notice_box.h"
 #include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
 #include "rclone/mounts/mount_drive.h"
-#include "shell/ui/root_window.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/routing/app_links.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/window/app_theme.h"
+#include "shell/ui/window/root_window.h"
+#include "shell/ui/feedback/toasts.h"
+#include "app_screens.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -199,15 +204,42 @@ StartupSequence buildUiStartupSequence(AppContext &context)
     }));
 
     sequence.append(step(QStringLiteral("root screen"), false, [&context] {
-        applyTheme(context.settings->themeMode());
+        applyAppTheme(context.settings->themeMode());
         context.rootWindow = std::make_unique<RootWindow>();
+        registerAppRoutes(context.rootWindow->routes());
+        AppRouter *router = context.rootWindow->router();
+        context.rootWindow->setNavigationListener([&context] {
+            if (context.appLock)
+                context.appLock->noteRouteChange();
+        });
+        // The theme follows the setting, and the desktop's scheme while the setting is "system".
+        QObject::connect(context.settings, &AppSettings::changed, context.rootWindow.get(),
+            [settings = context.settings, mode = context.settings->themeMode()]() mutable {
+                if (settings->themeMode() == mode)
+                    return;
+                mode = settings->themeMode();
+                applyAppTheme(mode);
+            });
+        new DesktopColorSchemeWatcher(
+            [settings = context.settings] { return settings->themeMode(); }, context.rootWindow.get());
         DesktopShell::Hooks shellHooks;
         shellHooks.startDriveMount = [&context] { (void)startDriveMount(*context.settings, std::nullopt); };
         shellHooks.stopDriveMount = [] { (void)unmountCurrentDrive(); };
         shellHooks.stopDriveMountForQuit = [] { return stopDriveMount(); };
         shellHooks.clearMountCache = [] { (void)QtConcurrent::run(forgetMountDirectoryCache); };
+        shellHooks.showErrorToast = [](const QString &text) { showErrorToast(text); };
+        shellHooks.showWarningToast = [](const QString &text) { showWarningToast(text); };
+        shellHooks.currentLocation = [router] { return router->currentLocation(); };
+        shellHooks.navigate = [router](const QString &route) { navigateToSection(*router, route); };
+        shellHooks.openLink = [router](const QString &link) { (void)routeAppLink(*router, link); };
+        shellHooks.openTransfersPanel = [] {
+            if (halvane::shellHooks().openTransfersPanel)
+                halvane::shellHooks().openTransfersPanel();
+        };
         context.desktopShell = std::make_unique<DesktopShell>(
             context.rootWindow.get(), context.appLock.get(), std::move(shellHooks), appVersion());
+        halvane::shellHooks().quitApplication = [&context] { context.desktopShell->quitApplication(); };
+        router->go(QStringLiteral("/"));
         QStringList arguments = context.commandLineArguments.mid(1);
         LifecycleHooks lifecycleHooks;
         lifecycleHooks.appLockCheck = [&context] { context.appLock->appLockScreen(); };

@@ -41,3 +41,51 @@ function(halvane_test name)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
 endfunction()
+
+# halvane_screens(TARGET [ROUTES function] [SCENES function])
+# A module's screens, declared in its own CMakeLists.txt: ROUTES names its
+# `void function(halvane::RouteTable &)` that registers its pages, SCENES its
+# `void function(halvane::ScreenshotScenes &)` for scripts/screenshots. The app links TARGET and
+# calls every ROUTES function at start-up; the screenshot tool calls every SCENES function.
+function(halvane_screens target)
+  cmake_parse_arguments(ARG "" "ROUTES;SCENES" "" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY HALVANE_SCREEN_TARGETS ${target})
+  if(ARG_ROUTES)
+    set_property(GLOBAL APPEND PROPERTY HALVANE_ROUTE_FUNCTIONS ${ARG_ROUTES})
+  endif()
+  if(ARG_SCENES)
+    set_property(GLOBAL APPEND PROPERTY HALVANE_SCENE_FUNCTIONS ${ARG_SCENES})
+  endif()
+endfunction()
+
+# halvane_write_screen_calls(FILE kind)
+# Writes a source defining halvane::registerApp<kind>() that calls each module's declared
+# functions of that kind (Routes: RouteTable, ScreenshotScenes: ScreenshotScenes), in module order.
+function(halvane_write_screen_calls file kind)
+  if(kind STREQUAL "Routes")
+    get_property(functions GLOBAL PROPERTY HALVANE_ROUTE_FUNCTIONS)
+    set(type RouteTable)
+  else()
+    get_property(functions GLOBAL PROPERTY HALVANE_SCENE_FUNCTIONS)
+    set(type ScreenshotScenes)
+  endif()
+  set(declarations "")
+  set(calls "")
+  foreach(function IN LISTS functions)
+    string(APPEND declarations "void ${function}(${type} &);\n")
+    string(APPEND calls "    ${function}(registry);\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${file} @ONLY CONTENT
+"// Written by CMake from each module's halvane_screens() call.
+#include \"app_screens.h\"
+
+namespace halvane {
+
+@declarations@
+void registerApp${kind}(${type} &registry)
+{
+@calls@}
+
+} // namespace halvane
+")
+endfunction()

@@ -1,0 +1,11 @@
+#include "shell/shell_hooks.h"
+
+namespace halvane {
+
+ShellHooks &shellHooks()
+{
+    static ShellHooks hooks;
+    return hooks;
+}
+
+} // namespace halvane

@@ -1,0 +1,131 @@
+#include "shell/ui/window/app_theme.h"
+
+#include "core/ui/theme.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace halvane {
+
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
+const QString kColorScheme = QStringLiteral("color-scheme");
+
+std::optional<bool> schemeToDark(uint scheme)
+{
+    if (scheme == 1)
+        return true;
+    if (scheme == 2)
+        return false;
+    return std::nullopt;
+}
+
+// The portal wraps the value in one or two variants, depending on its version.
+uint unwrapScheme(QVariant value)
+{
+    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value.toUInt();
+}
+
+} // namespace
+
+QMap<QString, QColor> appPalette(bool dark)
+{
+    if (dark)
+        return { { QStringLiteral("primary"), QColor(0x61, 0x88, 0xFF) },
+            { QStringLiteral("primary-light"), QColor(0xEF, 0xF6, 0xFF) },
+            { QStringLiteral("primary-dark"), QColor(0x93, 0xC5, 0xFD) },
+            { QStringLiteral("divider"), QColor(255, 255, 255, 31) },
+            { QStringLiteral("background-alt"), QColor(0x22, 0x22, 0x26) } };
+    return { { QStringLiteral("primary"), QColor(0x3B, 0x82, 0xF6) },
+        { QStringLiteral("primary-light"), QColor(0xBF, 0xDB, 0xFE) },
+        { QStringLiteral("primary-dark"), QColor(0x25, 0x63, 0xEB) },
+        { QStringLiteral("divider"), QColor(0, 0, 0, 31) },
+        { QStringLiteral("background-alt"), QColor(0xF6, 0xF8, 0xFA) } };
+}
+
+QPalette buildAppTheme(bool dark, bool black)
+{
+    const auto roles = appPalette(dark);
+    const ThemeModeCustom base
+        = dark ? (black ? ThemeModeCustom::black : ThemeModeCustom::dark) : ThemeModeCustom::light;
+    QPalette palette = paletteFor(base, QPalette());
+    const QColor primary = roles.value(QStringLiteral("primary"));
+    const QColor backgroundAlt = black ? QColor(Qt::black) : roles.value(QStringLiteral("background-alt"));
+    palette.setColor(QPalette::Window, backgroundAlt);
+    palette.setColor(QPalette::Highlight, primary);
+    palette.setColor(QPalette::Link, dark ? roles.value(QStringLiteral("primary-dark")) : primary);
+    // Raised buttons: #2196F3 in light, #448AFF in dark, white text.
+    palette.setColor(
+        QPalette::Button, dark ? (black ? QColor(0x1A, 0x1A, 0x1C) : QColor(0x2C, 0x2C, 0x31)) : Qt::white);
+    palette.setColor(QPalette::Mid, roles.value(QStringLiteral("divider")));
+    return palette;
+}
+
+std::optional<bool> desktopPrefersDark()
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    QDBusInterface portal(kPortalService, kPortalPath, kPortalSettings, bus);
+    if (!portal.isValid())
+        return std::nullopt;
+    portal.setTimeout(500);
+    const QDBusMessage reply = portal.call(QStringLiteral("Read"), kAppearance, kColorScheme);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return schemeToDark(unwrapScheme(reply.arguments().constFirst()));
+}
+
+bool themeModeIsDark(ThemeModeCustom mode, const std::optional<bool> &desktopDark)
+{
+    switch (mode) {
+    case ThemeModeCustom::light:
+        return false;
+    case ThemeModeCustom::system:
+        return desktopDark.value_or(true);
+    case ThemeModeCustom::dark:
+    case ThemeModeCustom::black:
+        return true;
+    }
+    return true;
+}
+
+void applyAppTheme(ThemeModeCustom mode)
+{
+    const bool dark
+        = themeModeIsDark(mode, mode == ThemeModeCustom::system ? desktopPrefersDark() : std::nullopt);
+    if (!QApplication::style()
+        || QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive))
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(buildAppTheme(dark, dark && mode == ThemeModeCustom::black));
+}
+
+DesktopColorSchemeWatcher::DesktopColorSchemeWatcher(
+    std::function<ThemeModeCustom()> currentMode, QObject *parent)
+    : QObject(parent)
+    , m_currentMode(std::move(currentMode))
+{
+    QDBusConnection::sessionBus().connect(kPortalService, kPortalPath, kPortalSettings,
+        QStringLiteral("SettingChanged"), this, SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+
+void DesktopColorSchemeWatcher::settingChanged(
+    const QString &nameSpace, const QString &key, const QDBusVariant &)
+{
+    if (nameSpace == kAppearance && key == kColorScheme && m_currentMode
+        && m_currentMode() == ThemeModeCustom::system)
+        applyAppTheme(ThemeModeCustom::system);
+}
+
+} // namespace halvane
