@@ -1,6 +1,6 @@
 #include "shell/route_location.h"
 
-#include "shell/listing_page_source.h"
+#include "browser/listing_page_source.h"
 
 #include <QRegularExpression>
 #include <QUrl>

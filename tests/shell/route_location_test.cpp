@@ -1,4 +1,4 @@
-#include "shell/listing_page_source.h"
+#include "browser/listing_page_source.h"
 #include "shell/route_location.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "shell/ui/routing/shell_routes.h"
 
 #include "profiles/display_error.h"
-#include "shell/listing_page_source.h"
+#include "browser/listing_page_source.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
