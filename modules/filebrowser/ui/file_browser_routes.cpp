@@ -1,0 +1,57 @@
+#include "browser/entry_completion.h"
+#include "browser/entry_clipboard.h"
+#include "core/settings/shared_enums.h"
+#include "filebrowser/file_browser_context.h"
+#include "filebrowser/ui/file_browser_page.h"
+#include "shell/ui/routing/route_table.h"
+
+namespace halvane {
+
+namespace {
+
+// "column" and "dir" carry a non-default sort across folder routes.
+void applySortQuery(ListingPageSource &page, const RouteMatch &match)
+{
+    try {
+        if (const auto column = match.queryValue(QStringLiteral("column")))
+            page.sortColumn = enumFromName<EntrySortColumn>(*column);
+        if (const auto direction = match.queryValue(QStringLiteral("dir")))
+            page.sortDirection = enumFromName<EntrySortDirection>(*direction);
+    } catch (const UnknownEnumNameError &error) {
+        throw RouteBuildError(error.what());
+    }
+}
+
+QWidget *browserPage(std::shared_ptr<ListingPageSource> source, const RouteMatch &match)
+{
+    applySortQuery(*source, match);
+    auto &context = FileBrowserContext::ensure();
+    auto *page = new FileBrowserPage(std::move(source), context.browser, context.clipboard);
+    page->startBrowsing();
+    return page;
+}
+
+} // namespace
+
+void registerFileBrowserRoutes(RouteTable &table)
+{
+    table.registerPage(QStringLiteral("/"),
+        [](const RouteMatch &match) { return browserPage(std::make_shared<RootPageSource>(), match); });
+    table.registerPage(QStringLiteral("/folder/:path(.*)"), [](const RouteMatch &match) -> QWidget * {
+        // A folder opened from a row comes with its entry; a typed or restored location has its key only.
+        FileEntryPtr folder;
+        if (const auto *entry = std::any_cast<FileEntryPtr>(&match.extra); entry && *entry && (*entry)->isFolder())
+            folder = *entry;
+        else {
+            QString key = match.pathParameter(QStringLiteral("path"));
+            if (!key.isEmpty() && !key.endsWith(QLatin1Char('/')))
+                key += QLatin1Char('/');
+            folder = newFileEntry(key, std::nullopt, true);
+        }
+        if (match.queryValue(QStringLiteral("offline")) == QStringLiteral("1"))
+            return browserPage(std::make_shared<OfflineFolderPageSource>(folder), match);
+        return browserPage(std::make_shared<FolderPageSource>(folder), match);
+    });
+}
+
+} // namespace halvane
