@@ -1,8 +1,12 @@
+#include "browser/browser_controller.h"
 #include "browser/entry_completion.h"
 #include "browser/entry_clipboard.h"
 #include "core/settings/shared_enums.h"
 #include "filebrowser/file_browser_context.h"
 #include "filebrowser/ui/file_browser_page.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/feedback/toasts.h"
+#include "shell/ui/routing/app_router.h"
 #include "shell/ui/routing/route_table.h"
 
 namespace halvane {
@@ -35,6 +39,30 @@ QWidget *browserPage(std::shared_ptr<ListingPageSource> source, const RouteMatch
 
 void registerFileBrowserRoutes(RouteTable &table)
 {
+    // The controller's operations report through the shell's one overlay and toasts.
+    static const bool wired = [] {
+        auto *browser = FileBrowserContext::ensure().browser;
+        QObject::connect(browser, &BrowserController::overlayShown, browser,
+            [](const QString &text) { showLoadingOverlay({ .message = text }); });
+        QObject::connect(browser, &BrowserController::overlayHidden, browser, [] { hideLoadingOverlay(); });
+        QObject::connect(browser, &BrowserController::toastRequested, browser,
+            [](const QString &text, ToastKind kind, int durationMs) {
+                ToastOptions options;
+                options.durationMs = durationMs > 0 ? durationMs : options.durationMs;
+                if (kind == ToastKind::error)
+                    showErrorToast(text, options);
+                else if (kind == ToastKind::warning)
+                    showWarningToast(text, options);
+                else
+                    showToast(text, options);
+            });
+        QObject::connect(browser, &BrowserController::navigationRequested, browser, [](const QString &route) {
+            if (auto *router = AppRouter::instance())
+                router->push(route);
+        });
+        return true;
+    }();
+    (void)wired;
     table.registerPage(QStringLiteral("/"),
         [](const RouteMatch &match) { return browserPage(std::make_shared<RootPageSource>(), match); });
     table.registerPage(QStringLiteral("/folder/:path(.*)"), [](const RouteMatch &match) -> QWidget * {

@@ -96,6 +96,7 @@ ListingToolbar::ListingToolbar(BrowserCommands *commands, bool targetMode, QWidg
             page.sortDirection == EntrySortDirection::asc ? QStringLiteral("arrow-up") : QStringLiteral("arrow-down")));
         m_sort->setIconSize(QSize(16, 16));
         m_sort->setPopupMode(QToolButton::InstantPopup);
+        m_sort->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         m_sortMenu = new QMenu(m_sort);
         sortHeader(m_sortMenu, QStringLiteral("DIRECTION"));
         const auto addChoice = [&](const QString &text, bool current, std::function<void()> run) {
