@@ -156,19 +156,6 @@ QString fileTypeAssetName(const std::optional<QString> &type)
     return dashed + QStringLiteral("-file-custom.svg");
 }
 
-int fileTypeIconSize(SvgFileTypeThumbSize size)
-{
-    switch (size) {
-    case SvgFileTypeThumbSize::tiny:
-        return 17;
-    case SvgFileTypeThumbSize::small:
-        return 26;
-    case SvgFileTypeThumbSize::big:
-        break;
-    }
-    return 74;
-}
-
 QList<int> visibleCrumbIndices(const QStringList &labels, int width, bool expanded,
     const std::function<int(const QString &)> &textWidth)
 {

@@ -43,7 +43,6 @@ QString entryDetailsText(const FileEntry &entry, bool longDate);
 
 // "assets/icons/<type>-file-custom.svg" names: powerPoint → power-point, unknown → default.
 QString fileTypeAssetName(const std::optional<QString> &type);
-int fileTypeIconSize(SvgFileTypeThumbSize size);
 
 // The crumbs that stay visible for a width: indices in path order, with -1 standing for "…".
 // Three crumbs or fewer, or an expanded bar, show everything.

@@ -104,15 +104,12 @@ TEST(EntryDetails, DateDotAndDecimalSize)
     EXPECT_EQ(entryDetailsText(*dir, false), "");
 }
 
-TEST(FileTypeIcons, AssetNamesAndSizes)
+TEST(FileTypeIcons, AssetNames)
 {
     EXPECT_EQ(fileTypeAssetName(QStringLiteral("powerPoint")), "power-point-file-custom.svg");
     EXPECT_EQ(fileTypeAssetName(QStringLiteral("folder")), "folder-file-custom.svg");
     EXPECT_EQ(fileTypeAssetName(QStringLiteral("file")), "default-file-custom.svg");
     EXPECT_EQ(fileTypeAssetName(std::nullopt), "default-file-custom.svg");
-    EXPECT_EQ(fileTypeIconSize(SvgFileTypeThumbSize::tiny), 17);
-    EXPECT_EQ(fileTypeIconSize(SvgFileTypeThumbSize::small), 26);
-    EXPECT_EQ(fileTypeIconSize(SvgFileTypeThumbSize::big), 74);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "filebrowser/ui/browser_commands.h"
 
 #include "browser/browser_controller.h"
+#include "core/settings/enum_labels.h"
 #include "core/util/when_finished.h"
 #include "filebrowser/listing_rules.h"
 #include "shell/ui/feedback/toasts.h"
@@ -21,8 +22,7 @@ QFuture<void> BrowserCommands::moveOrCopyEntriesTo(
 {
     if (!target || !canMoveEntriesInto(entries, *target)) {
         if (showRefusal)
-            showPlainToast(QStringLiteral("You can't ") + (kind == EntryOperationKind::copy ? "copy" : "move")
-                + QStringLiteral(" an entry to this location."));
+            showPlainToast(operationRefusalText(kind));
         return QtFuture::makeReadyFuture();
     }
     auto *browser = m_browser;

@@ -1,5 +1,6 @@
 #include "filebrowser/ui/file_type_icon.h"
 
+#include "core/settings/enum_labels.h"
 #include "filebrowser/listing_rules.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ QPixmap render(const QByteArray &svg, int px, qreal dpr)
 QPixmap fileTypeIcon(const std::optional<QString> &type, SvgFileTypeThumbSize size, int explicitSize, qreal dpr)
 {
     const QString asset = fileTypeAssetName(type);
-    const int px = explicitSize > 0 ? explicitSize : fileTypeIconSize(size);
+    const int px = thumbEdge(size, explicitSize > 0 ? std::optional<int>(explicitSize) : std::nullopt);
     static QHash<QString, QPixmap> cache;
     const QString key = asset + QLatin1Char('@') + QString::number(px) + QLatin1Char('x') + QString::number(dpr);
     auto found = cache.constFind(key);

@@ -2,6 +2,7 @@
 
 #include "browser/browser_controller.h"
 #include "core/settings/app_settings.h"
+#include "core/settings/enum_labels.h"
 #include "filebrowser/listing_rules.h"
 #include "filebrowser/ui/browser_commands.h"
 #include "filebrowser/ui/file_type_icon.h"
@@ -59,21 +60,6 @@ QAction *sortHeader(QMenu *menu, const QString &text)
 
 } // namespace
 
-QString sortColumnLabel(int column)
-{
-    switch (EntrySortColumn(column)) {
-    case EntrySortColumn::name:
-        return QStringLiteral("Name");
-    case EntrySortColumn::fileSize:
-        return QStringLiteral("Size");
-    case EntrySortColumn::type:
-        return QStringLiteral("Type");
-    case EntrySortColumn::updatedAt:
-        break;
-    }
-    return QStringLiteral("Last modified");
-}
-
 ListingToolbar::ListingToolbar(BrowserCommands *commands, bool targetMode, QWidget *parent)
     : QWidget(parent)
 {
@@ -91,7 +77,7 @@ ListingToolbar::ListingToolbar(BrowserCommands *commands, bool targetMode, QWidg
         m_sort->setAutoRaise(true);
         m_sort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_sort->setLayoutDirection(Qt::RightToLeft); // arrow after the label
-        m_sort->setText(sortColumnLabel(int(page.sortColumn)));
+        m_sort->setText(sortColumnLabel(page.sortColumn));
         m_sort->setIcon(browserGlyph(
             page.sortDirection == EntrySortDirection::asc ? QStringLiteral("arrow-up") : QStringLiteral("arrow-down")));
         m_sort->setIconSize(QSize(16, 16));
@@ -105,15 +91,15 @@ ListingToolbar::ListingToolbar(BrowserCommands *commands, bool targetMode, QWidg
             action->setChecked(current);
             connect(action, &QAction::triggered, this, std::move(run));
         };
-        addChoice(QStringLiteral("Ascending"), page.sortDirection == EntrySortDirection::asc,
+        addChoice(sortDirectionLabel(EntrySortDirection::asc), page.sortDirection == EntrySortDirection::asc,
             [commands] { commands->applySortChoice(std::nullopt, EntrySortDirection::asc); });
-        addChoice(QStringLiteral("Descending"), page.sortDirection == EntrySortDirection::desc,
+        addChoice(sortDirectionLabel(EntrySortDirection::desc), page.sortDirection == EntrySortDirection::desc,
             [commands] { commands->applySortChoice(std::nullopt, EntrySortDirection::desc); });
         m_sortMenu->addSeparator();
         sortHeader(m_sortMenu, QStringLiteral("SORT BY"));
         for (const auto column :
             { EntrySortColumn::name, EntrySortColumn::fileSize, EntrySortColumn::type, EntrySortColumn::updatedAt })
-            addChoice(sortColumnLabel(int(column)), page.sortColumn == column,
+            addChoice(sortColumnLabel(column), page.sortColumn == column,
                 [commands, column] { commands->applySortChoice(column, std::nullopt); });
         m_sort->setMenu(m_sortMenu);
         layout->addWidget(m_sort);

@@ -39,6 +39,4 @@ private:
     QToolButton *m_selectMode = nullptr;
 };
 
-QString sortColumnLabel(int column);
-
 } // namespace halvane
