@@ -16,6 +16,7 @@
 #include "shell/route_location.h"
 #include "shell/shell_hooks.h"
 #include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/pages/empty_state_message.h"
 #include "shell/ui/pages/load_error_view.h"
@@ -24,6 +25,7 @@
 
 #include <QContextMenuEvent>
 #include <QDebug>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -303,10 +305,7 @@ QWidget *FileBrowserPage::buildBrowseBar()
         auto *create = barButton(bar, browserGlyph(QStringLiteral("add")), QStringLiteral("Upload or create file/folder"));
         connect(create, &QToolButton::clicked, this, [this, create] {
             QMenu menu(this);
-            menu.addAction(browserGlyph(QStringLiteral("new-file")), QStringLiteral("Create file"), this,
-                [this] { promptNewEntry(false); });
-            menu.addAction(browserGlyph(QStringLiteral("add-folder")), QStringLiteral("New folder"), this,
-                [this] { promptNewEntry(true); });
+            fillCreateUploadMenu(menu, QStringLiteral("Upload folder"));
             menu.exec(create->mapToGlobal(QPoint(0, create->height())));
         });
         layout->addWidget(create);
@@ -517,11 +516,38 @@ void FileBrowserPage::contextMenuEvent(QContextMenuEvent *event)
     if (!isFilesPage(*m_page) || m_browser->indexMode())
         return;
     QMenu menu(this);
+    fillCreateUploadMenu(menu, QStringLiteral("Upload folders"));
+    menu.exec(event->globalPos());
+}
+
+void FileBrowserPage::fillCreateUploadMenu(QMenu &menu, const QString &folderLabel)
+{
     menu.addAction(browserGlyph(QStringLiteral("new-file")), QStringLiteral("Create file"), this,
         [this] { promptNewEntry(false); });
     menu.addAction(browserGlyph(QStringLiteral("add-folder")), QStringLiteral("New folder"), this,
         [this] { promptNewEntry(true); });
-    menu.exec(event->globalPos());
+    menu.addAction(browserGlyph(QStringLiteral("upload")), QStringLiteral("Upload files"), this,
+        [this] { pickAndUploadFiles(); });
+    menu.addAction(browserGlyph(QStringLiteral("upload-folder")), folderLabel, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Upload folder"));
+        if (!folder.isEmpty())
+            uploadLocalPaths({ folder });
+    });
+}
+
+void FileBrowserPage::pickAndUploadFiles()
+{
+    // A slow picker (network mounts, portals) gets the overlay after 100 ms.
+    auto pickerOpen = std::make_shared<bool>(true);
+    QTimer::singleShot(100, this, [pickerOpen] {
+        if (*pickerOpen)
+            showLoadingOverlay({ .message = QStringLiteral("Preparing to upload files") });
+    });
+    const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Upload files"));
+    *pickerOpen = false;
+    hideLoadingOverlay();
+    if (!files.isEmpty())
+        uploadLocalPaths(files);
 }
 
 void FileBrowserPage::dragEnterEvent(QDragEnterEvent *event)

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QBoxLayout;
+class QMenu;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -78,6 +79,9 @@ private:
     void pasteClipboardHere(bool move);
     int gridWindowWidth() const;
     void promptNewEntry(bool folder);
+    // "Create file", "New folder", "Upload files" and the folder upload item.
+    void fillCreateUploadMenu(QMenu &menu, const QString &folderLabel);
+    void pickAndUploadFiles();
 
     std::shared_ptr<ListingPageSource> m_page;
     BrowserController *m_browser;
