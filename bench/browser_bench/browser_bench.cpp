@@ -90,8 +90,12 @@ int benchView(qsizetype count)
 
     double slowest = 0;
     for (const FileListMode mode : { FileListMode::list, FileListMode::compact_list, FileListMode::grid }) {
+        QElapsedTimer switching;
+        switching.start();
         settings.setFileListMode(mode);
         QCoreApplication::processEvents();
+        const double switchMs = double(switching.nsecsElapsed()) / 1e6;
+        double slowestInMode = 0;
         EntryListingView *view = page.listingView();
         QScrollBar *bar = view->verticalScrollBar();
         const int step = std::max(1, view->viewport()->height() / 2);
@@ -101,10 +105,13 @@ int benchView(qsizetype count)
             frame.start();
             view->viewport()->repaint();
             QCoreApplication::processEvents();
-            slowest = std::max(slowest, double(frame.nsecsElapsed()) / 1e6);
+            slowestInMode = std::max(slowestInMode, double(frame.nsecsElapsed()) / 1e6);
             if (value >= bar->maximum())
                 break;
         }
+        std::printf("%s: switch %.1f ms, slowest scroll frame %.1f ms\n", qPrintable(enumToName(mode)), switchMs,
+            slowestInMode);
+        slowest = std::max(slowest, slowestInMode);
     }
     AppSettings::setInstance(nullptr);
     std::printf("slowest frame: %.1f ms, memory per row: %.0f bytes\n", slowest, perRow);

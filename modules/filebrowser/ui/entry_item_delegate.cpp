@@ -5,6 +5,7 @@
 #include "filebrowser/ui/file_type_icon.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -73,8 +74,13 @@ void EntryItemDelegate::paintTrailing(QPainter *painter, const QRect &rect, cons
         QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
         return;
     }
-    static const QIcon more = browserGlyph(QStringLiteral("more"));
-    more.paint(painter, rect.adjusted(6, 6, -6, -6));
+    // One tinted icon per text colour: themes switch at run time.
+    static QHash<QRgb, QIcon> moreByColor;
+    const QRgb color = palette.color(QPalette::Text).rgba();
+    auto found = moreByColor.find(color);
+    if (found == moreByColor.end())
+        found = moreByColor.insert(color, browserGlyph(QStringLiteral("more"), palette.color(QPalette::Text)));
+    found->paint(painter, rect.adjusted(6, 6, -6, -6));
 }
 
 void EntryItemDelegate::paintRow(QPainter *painter, const QRect &rect, const QPalette &palette,
