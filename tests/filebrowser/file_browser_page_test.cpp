@@ -6,11 +6,14 @@
 #include "profiles/profile_state.h"
 #include "core/settings/preferences_store.h"
 #include "filebrowser/entry_list_model.h"
+#include "filebrowser/file_browser_context.h"
 #include "filebrowser/ui/browser_commands.h"
 #include "filebrowser/ui/entry_listing_view.h"
 #include "filebrowser/ui/file_browser_page.h"
 #include "filebrowser/ui/listing_toolbar.h"
+#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/toasts.h"
+#include "shell/ui/routing/route_table.h"
 #include "shell/ui/pages/empty_state_message.h"
 
 #include <QLabel>
@@ -229,6 +232,40 @@ TEST_F(FileBrowserPageTest, FilesDroppedFromTheSystemUploadIntoTheFolder)
     FileBrowserPage::uploadHook() = nullptr;
     EXPECT_EQ(paths, (QStringList { "/home/ana/My Photos/", "/tmp/report 2026.pdf" }));
     EXPECT_EQ(folderKey, "docs/reports/");
+}
+
+} // namespace
+} // namespace halvane
+
+namespace halvane {
+void registerFileBrowserRoutes(RouteTable &table);
+namespace {
+
+TEST_F(FileBrowserPageTest, RoutesBuildPagesAndAPathFromOutsideStartsTheTargetMode)
+{
+    RouteTable table;
+    registerFileBrowserRoutes(table);
+    const auto match = table.resolve(QStringLiteral("/folder/docs/a%20b?column=fileSize&dir=desc"));
+    ASSERT_TRUE(match);
+    std::unique_ptr<QWidget> built(table.build(*match));
+    auto *folderPage = qobject_cast<FileBrowserPage *>(built.get());
+    ASSERT_TRUE(folderPage);
+    EXPECT_EQ(folderPage->page()->kind(), ListingKind::folder);
+    EXPECT_EQ(folderPage->page()->folder->id, "docs/a b/");
+    EXPECT_EQ(folderPage->page()->sortColumn, EntrySortColumn::fileSize);
+    EXPECT_EQ(folderPage->page()->sortDirection, EntrySortDirection::desc);
+    auto *appBrowser = FileBrowserContext::current().browser;
+    built.reset();
+    while (appBrowser->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    auto *appClipboard = FileBrowserContext::current().clipboard;
+    shellHooks().addIncomingPath(dir.filePath(QStringLiteral("missing")));
+    EXPECT_FALSE(appClipboard->active());
+    shellHooks().addIncomingPath(dir.path());
+    EXPECT_TRUE(appClipboard->active());
+    EXPECT_TRUE(shellHooks().hasPendingLocalItems());
+    appClipboard->clearClipboardAndSelection();
 }
 
 } // namespace

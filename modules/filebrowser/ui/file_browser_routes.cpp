@@ -4,6 +4,7 @@
 #include "core/settings/shared_enums.h"
 #include "filebrowser/file_browser_context.h"
 #include "filebrowser/ui/file_browser_page.h"
+#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
@@ -60,6 +61,12 @@ void registerFileBrowserRoutes(RouteTable &table)
             if (auto *router = AppRouter::instance())
                 router->push(route);
         });
+        // A path from outside puts the pages into the upload target mode.
+        auto *clipboard = FileBrowserContext::current().clipboard;
+        // (start-up has logged a path that does not exist already)
+        shellHooks().addIncomingPath = [clipboard](const QString &path) { clipboard->addCommandLinePath(path); };
+        shellHooks().hasPendingLocalItems = [clipboard] { return !clipboard->localItems().isEmpty(); };
+        shellHooks().showClipboardTargetBar = [clipboard] { clipboard->showClipboardTargetBar(); };
         return true;
     }();
     (void)wired;
