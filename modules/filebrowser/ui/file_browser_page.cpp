@@ -46,13 +46,7 @@ namespace {
 
 QToolButton *barButton(QWidget *parent, const QIcon &icon, const QString &tooltip)
 {
-    auto *button = new QToolButton(parent);
-    button->setIcon(icon);
-    button->setIconSize(QSize(22, 22));
-    button->setAutoRaise(true);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    return button;
+    return browserIconButton(parent, icon, tooltip, 22);
 }
 
 QWidget *barFrame(QWidget *parent, QHBoxLayout *&layout)

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QSvgRenderer>
+#include <QToolButton>
 
 static void initFileBrowserIcons()
 {
@@ -68,6 +69,17 @@ QIcon browserGlyph(const QString &name, const QColor &color)
     for (const int px : { 16, 20, 24, 32, 48 })
         icon.addPixmap(render(svg, px, 1.0));
     return icon;
+}
+
+QToolButton *browserIconButton(QWidget *parent, const QIcon &icon, const QString &tooltip, int iconSize)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(icon);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setAutoRaise(true);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    return button;
 }
 
 } // namespace halvane

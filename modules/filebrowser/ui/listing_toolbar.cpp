@@ -24,13 +24,7 @@ const QColor kPrimary(0x3B, 0x82, 0xF6);
 
 QToolButton *iconButton(QWidget *parent, const QIcon &icon, const QString &tooltip)
 {
-    auto *button = new QToolButton(parent);
-    button->setIcon(icon);
-    button->setIconSize(QSize(20, 20));
-    button->setAutoRaise(true);
-    button->setToolTip(tooltip);
-    button->setAccessibleName(tooltip);
-    return button;
+    return browserIconButton(parent, icon, tooltip, 20);
 }
 
 bool profileIsEncrypted()
