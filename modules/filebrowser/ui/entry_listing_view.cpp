@@ -20,6 +20,9 @@ EntryListingView::EntryListingView(EntryListModel *model, QWidget *parent)
     setModel(model);
     setItemDelegate(m_delegate);
     setUniformItemSizes(true);
+    // The wrapped grid lays out every tile; in batches the window stays responsive meanwhile.
+    QListView::setLayoutMode(QListView::Batched);
+    setBatchSize(2000);
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
