@@ -49,11 +49,14 @@ void EntryListingView::setLayoutMode(FileListMode mode, int windowWidth)
         setResizeMode(QListView::Adjust);
         setSpacing(5); // 10 between tiles; the page adds the outer inset
         setViewportMargins(5, 5, 5, 5);
+        // A scroll bar that comes and goes changes the width the tiles were sized for.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     } else {
         setFlow(QListView::TopToBottom);
         setWrapping(false);
         setSpacing(0);
         setViewportMargins(0, 0, 0, 0);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setGridSize(QSize());
     }
     updateGrid();
