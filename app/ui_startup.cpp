@@ -258,6 +258,10 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         shellHooks.currentLocation = [router] { return router->currentLocation(); };
         shellHooks.navigate = [router](const QString &route) { navigateToSection(*router, route); };
         shellHooks.openLink = [router](const QString &link) { (void)routeAppLink(*router, link); };
+        shellHooks.addIncomingItem = [](const QString &path) {
+            if (halvane::shellHooks().addIncomingPath)
+                halvane::shellHooks().addIncomingPath(path);
+        };
         shellHooks.openTransfersPanel = [] {
             if (halvane::shellHooks().openTransfersPanel)
                 halvane::shellHooks().openTransfersPanel();

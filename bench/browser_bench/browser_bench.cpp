@@ -2,12 +2,23 @@
 // each name (folders with a trailing "/"), then the time to the first page, the total time and
 // the peak memory per entry.
 // Usage: browser_bench --endpoint URL --access-key K --secret-key S --bucket B [--password PW] list PREFIX
+//        browser_bench view N
+// "view N" fills the file-browser page with N entries offscreen, scrolls it from top to bottom in
+// the list, compact list and grid layouts, and prints the slowest frame and the memory per row.
 #include "browser/browser_controller.h"
+#include "browser/entry_clipboard.h"
+#include "browser/entry_completion.h"
+#include "core/settings/app_settings.h"
+#include "core/settings/preferences_store.h"
+#include "filebrowser/ui/entry_listing_view.h"
+#include "filebrowser/ui/file_browser_page.h"
 #include "browser/storage_operations.h"
 #include "crypto/encryption_config.h"
 #include "profiles/endpoint_parser.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -45,15 +56,76 @@ void waitFor(const QFuture<void> &future)
 int usage()
 {
     std::fprintf(stderr,
-        "usage: browser_bench --endpoint URL --access-key K --secret-key S --bucket B [--password PW] list PREFIX\n");
+        "usage: browser_bench --endpoint URL --access-key K --secret-key S --bucket B [--password PW] list PREFIX\n"
+        "       browser_bench view N\n");
     return 2;
+}
+
+int benchView(qsizetype count)
+{
+    QTemporaryDir home;
+    AppSettings settings;
+    settings.loadAppSettings(PreferencesStore::open(home.filePath(QStringLiteral("shared_preferences.json"))));
+    AppSettings::setInstance(&settings);
+    StorageOperations operations;
+    BrowserController controller(BrowserServices { .storageOperations = &operations });
+    EntryClipboard clipboard(&controller);
+
+    const qint64 baseline = currentRss();
+    auto source = std::make_shared<RootPageSource>();
+    source->visibleEntries.reserve(count);
+    const QDateTime when = QDateTime::currentDateTimeUtc();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString key = QStringLiteral("bench/file-%1.jpg").arg(i, 7, 10, QLatin1Char('0'));
+        auto entry = newFileEntry(key, key, false);
+        entry->file_size = 1000 + i;
+        entry->updated_at = when;
+        source->visibleEntries.append(entry);
+    }
+    FileBrowserPage page(source, &controller, &clipboard);
+    page.resize(1280, 800);
+    page.show();
+    QCoreApplication::processEvents();
+    const double perRow = count ? double(std::max<qint64>(0, currentRss() - baseline)) / double(count) : 0;
+
+    double slowest = 0;
+    for (const FileListMode mode : { FileListMode::list, FileListMode::compact_list, FileListMode::grid }) {
+        QElapsedTimer switching;
+        switching.start();
+        settings.setFileListMode(mode);
+        QCoreApplication::processEvents();
+        const double switchMs = double(switching.nsecsElapsed()) / 1e6;
+        double slowestInMode = 0;
+        EntryListingView *view = page.listingView();
+        QScrollBar *bar = view->verticalScrollBar();
+        const int step = std::max(1, view->viewport()->height() / 2);
+        for (int value = 0;; value += step) {
+            bar->setValue(std::min(value, bar->maximum()));
+            QElapsedTimer frame;
+            frame.start();
+            view->viewport()->repaint();
+            QCoreApplication::processEvents();
+            slowestInMode = std::max(slowestInMode, double(frame.nsecsElapsed()) / 1e6);
+            if (value >= bar->maximum())
+                break;
+        }
+        std::printf("%s: switch %.1f ms, slowest scroll frame %.1f ms\n", qPrintable(enumToName(mode)), switchMs,
+            slowestInMode);
+        slowest = std::max(slowest, slowestInMode);
+    }
+    AppSettings::setInstance(nullptr);
+    std::printf("slowest frame: %.1f ms, memory per row: %.0f bytes\n", slowest, perRow);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The page is drawn offscreen; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QMap<QString, QString> options;
     QStringList command;
@@ -64,6 +136,8 @@ int main(int argc, char **argv)
         else
             command.append(arg);
     }
+    if (command.size() == 2 && command.first() == QLatin1String("view"))
+        return benchView(command.at(1).toLongLong());
     if (command.size() != 2 || command.first() != QLatin1String("list") || !options.contains(QStringLiteral("endpoint"))
         || !options.contains(QStringLiteral("bucket")))
         return usage();

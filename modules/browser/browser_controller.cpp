@@ -374,6 +374,24 @@ void BrowserController::toggleEntrySelection(const FileEntry &entry)
     Q_EMIT changed();
 }
 
+void BrowserController::enableSelectionMode()
+{
+    m_selectionMode = true;
+    Q_EMIT changed();
+}
+
+void BrowserController::selectAllEntries(const ListingContext &context)
+{
+    QStringList keys;
+    const auto page = currentListingSpec(context);
+    keys.reserve(page->visibleEntries.size());
+    for (const auto &entry : page->visibleEntries)
+        keys.append(entry->id);
+    m_selectedKeys = keys;
+    m_selectionMode = true;
+    Q_EMIT changed();
+}
+
 bool BrowserController::entryIsSelected(const FileEntry &entry) const
 {
     return m_selectedKeys.contains(entry.id);

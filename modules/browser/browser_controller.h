@@ -90,6 +90,10 @@ public:
     // Selection.
     void clearSelection();
     void toggleEntrySelection(const FileEntry &entry);
+    // Selection mode with nothing selected yet ("Enable selection mode").
+    void enableSelectionMode();
+    // Every visible entry of the page selected, selection mode on; one notification.
+    void selectAllEntries(const ListingContext &context = {});
     bool entryIsSelected(const FileEntry &entry) const;
     const QStringList &selectedKeys() const { return m_selectedKeys; }
     bool selectionMode() const { return m_selectionMode; }

@@ -2,7 +2,7 @@
 
 namespace halvane {
 
-// How an operation's message is shown: the plain toast or the error toast of the shell.
-enum class ToastKind { plain, error };
+// How a message is shown: the plain, error or warning toast of the shell.
+enum class ToastKind { plain, error, warning };
 
 } // namespace halvane

@@ -17,6 +17,9 @@ struct ShellHooks
     // A visit of "/" while local items wait for an upload target.
     std::function<bool()> hasPendingLocalItems;
     std::function<void()> showClipboardTargetBar;
+    // A local file or folder handed to the application (the last command-line argument, or from a
+    // second start): waits for an upload target.
+    std::function<void(const QString &path)> addIncomingPath;
     // The drawer's "Transfers" and the notification tap for transfers.
     std::function<void()> openTransfersPanel;
     // "Remove credentials" / "Logout" once confirmed.

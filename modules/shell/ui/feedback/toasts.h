@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/toast_kind.h"
 #include "shell/text_params.h"
 
 #include <QColor>
@@ -34,7 +35,6 @@ struct ToastOptions
     QString origin;
 };
 
-enum class ToastKind { plain, error, warning };
 
 // The snack bar at the bottom of the window: one toast at a time, a new one hides the current.
 class ToastHost : public QWidget

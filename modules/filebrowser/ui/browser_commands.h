@@ -1,0 +1,52 @@
+#pragma once
+
+#include "browser/file_entry.h"
+#include "browser/listing_page_source.h"
+#include "core/settings/shared_enums.h"
+
+#include <QFuture>
+
+#include <memory>
+
+namespace halvane {
+
+class BrowserController;
+
+// The file browser's shared moves, sort changes and selection, acting on one page's source.
+class BrowserCommands
+{
+public:
+    BrowserCommands(BrowserController *browser, std::shared_ptr<ListingPageSource> page)
+        : m_browser(browser)
+        , m_page(std::move(page))
+    { }
+
+    BrowserController *browser() const { return m_browser; }
+    const std::shared_ptr<ListingPageSource> &page() const { return m_page; }
+
+    // The move of a drop: the selection when the dragged entry is part of it, else that entry.
+    QFuture<void> dropEntriesOnFolder(const FileEntryPtr &target, const FileEntryPtr &dragged);
+    // Moves or copies when allowed; a refusal is a toast only when asked for.
+    QFuture<void> moveOrCopyEntriesTo(
+        const FileEntryPtr &target, EntryOperationKind kind, bool showRefusal, const FileEntryList &entries);
+    // Every visible entry selected, selection mode on.
+    void selectAllEntries();
+    FileEntryList selectedVisibleEntries() const;
+    // A sort menu choice: in standard mode it switches to cached mode (the server lists in name
+    // order only); in cached mode it reloads.
+    void applySortChoice(std::optional<EntrySortColumn> column, std::optional<EntrySortDirection> direction);
+    void toggleCachedMode();
+    // The folder a footer button or upload targets: the page's folder, or the root entry.
+    FileEntryPtr targetFolder() const;
+
+    // Hooks the app fills once the index rebuild and the refresh of the storage figures are
+    // there; tests count their calls.
+    std::function<void(bool askToRefreshResults)> scheduleIndexRebuild;
+    std::function<void()> refreshHook;
+
+private:
+    BrowserController *m_browser;
+    std::shared_ptr<ListingPageSource> m_page;
+};
+
+} // namespace halvane

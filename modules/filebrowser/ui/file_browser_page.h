@@ -1,0 +1,108 @@
+#pragma once
+
+#include "browser/file_entry.h"
+#include "browser/listing_page_source.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QBoxLayout;
+class QMenu;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace halvane {
+
+class BreadcrumbBar;
+class BrowserCommands;
+class BrowserController;
+class EntryClipboard;
+class EntryListModel;
+class EntryListingView;
+class ListingToolbar;
+
+// The screen of a root or folder listing: the bar by mode (target, selection, browse), the
+// listing toolbar, the entries in the chosen layout or the empty / error view, and the target
+// mode's footer buttons. Files dragged in from the system upload into the page's folder.
+class FileBrowserPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    FileBrowserPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser, EntryClipboard *clipboard,
+        QWidget *parent = nullptr);
+    ~FileBrowserPage() override;
+
+    const std::shared_ptr<ListingPageSource> &page() const { return m_page; }
+    BrowserCommands &commands() const { return *m_commands; }
+    EntryListModel *model() const { return m_model; }
+    EntryListingView *listingView() const { return m_view; }
+    ListingToolbar *toolbar() const { return m_toolbar; }
+    BreadcrumbBar *breadcrumbBar() const { return m_breadcrumb; }
+    QWidget *topBar() const { return m_topBar; }
+    // The widget the body shows now: the view, the empty folder view, the error view or a blank.
+    QWidget *bodyWidget() const;
+    // The window width the grid's columns follow; the top-level window's unless set (tests).
+    void setWindowWidthForGrid(int width);
+
+    // Starts the first load; pages made for screenshots and tests fill their source instead.
+    void startBrowsing();
+    // Applies the controller's, clipboard's and settings' state again.
+    void refreshFromState();
+
+    void openEntryFromTile(const FileEntryPtr &entry);
+    // Local paths dropped from the system or handed to the page: uploaded into its folder.
+    void uploadLocalPaths(const QStringList &paths);
+    // Set by the transfers work: queues uploads of local paths into a folder key.
+    static std::function<void(const QStringList &paths, const QString &folderKey)> &uploadHook();
+    // Set by the transfers panel: opening a folder closes it.
+    static std::function<void()> &closeTransfersPanelHook();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuildBars();
+    QWidget *buildBrowseBar();
+    QWidget *buildSelectionBar();
+    QWidget *buildTargetBar();
+    BreadcrumbBar *buildBreadcrumb(QWidget *parent);
+    void updateBody();
+    void installShortcuts();
+    void goUp();
+    void pasteClipboardHere(bool move);
+    int gridWindowWidth() const;
+    void promptNewEntry(bool folder);
+    // "Create file", "New folder", "Upload files" and the folder upload item.
+    void fillCreateUploadMenu(QMenu &menu, const QString &folderLabel);
+    void pickAndUploadFiles();
+
+    std::shared_ptr<ListingPageSource> m_page;
+    BrowserController *m_browser;
+    EntryClipboard *m_clipboard;
+    std::unique_ptr<BrowserCommands> m_commands;
+    EntryListModel *m_model;
+    EntryListingView *m_view;
+    QVBoxLayout *m_layout;
+    QWidget *m_topBar = nullptr;
+    BreadcrumbBar *m_breadcrumb = nullptr;
+    ListingToolbar *m_toolbar = nullptr;
+    QStackedWidget *m_body;
+    QWidget *m_blank;
+    QWidget *m_empty = nullptr;
+    QWidget *m_error = nullptr;
+    QWidget *m_footer = nullptr;
+    int m_windowWidth = 0;
+    bool m_barsTargetMode = false;
+    bool m_barsSelectionMode = false;
+    bool m_barsIndexMode = false;
+    bool m_rebuildQueued = false;
+};
+
+} // namespace halvane
