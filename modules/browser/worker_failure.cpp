@@ -1,5 +1,7 @@
 #include "browser/worker_failure.h"
 
+#include "core/util/text_helpers.h"
+
 #include "profiles/display_error.h"
 #include "s3/replies/storage_operation_error.h"
 
@@ -27,7 +29,7 @@ QString failureText(std::exception_ptr failure)
     } catch (const DisplayError &e) {
         return e.shownText();
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return removePrefix(QString::fromUtf8(e.what()), QStringLiteral("Exception: "));
     } catch (...) {
         return QStringLiteral("Unknown error");
     }

@@ -19,15 +19,4 @@ SettingsFeedback feedbackFor(const SettingsContext &context, QWidget *widget)
     return feedback;
 }
 
-QString failureText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        return removePrefix(QString::fromUtf8(error.what()), QStringLiteral("Exception: "));
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 } // namespace halvane

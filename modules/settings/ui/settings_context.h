@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/worker_failure.h"
 #include "core/util/clock.h"
 #include "settings/settings_feedback.h"
 #include "settings/ui/settings_dialogs.h"
@@ -47,9 +48,6 @@ struct SettingsContext
 
 // The toasts and listing reload of the context, shown over the widget.
 SettingsFeedback feedbackFor(const SettingsContext &context, QWidget *widget);
-
-// The text of a failure as users see it.
-QString failureText(std::exception_ptr failure);
 
 // Shows the future's failure as an error toast (prefixed) over the widget while it lives.
 template <typename T>
