@@ -1,0 +1,584 @@
+#include "shell/filebrowser/ui/file_browser_page.h"
+
+#include "browser/browser_controller.h"
+#include "browser/entry_clipboard.h"
+#include "core/settings/app_settings.h"
+#include "core/util/when_finished.h"
+#include "shell/filebrowser/entry_list_model.h"
+#include "shell/filebrowser/listing_rules.h"
+#include "shell/filebrowser/ui/breadcrumb_bar.h"
+#include "shell/filebrowser/ui/browser_commands.h"
+#include "shell/filebrowser/ui/entry_item_delegate.h"
+#include "shell/filebrowser/ui/entry_listing_view.h"
+#include "shell/filebrowser/ui/file_type_icon.h"
+#include "shell/filebrowser/ui/listing_toolbar.h"
+#include "profiles/profile_state.h"
+#include "shell/route_location.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/feedback/toasts.h"
+#include "shell/ui/pages/empty_state_message.h"
+#include "shell/ui/pages/load_error_view.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/window/svg_icon.h"
+
+#include <QContextMenuEvent>
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace halvane {
+
+namespace {
+
+QToolButton *barButton(QWidget *parent, const QIcon &icon, const QString &tooltip)
+{
+    return browserIconButton(parent, icon, tooltip, 22);
+}
+
+QWidget *barFrame(QWidget *parent, QHBoxLayout *&layout)
+{
+    auto *bar = new QWidget(parent);
+    bar->setFixedHeight(56);
+    bar->setAutoFillBackground(true);
+    layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(4);
+    return bar;
+}
+
+bool trashOfVersionedProfile(const ListingPageSource &page)
+{
+    if (page.kind() != ListingKind::trash)
+        return false;
+    const auto profile = ProfileState::instance().current();
+    return profile && (BrowserController::isManagedProfile(*profile) || profile->supportVersioning.value_or(true));
+}
+
+} // namespace
+
+std::function<void()> &FileBrowserPage::closeTransfersPanelHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void(const QStringList &, const QString &)> &FileBrowserPage::uploadHook()
+{
+    static std::function<void(const QStringList &, const QString &)> hook;
+    return hook;
+}
+
+FileBrowserPage::FileBrowserPage(
+    std::shared_ptr<ListingPageSource> page, BrowserController *browser, EntryClipboard *clipboard, QWidget *parent)
+    : QWidget(parent)
+    , m_page(std::move(page))
+    , m_browser(browser)
+    , m_clipboard(clipboard)
+    , m_commands(std::make_unique<BrowserCommands>(browser, m_page))
+    , m_model(new EntryListModel(browser, m_page, this))
+    , m_view(new EntryListingView(m_model))
+    , m_layout(new QVBoxLayout(this))
+    , m_body(new QStackedWidget)
+    , m_blank(new QWidget)
+{
+    setAccessibleName(QStringLiteral("File browser"));
+    setAcceptDrops(true);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_browser->setActiveListing(m_page);
+
+    m_body->addWidget(m_view);
+    m_body->addWidget(m_blank);
+    m_view->setEntryDragAndDrop(isFilesPage(*m_page));
+    m_view->onClicked = [this](const FileEntryPtr &entry, Qt::KeyboardModifiers modifiers) {
+        if (modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) {
+            if (!(m_clipboard && m_clipboard->active()))
+                m_browser->toggleEntrySelection(*entry);
+            return;
+        }
+        openEntryFromTile(entry);
+    };
+    m_view->onSecondaryTile = [this](const FileEntryPtr &entry) {
+        if (!(m_clipboard && m_clipboard->active()))
+            m_browser->toggleEntrySelection(*entry);
+    };
+    m_view->onTrailingClicked = [this](const FileEntryPtr &entry) {
+        if (m_browser->selectionMode())
+            m_browser->toggleEntrySelection(*entry);
+    };
+    m_view->onEntryDropped = [this](const FileEntryPtr &target, const FileEntryPtr &dragged) {
+        m_commands->dropEntriesOnFolder(target, dragged);
+    };
+    m_view->onNearEnd = [this] { m_browser->loadNextPage(m_page); };
+    connect(m_view, &QListView::activated, this, [this](const QModelIndex &index) {
+        if (auto entry = m_model->entryAt(index.row()))
+            openEntryFromTile(entry);
+    });
+
+    rebuildBars();
+    m_layout->addWidget(m_body, 1);
+
+    connect(m_browser, &BrowserController::changed, this, &FileBrowserPage::refreshFromState);
+    if (m_clipboard)
+        connect(m_clipboard, &EntryClipboard::changed, this, &FileBrowserPage::refreshFromState);
+    if (auto *settings = AppSettings::instance())
+        connect(settings, &AppSettings::changed, this, &FileBrowserPage::refreshFromState);
+    installShortcuts();
+    refreshFromState();
+}
+
+FileBrowserPage::~FileBrowserPage() = default;
+
+void FileBrowserPage::startBrowsing()
+{
+    if (ProfileState::instance().current())
+        m_browser->startBrowsing(m_page);
+}
+
+QWidget *FileBrowserPage::bodyWidget() const
+{
+    return m_body->currentWidget();
+}
+
+void FileBrowserPage::setWindowWidthForGrid(int width)
+{
+    m_windowWidth = width;
+    refreshFromState();
+}
+
+int FileBrowserPage::gridWindowWidth() const
+{
+    if (m_windowWidth > 0)
+        return m_windowWidth;
+    return window() ? window()->width() : width();
+}
+
+void FileBrowserPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const FileListMode mode = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
+    if (mode == FileListMode::grid)
+        m_view->setLayoutMode(mode, gridWindowWidth());
+}
+
+void FileBrowserPage::refreshFromState()
+{
+    const bool target = m_clipboard && m_clipboard->active();
+    if (target != m_barsTargetMode || m_browser->selectionMode() != m_barsSelectionMode
+        || m_browser->indexMode() != m_barsIndexMode)
+        rebuildBars();
+    else if (auto *title = m_topBar->findChild<QLabel *>(QStringLiteral("selectionTitle")))
+        title->setText(QString::number(m_commands->selectedVisibleEntries().size()) + QStringLiteral(" Selected"));
+    if (auto *actions = m_topBar->findChild<QToolButton *>(QStringLiteral("selectionActions")))
+        actions->setVisible(!m_browser->selectedKeys().isEmpty());
+
+    m_model->setTargetMode(target);
+    m_model->refresh();
+    const FileListMode mode = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
+    if (mode != m_view->layoutMode() || mode == FileListMode::grid)
+        m_view->setLayoutMode(mode, gridWindowWidth());
+    m_view->setTrailing(m_browser->selectionMode(), target);
+    updateBody();
+}
+
+void FileBrowserPage::updateBody()
+{
+    if (!m_page->visibleEntries.isEmpty()) {
+        m_body->setCurrentWidget(m_view);
+        return;
+    }
+    if (m_empty) {
+        m_body->removeWidget(m_empty);
+        m_empty->deleteLater();
+        m_empty = nullptr;
+    }
+    if (m_error) {
+        m_body->removeWidget(m_error);
+        m_error->deleteLater();
+        m_error = nullptr;
+    }
+    if (m_browser->lastError()) {
+        auto *holder = new QWidget;
+        auto *layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(20, 20, 20, 20);
+        layout->addWidget(new LoadErrorView(*m_browser->lastError(), [this] { m_browser->loadEntries(m_page); }));
+        m_error = holder;
+        m_body->addWidget(m_error);
+        m_body->setCurrentWidget(m_error);
+        return;
+    }
+    if (m_browser->isLoading()) {
+        m_body->setCurrentWidget(m_blank);
+        return;
+    }
+    const bool target = m_clipboard && m_clipboard->active();
+    const bool upload = target && !m_clipboard->localItems().isEmpty();
+    EmptyStateOptions options;
+    options.asset = QStringLiteral(":/icons/filebrowser/") + m_page->iconAsset.value_or(QString::fromLatin1(kFolderFileAsset));
+    if (m_page->icon)
+        options.icon = svgIcon(*m_page->icon);
+    options.title = target ? (m_page->folder ? m_page->folder->displayName() : QString()) : m_page->emptyTitle;
+    options.message = target ? targetModeEmptyMessage(upload) : m_page->emptyText;
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->addStretch(1);
+    auto *message = new EmptyStateMessage(options);
+    message->setObjectName(QStringLiteral("emptyFolderView"));
+    layout->addWidget(message);
+    layout->addStretch(1);
+    m_empty = holder;
+    m_body->addWidget(m_empty);
+    m_body->setCurrentWidget(m_empty);
+}
+
+BreadcrumbBar *FileBrowserPage::buildBreadcrumb(QWidget *parent)
+{
+    auto page = m_page;
+    auto *bar = new BreadcrumbBar(
+        breadcrumbsFor(*m_page),
+        [page](const BreadcrumbEntry &crumb, bool first) {
+            auto *router = AppRouter::instance();
+            if (!router)
+                return;
+            const QString target = listingRouteFor(*page, crumb.key, first);
+            // Walk back down the stack when the crumb is already on it, else push.
+            while (router->currentLocation() != QStringLiteral("/") && router->canPop()
+                && router->currentLocation() != target)
+                router->pop();
+            if (router->currentLocation() != target)
+                router->push(target);
+        },
+        [this](const BreadcrumbEntry &crumb, const QString &draggedKey) {
+            FileEntryPtr dragged;
+            for (const auto &entry : m_page->visibleEntries)
+                if (entry->id == draggedKey)
+                    dragged = entry;
+            if (!dragged)
+                return;
+            auto folder = makeFileEntry();
+            folder->id = crumb.key;
+            folder->name = crumb.label;
+            folder->type = QStringLiteral("folder");
+            m_commands->dropEntriesOnFolder(folder, dragged);
+        },
+        parent);
+    return bar;
+}
+
+QWidget *FileBrowserPage::buildBrowseBar()
+{
+    QHBoxLayout *layout = nullptr;
+    QWidget *bar = barFrame(this, layout);
+    auto *router = AppRouter::instance();
+    if (router && router->canPop()) {
+        auto *back = barButton(bar, svgIcon(QStringLiteral("back")), QStringLiteral("Back"));
+        connect(back, &QToolButton::clicked, this, [router] {
+            if (router->canPop())
+                router->pop();
+        });
+        layout->addWidget(back);
+    }
+    m_breadcrumb = buildBreadcrumb(bar);
+    layout->addWidget(m_breadcrumb, 1);
+    if (isFilesPage(*m_page) && !m_browser->indexMode()) {
+        auto *create = barButton(bar, browserGlyph(QStringLiteral("add")), QStringLiteral("Upload or create file/folder"));
+        connect(create, &QToolButton::clicked, this, [this, create] {
+            QMenu menu(this);
+            fillCreateUploadMenu(menu, QStringLiteral("Upload folder"));
+            menu.exec(create->mapToGlobal(QPoint(0, create->height())));
+        });
+        layout->addWidget(create);
+    }
+    if (!isSharePage(*m_page) && !m_page->isOffline()) {
+        auto *accounts = barButton(bar, svgIcon(QStringLiteral("account")), QStringLiteral("Manage accounts"));
+        connect(accounts, &QToolButton::clicked, this, [] {
+            if (auto *router = AppRouter::instance())
+                router->push(QStringLiteral("/profiles"));
+        });
+        layout->addWidget(accounts);
+    }
+    return bar;
+}
+
+QWidget *FileBrowserPage::buildSelectionBar()
+{
+    QHBoxLayout *layout = nullptr;
+    QWidget *bar = barFrame(this, layout);
+    auto *close = barButton(bar, svgIcon(QStringLiteral("close")), QStringLiteral("Close selection"));
+    connect(close, &QToolButton::clicked, this, [this] { m_browser->clearSelection(); });
+    layout->addWidget(close);
+    auto *title = new QLabel(QString::number(m_commands->selectedVisibleEntries().size()) + QStringLiteral(" Selected"), bar);
+    title->setObjectName(QStringLiteral("selectionTitle"));
+    QFont font = title->font();
+    font.setPointSize(18);
+    title->setFont(font);
+    layout->addWidget(title, 1);
+    auto *all = barButton(bar, browserGlyph(QStringLiteral("select-all")), QStringLiteral("Select all"));
+    connect(all, &QToolButton::clicked, this, [this] { m_commands->selectAllEntries(); });
+    layout->addWidget(all);
+    auto *actions = barButton(bar, browserGlyph(QStringLiteral("more")), QStringLiteral("Actions"));
+    actions->setObjectName(QStringLiteral("selectionActions"));
+    actions->setVisible(!m_browser->selectedKeys().isEmpty());
+    layout->addWidget(actions);
+    return bar;
+}
+
+QWidget *FileBrowserPage::buildTargetBar()
+{
+    QHBoxLayout *layout = nullptr;
+    QWidget *bar = barFrame(this, layout);
+    m_breadcrumb = buildBreadcrumb(bar);
+    layout->addWidget(m_breadcrumb, 1);
+    auto *quit = barButton(bar, svgIcon(QStringLiteral("close")), QStringLiteral("Quit selection mode"));
+    connect(quit, &QToolButton::clicked, this, [this] { m_clipboard->clearClipboardAndSelection(); });
+    layout->addWidget(quit);
+    auto *folder = barButton(bar, browserGlyph(QStringLiteral("add-folder")), QStringLiteral("Add new folder"));
+    connect(folder, &QToolButton::clicked, this, [this] { promptNewEntry(true); });
+    layout->addWidget(folder);
+    return bar;
+}
+
+void FileBrowserPage::rebuildBars()
+{
+    const bool target = m_clipboard && m_clipboard->active();
+    m_barsTargetMode = target;
+    m_barsSelectionMode = m_browser->selectionMode();
+    m_barsIndexMode = m_browser->indexMode();
+    for (QWidget *old : { m_topBar, static_cast<QWidget *>(m_toolbar), m_footer }) {
+        if (old) {
+            // Possibly the sender of the click that got here: out of the tree now, deleted later.
+            m_layout->removeWidget(old);
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+    }
+    m_breadcrumb = nullptr;
+    m_topBar = target ? buildTargetBar() : m_barsSelectionMode ? buildSelectionBar() : buildBrowseBar();
+    m_toolbar = new ListingToolbar(m_commands.get(), target, this);
+    connect(m_toolbar, &ListingToolbar::selectionModeRequested, this, [this] {
+        m_browser->enableSelectionMode();
+    });
+    connect(m_toolbar, &ListingToolbar::searchRequested, this, [] {
+        if (auto *router = AppRouter::instance())
+            router->push(QStringLiteral("/search"));
+    });
+    connect(m_toolbar, &ListingToolbar::refreshRequested, this, [this] { m_browser->reloadEntries(m_page); });
+    m_layout->insertWidget(0, m_topBar);
+    m_layout->insertWidget(1, m_toolbar);
+    m_footer = nullptr;
+    if (target) {
+        m_footer = new QWidget(this);
+        auto *row = new QHBoxLayout(m_footer);
+        row->setContentsMargins(8, 6, 8, 6);
+        row->addStretch(1);
+        if (!m_clipboard->localItems().isEmpty()) {
+            auto *upload = new QPushButton(QStringLiteral("UPLOAD HERE"), m_footer);
+            upload->setFlat(true);
+            connect(upload, &QPushButton::clicked, this, [this] {
+                QStringList paths;
+                for (const auto &item : m_clipboard->localItems())
+                    paths.append(item.path);
+                uploadLocalPaths(paths);
+                m_clipboard->clearClipboardAndSelection();
+            });
+            row->addWidget(upload);
+        } else {
+            auto *move = new QPushButton(QStringLiteral("MOVE HERE"), m_footer);
+            auto *copy = new QPushButton(QStringLiteral("COPY HERE"), m_footer);
+            move->setFlat(true);
+            copy->setFlat(true);
+            connect(move, &QPushButton::clicked, this, [this] { pasteClipboardHere(true); });
+            connect(copy, &QPushButton::clicked, this, [this] { pasteClipboardHere(false); });
+            row->addWidget(move);
+            row->addWidget(copy);
+        }
+        m_layout->addWidget(m_footer);
+    }
+}
+
+void FileBrowserPage::pasteClipboardHere(bool move)
+{
+    auto *clipboard = m_clipboard;
+    whenFinished(m_commands->moveOrCopyEntriesTo(m_commands->targetFolder(),
+                     move ? EntryOperationKind::move : EntryOperationKind::copy, true, clipboard->entries()),
+        clipboard, [clipboard] { clipboard->clearClipboardAndSelection(); });
+}
+
+void FileBrowserPage::openEntryFromTile(const FileEntryPtr &entry)
+{
+    if (m_browser->selectionMode()) {
+        m_browser->toggleEntrySelection(*entry);
+        return;
+    }
+    auto *router = AppRouter::instance();
+    if (entry->isFolder()) {
+        if (closeTransfersPanelHook())
+            closeTransfersPanelHook()();
+        if (router)
+            router->push(listingRouteFor(*m_page, entry->id, false), entry);
+        return;
+    }
+    if (trashOfVersionedProfile(*m_page)) {
+        showToast(QStringLiteral("File preview in Trash not yet available."));
+        return;
+    }
+    if (router)
+        router->push(QStringLiteral("/preview/") + encodeRoutePath(entry->id), entry);
+}
+
+void FileBrowserPage::goUp()
+{
+    if (auto *router = AppRouter::instance(); router && router->canPop())
+        router->pop();
+}
+
+void FileBrowserPage::installShortcuts()
+{
+    const auto add = [this](const QKeySequence &keys, std::function<void()> run) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, std::move(run));
+    };
+    add(QKeySequence(Qt::Key_Backspace), [this] { goUp(); });
+    add(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { goUp(); });
+    add(QKeySequence(Qt::Key_F5), [this] { m_browser->reloadEntries(m_page); });
+    add(QKeySequence::SelectAll, [this] { m_commands->selectAllEntries(); });
+    add(QKeySequence(Qt::Key_Escape), [this] {
+        if (m_browser->selectionMode())
+            m_browser->clearSelection();
+    });
+    add(QKeySequence::Delete, [this] {
+        const auto entries = m_commands->selectedVisibleEntries();
+        if (entries.isEmpty())
+            return;
+        const auto profile = ProfileState::instance().current();
+        if (!profile)
+            return;
+        auto *browser = m_browser;
+        whenFinished(showConfirmDialog(this, QStringLiteral("Delete"), deleteConfirmMessage(*profile, entries.size() > 1),
+                         QStringLiteral("Delete")),
+            this, [browser, entries](std::optional<bool> yes) {
+                if (yes.value_or(false))
+                    browser->deleteEntries(entries);
+            });
+    });
+}
+
+void FileBrowserPage::promptNewEntry(bool folder)
+{
+    const auto profile = ProfileState::instance().current();
+    if (!profile)
+        return;
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, folder ? QStringLiteral("New folder") : QStringLiteral("Create file"),
+        QStringLiteral("Name"), QLineEdit::Normal, QString(), &ok);
+    if (!ok || name.trimmed().isEmpty())
+        return;
+    auto *clipboard = m_clipboard;
+    const bool wasTarget = clipboard && clipboard->active();
+    FileEntryPtr entry;
+    if (!folder) {
+        entry = makeFileEntry();
+        entry->type = QStringLiteral("file");
+        entry->parent_id = m_page->folder ? m_page->folder->id : QString();
+    }
+    whenFinished(m_browser->submitNameDialog(*profile, entry, m_page->folder ? m_page->folder->id : QString(), name),
+        this, [clipboard, wasTarget](FileEntryPtr created) {
+            if (created && wasTarget)
+                clipboard->showClipboardTargetBar();
+        });
+}
+
+void FileBrowserPage::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!isFilesPage(*m_page) || m_browser->indexMode())
+        return;
+    QMenu menu(this);
+    fillCreateUploadMenu(menu, QStringLiteral("Upload folders"));
+    menu.exec(event->globalPos());
+}
+
+void FileBrowserPage::fillCreateUploadMenu(QMenu &menu, const QString &folderLabel)
+{
+    menu.addAction(browserGlyph(QStringLiteral("new-file")), QStringLiteral("Create file"), this,
+        [this] { promptNewEntry(false); });
+    menu.addAction(browserGlyph(QStringLiteral("add-folder")), QStringLiteral("New folder"), this,
+        [this] { promptNewEntry(true); });
+    menu.addAction(browserGlyph(QStringLiteral("upload")), QStringLiteral("Upload files"), this,
+        [this] { pickAndUploadFiles(); });
+    menu.addAction(browserGlyph(QStringLiteral("upload-folder")), folderLabel, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Upload folder"));
+        if (!folder.isEmpty())
+            uploadLocalPaths({ folder });
+    });
+}
+
+void FileBrowserPage::pickAndUploadFiles()
+{
+    // A slow picker (network mounts, portals) gets the overlay after 100 ms.
+    auto pickerOpen = std::make_shared<bool>(true);
+    QTimer::singleShot(100, this, [pickerOpen] {
+        if (*pickerOpen)
+            showLoadingOverlay({ .message = QStringLiteral("Preparing to upload files") });
+    });
+    const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Upload files"));
+    *pickerOpen = false;
+    hideLoadingOverlay();
+    if (!files.isEmpty())
+        uploadLocalPaths(files);
+}
+
+void FileBrowserPage::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (isFilesPage(*m_page) && event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileBrowserPage::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (isFilesPage(*m_page) && event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
+        event->acceptProposedAction();
+}
+
+void FileBrowserPage::dropEvent(QDropEvent *event)
+{
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    uploadLocalPaths(paths);
+}
+
+void FileBrowserPage::uploadLocalPaths(const QStringList &paths)
+{
+    if (!uploadHook()) {
+        showErrorToast(QStringLiteral("Uploads are not available"));
+        return;
+    }
+    uploadHook()(paths, m_commands->targetFolder()->id);
+}
+
+} // namespace halvane

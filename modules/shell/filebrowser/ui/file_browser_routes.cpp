@@ -1,0 +1,92 @@
+#include "browser/browser_controller.h"
+#include "browser/entry_completion.h"
+#include "browser/entry_clipboard.h"
+#include "core/settings/shared_enums.h"
+#include "shell/filebrowser/file_browser_context.h"
+#include "shell/filebrowser/ui/file_browser_page.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/feedback/loading_overlay.h"
+#include "shell/ui/feedback/toasts.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/route_table.h"
+
+namespace halvane {
+
+namespace {
+
+// "column" and "dir" carry a non-default sort across folder routes.
+void applySortQuery(ListingPageSource &page, const RouteMatch &match)
+{
+    try {
+        if (const auto column = match.queryValue(QStringLiteral("column")))
+            page.sortColumn = enumFromName<EntrySortColumn>(*column);
+        if (const auto direction = match.queryValue(QStringLiteral("dir")))
+            page.sortDirection = enumFromName<EntrySortDirection>(*direction);
+    } catch (const UnknownEnumNameError &error) {
+        throw RouteBuildError(error.what());
+    }
+}
+
+QWidget *browserPage(std::shared_ptr<ListingPageSource> source, const RouteMatch &match)
+{
+    applySortQuery(*source, match);
+    auto &context = FileBrowserContext::ensure();
+    auto *page = new FileBrowserPage(std::move(source), context.browser, context.clipboard);
+    page->startBrowsing();
+    return page;
+}
+
+} // namespace
+
+void registerFileBrowserRoutes(RouteTable &table)
+{
+    // The controller's operations report through the shell's one overlay and toasts.
+    static const bool wired = [] {
+        auto *browser = FileBrowserContext::ensure().browser;
+        QObject::connect(browser, &BrowserController::overlayShown, browser,
+            [](const QString &text) { showLoadingOverlay({ .message = text }); });
+        QObject::connect(browser, &BrowserController::overlayHidden, browser, [] { hideLoadingOverlay(); });
+        QObject::connect(browser, &BrowserController::toastRequested, browser,
+            [](const QString &text, ToastKind kind, int durationMs) {
+                ToastOptions options;
+                options.durationMs = durationMs > 0 ? durationMs : options.durationMs;
+                if (kind == ToastKind::error)
+                    showErrorToast(text, options);
+                else if (kind == ToastKind::warning)
+                    showWarningToast(text, options);
+                else
+                    showToast(text, options);
+            });
+        QObject::connect(browser, &BrowserController::navigationRequested, browser, [](const QString &route) {
+            if (auto *router = AppRouter::instance())
+                router->push(route);
+        });
+        // A path from outside puts the pages into the upload target mode.
+        auto *clipboard = FileBrowserContext::current().clipboard;
+        // (start-up has logged a path that does not exist already)
+        shellHooks().addIncomingPath = [clipboard](const QString &path) { clipboard->addCommandLinePath(path); };
+        shellHooks().hasPendingLocalItems = [clipboard] { return !clipboard->localItems().isEmpty(); };
+        shellHooks().showClipboardTargetBar = [clipboard] { clipboard->showClipboardTargetBar(); };
+        return true;
+    }();
+    (void)wired;
+    table.registerPage(QStringLiteral("/"),
+        [](const RouteMatch &match) { return browserPage(std::make_shared<RootPageSource>(), match); });
+    table.registerPage(QStringLiteral("/folder/:path(.*)"), [](const RouteMatch &match) -> QWidget * {
+        // A folder opened from a row comes with its entry; a typed or restored location has its key only.
+        FileEntryPtr folder;
+        if (const auto *entry = std::any_cast<FileEntryPtr>(&match.extra); entry && *entry && (*entry)->isFolder())
+            folder = *entry;
+        else {
+            QString key = match.pathParameter(QStringLiteral("path"));
+            if (!key.isEmpty() && !key.endsWith(QLatin1Char('/')))
+                key += QLatin1Char('/');
+            folder = newFileEntry(key, std::nullopt, true);
+        }
+        if (match.queryValue(QStringLiteral("offline")) == QStringLiteral("1"))
+            return browserPage(std::make_shared<OfflineFolderPageSource>(folder), match);
+        return browserPage(std::make_shared<FolderPageSource>(folder), match);
+    });
+}
+
+} // namespace halvane

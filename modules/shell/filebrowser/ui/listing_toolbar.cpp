@@ -1,0 +1,146 @@
+#include "shell/filebrowser/ui/listing_toolbar.h"
+
+#include "browser/browser_controller.h"
+#include "core/settings/app_settings.h"
+#include "core/settings/enum_labels.h"
+#include "shell/filebrowser/listing_rules.h"
+#include "shell/filebrowser/ui/browser_commands.h"
+#include "shell/filebrowser/ui/file_type_icon.h"
+#include "profiles/profile_state.h"
+#include "shell/ui/window/app_theme.h"
+#include "shell/ui/window/svg_icon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace halvane {
+
+namespace {
+
+const QColor kPrimary(0x3B, 0x82, 0xF6);
+
+QToolButton *iconButton(QWidget *parent, const QIcon &icon, const QString &tooltip)
+{
+    return browserIconButton(parent, icon, tooltip, 20);
+}
+
+bool profileIsEncrypted()
+{
+    const auto profile = ProfileState::instance().current();
+    if (!profile)
+        return false;
+    if (profile->encryptionKey && !profile->encryptionKey->isEmpty())
+        return true;
+    return profile->rcloneRemoteType == QStringLiteral("crypt");
+}
+
+QAction *sortHeader(QMenu *menu, const QString &text)
+{
+    auto *label = new QLabel(text);
+    QFont font = label->font();
+    font.setPointSize(12);
+    font.setBold(true);
+    label->setFont(font);
+    label->setContentsMargins(12, 8, 12, 4);
+    auto *action = new QWidgetAction(menu);
+    action->setDefaultWidget(label);
+    action->setEnabled(false);
+    menu->addAction(action);
+    return action;
+}
+
+} // namespace
+
+ListingToolbar::ListingToolbar(BrowserCommands *commands, bool targetMode, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *browser = commands->browser();
+    auto &page = *commands->page();
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 2, 8, 2);
+    layout->setSpacing(2);
+    setAccessibleName(QStringLiteral("Listing toolbar"));
+
+    if (isFilesPage(page)) {
+        m_sort = new QToolButton(this);
+        m_sort->setToolTip(QStringLiteral("Sorting options"));
+        m_sort->setAccessibleName(QStringLiteral("Sorting options"));
+        m_sort->setAutoRaise(true);
+        m_sort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_sort->setLayoutDirection(Qt::RightToLeft); // arrow after the label
+        m_sort->setText(sortColumnLabel(page.sortColumn));
+        m_sort->setIcon(browserGlyph(
+            page.sortDirection == EntrySortDirection::asc ? QStringLiteral("arrow-up") : QStringLiteral("arrow-down")));
+        m_sort->setIconSize(QSize(16, 16));
+        m_sort->setPopupMode(QToolButton::InstantPopup);
+        m_sort->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+        m_sortMenu = new QMenu(m_sort);
+        sortHeader(m_sortMenu, QStringLiteral("DIRECTION"));
+        const auto addChoice = [&](const QString &text, bool current, std::function<void()> run) {
+            QAction *action = m_sortMenu->addAction(text);
+            action->setCheckable(true);
+            action->setChecked(current);
+            connect(action, &QAction::triggered, this, std::move(run));
+        };
+        addChoice(sortDirectionLabel(EntrySortDirection::asc), page.sortDirection == EntrySortDirection::asc,
+            [commands] { commands->applySortChoice(std::nullopt, EntrySortDirection::asc); });
+        addChoice(sortDirectionLabel(EntrySortDirection::desc), page.sortDirection == EntrySortDirection::desc,
+            [commands] { commands->applySortChoice(std::nullopt, EntrySortDirection::desc); });
+        m_sortMenu->addSeparator();
+        sortHeader(m_sortMenu, QStringLiteral("SORT BY"));
+        for (const auto column :
+            { EntrySortColumn::name, EntrySortColumn::fileSize, EntrySortColumn::type, EntrySortColumn::updatedAt })
+            addChoice(sortColumnLabel(column), page.sortColumn == column,
+                [commands, column] { commands->applySortChoice(column, std::nullopt); });
+        m_sort->setMenu(m_sortMenu);
+        layout->addWidget(m_sort);
+
+        const bool cached = browser->indexMode();
+        m_cached = iconButton(this, browserGlyph(QStringLiteral("cached"), cached ? kPrimary : QColor()),
+            cached ? QStringLiteral("Switch to standard mode") : QStringLiteral("Switch to cached mode"));
+        connect(m_cached, &QToolButton::clicked, this, [commands] { commands->toggleCachedMode(); });
+        layout->addWidget(m_cached);
+        if (profileIsEncrypted()) {
+            layout->addSpacing(10);
+            auto *lock = new QLabel(this);
+            lock->setPixmap(browserGlyph(QStringLiteral("lock")).pixmap(16, 16));
+            lock->setToolTip(QStringLiteral("Encryption enabled"));
+            lock->setAccessibleName(QStringLiteral("Encryption enabled"));
+            layout->addWidget(lock);
+        }
+    }
+    layout->addStretch(1);
+
+    if (!browser->selectionMode() && !targetMode) {
+        m_selectMode = iconButton(this, browserGlyph(QStringLiteral("select")), QStringLiteral("Enable selection mode"));
+        connect(m_selectMode, &QToolButton::clicked, this, &ListingToolbar::selectionModeRequested);
+        layout->addWidget(m_selectMode);
+    }
+    if (isFilesPage(page)) {
+        auto *search = iconButton(this, svgIcon(QStringLiteral("search")), QStringLiteral("Search"));
+        connect(search, &QToolButton::clicked, this, &ListingToolbar::searchRequested);
+        layout->addWidget(search);
+    }
+    const bool cached = browser->indexMode();
+    m_refresh = iconButton(this, svgIcon(QStringLiteral("refresh"), cached ? kPrimary : QColor()),
+        cached ? QStringLiteral("Rebuild results") : QStringLiteral("Refresh results"));
+    connect(m_refresh, &QToolButton::clicked, this, &ListingToolbar::refreshRequested);
+    layout->addWidget(m_refresh);
+
+    const FileListMode mode = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
+    const FileListMode next = nextFileListMode(mode);
+    const QString glyph = next == FileListMode::grid   ? QStringLiteral("view-grid")
+        : next == FileListMode::compact_list ? QStringLiteral("view-compact")
+                                             : QStringLiteral("view-list");
+    m_viewMode = iconButton(this, browserGlyph(glyph), viewModeTooltip(mode));
+    connect(m_viewMode, &QToolButton::clicked, this, [] {
+        if (auto *settings = AppSettings::instance())
+            settings->setFileListMode(nextFileListMode(settings->fileListMode()));
+    });
+    layout->addWidget(m_viewMode);
+}
+
+} // namespace halvane
