@@ -21,6 +21,7 @@ class ProfileController;
 class ReleaseInfoBox;
 class RootWindow;
 class SingleInstance;
+class TransferManager;
 class UpdateNotice;
 class UpdateNoticeOverlay;
 
@@ -43,6 +44,7 @@ struct AppContext
     std::shared_ptr<ReleaseInfoBox> releaseInfoBox;
     std::unique_ptr<UpdateNotice> updateNotice;
     std::unique_ptr<NotificationService> notifications;
+    std::unique_ptr<TransferManager> transfers;
     std::unique_ptr<RootWindow> rootWindow;
     std::unique_ptr<AppLock> appLock;
     std::unique_ptr<DesktopShell> desktopShell;

@@ -36,12 +36,15 @@
 #include "profiles/profile_state.h"
 #include "profiles/secure_storage_migration.h"
 #include "rclone/mounts/mount_drive.h"
+#include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/shell_hooks.h"
 #include "shell/ui/routing/app_links.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/app_theme.h"
 #include "shell/ui/window/root_window.h"
 #include "shell/ui/feedback/toasts.h"
+#include "transfers/transfer_manager.h"
+#include "transfers/upload_queue.h"
 #include "account/ui/account_routes.h"
 #include "app_screens.h"
 
@@ -231,6 +234,19 @@ StartupSequence buildUiStartupSequence(AppContext &context)
 
     sequence.append(step(QStringLiteral("root screen"), false, [&context] {
         applyAppTheme(context.settings->themeMode());
+        // The one transfer manager of the run; the listing pages hand their drops and picks to it.
+        context.transfers = std::make_unique<TransferManager>(ProfileState::instance());
+        context.transfers->setNotificationService(context.notifications.get());
+        FileBrowserPage::uploadHook() = [transfers = context.transfers.get()](const QStringList &paths, const QString &folderKey) {
+            QList<QUrl> urls;
+            for (const QString &path : paths)
+                urls.append(QUrl::fromLocalFile(path));
+            handleDropOnListing(*transfers, urls, folderKey)
+                .onFailed(transfers, [](const std::exception &error) {
+                    showErrorToast(QString::fromUtf8(error.what()));
+                    return QString();
+                });
+        };
         context.rootWindow = std::make_unique<RootWindow>();
         registerAppRoutes(context.rootWindow->routes());
         AppRouter *router = context.rootWindow->router();

@@ -1,7 +1,6 @@
 #include "browser/worker_failure.h"
 
 #include "core/util/text_helpers.h"
-
 #include "profiles/display_error.h"
 #include "s3/replies/storage_operation_error.h"
 
@@ -14,10 +13,11 @@ std::exception_ptr originalFailure(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const QUnhandledException &wrapped) {
-        return wrapped.exception() ? wrapped.exception() : failure;
+        if (wrapped.exception())
+            return originalFailure(wrapped.exception());
     } catch (...) {
-        return failure;
     }
+    return failure;
 }
 
 QString failureText(std::exception_ptr failure)

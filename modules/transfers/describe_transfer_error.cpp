@@ -11,17 +11,6 @@
 
 namespace halvane {
 
-std::exception_ptr originalFailure(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const QUnhandledException &wrapped) {
-        if (wrapped.exception())
-            return originalFailure(wrapped.exception());
-    } catch (...) { }
-    return failure;
-}
-
 TransferErrorText describeTransferError(
     std::exception_ptr failure, const std::optional<StorageProfile> &profile)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/worker_failure.h"
 #include "profiles/storage_profile.h"
 
 #include <QString>
@@ -15,9 +16,6 @@ struct TransferErrorText
     QString message;
     std::optional<QString> notice;
 };
-
-// The failure a worker threw, unwrapped from the thread pool's QUnhandledException.
-std::exception_ptr originalFailure(std::exception_ptr failure);
 
 TransferErrorText describeTransferError(
     std::exception_ptr failure, const std::optional<StorageProfile> &profile = std::nullopt);
