@@ -2,6 +2,7 @@
 
 #include "browser/entry_paths.h"
 #include "core/logging/logger.h"
+#include "core/util/text_helpers.h"
 #include "transfers/archive/zip_archive_file.h"
 #include "transfers/transfer_manager.h"
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -25,15 +25,6 @@ namespace {
 Logger &log()
 {
     return Logger::get(QString::fromLatin1(kInstanceLoggerName));
-}
-
-QString newBatchId()
-{
-    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    QString id;
-    for (int i = 0; i < 12; ++i)
-        id.append(letters.at(QRandomGenerator::global()->bounded(letters.size())));
-    return id;
 }
 
 void call(const std::function<void(const QString &)> &hook, const QString &text)
@@ -125,7 +116,7 @@ QFuture<void> downloadEntriesToFolder(TransferManager &manager, const FileEntryL
             return future;
         }
     }
-    const QString batchId = newBatchId();
+    const QString batchId = randomAlphanumeric(12);
     manager.noteBatchActivity(batchId);
     QList<TaskPool::Job> jobs;
     QStringList missing;
@@ -221,7 +212,7 @@ QFuture<std::optional<QString>> downloadEntriesAsZip(
         finish(std::nullopt);
         return future;
     }
-    const QString batchId = newBatchId();
+    const QString batchId = randomAlphanumeric(12);
     manager.noteBatchActivity(batchId);
 
     struct Member

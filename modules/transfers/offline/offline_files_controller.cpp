@@ -7,6 +7,7 @@
 #include "browser/entry_row_map.h"
 #include "browser/recursive_listings.h"
 #include "browser/storage_operations.h"
+#include "core/util/text_helpers.h"
 #include "profiles/profile_options.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/operations/rclone_listing.h"
@@ -19,21 +20,11 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
-#include <QRandomGenerator>
 #include <QtConcurrent>
 
 namespace halvane {
 
 namespace {
-
-QString newBatchId()
-{
-    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    QString id;
-    for (int i = 0; i < 12; ++i)
-        id.append(letters.at(QRandomGenerator::global()->bounded(letters.size())));
-    return id;
-}
 
 // The folder and each folder above it, up to the top.
 void addWithAncestors(const QString &folder, QStringList &folders)
@@ -178,7 +169,7 @@ QFuture<void> OfflineFilesController::makeEntriesOffline(
         promise->finish();
         return future;
     }
-    const QString batchId = newBatchId();
+    const QString batchId = randomAlphanumeric(12);
     transfers->noteBatchActivity(batchId);
     QPointer<OfflineFilesController> self(this);
     auto fail = [self, promise, batchId](const std::exception_ptr &error) {

@@ -1,5 +1,7 @@
 #include "transfers/opening/entry_actions.h"
 
+#include "browser/worker_failure.h"
+#include "core/util/text_helpers.h"
 #include "transfers/offline/offline_files_controller.h"
 #include "transfers/transfer_manager.h"
 #include "transfers/upload_queue.h"
@@ -7,35 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRandomGenerator>
 
 #include <exception>
 
 namespace halvane {
-
-namespace {
-
-QString newBatchId()
-{
-    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    QString id;
-    for (int i = 0; i < 12; ++i)
-        id.append(letters.at(QRandomGenerator::global()->bounded(letters.size())));
-    return id;
-}
-
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-} // namespace
 
 QFuture<void> toggleOfflineAction(OfflineFilesController &controller, const FileEntryList &entries,
     const OfflinePageKind &page, const EntryActionHooks &hooks)
@@ -70,7 +47,7 @@ QFuture<void> toggleOfflineAction(OfflineFilesController &controller, const File
 QFuture<void> pickAndUploadFolder(TransferManager &manager, const EntryActionHooks &hooks, bool closeAfterPick,
     const std::optional<QString> &openFolderPath)
 {
-    const QString batchId = newBatchId();
+    const QString batchId = randomAlphanumeric(12);
     manager.noteBatchActivity(batchId);
     const std::optional<QString> picked = hooks.pickFolder ? hooks.pickFolder() : std::nullopt;
     if (hooks.hideLoadingOverlay)
