@@ -18,7 +18,9 @@ QString folderPrefix(const QString &key)
     return key.isEmpty() || key.endsWith(QLatin1Char('/')) ? key : key + QLatin1Char('/');
 }
 
-FileEntryPtr fileFromObject(const S3ObjectInfo &object, const QString &decrypted)
+} // namespace
+
+FileEntryPtr fileEntryFromObject(const S3ObjectInfo &object, const QString &decrypted)
 {
     FileEntry entry;
     entry.id = *object.key;
@@ -32,7 +34,7 @@ FileEntryPtr fileFromObject(const S3ObjectInfo &object, const QString &decrypted
     return makeFileEntry(std::move(entry));
 }
 
-FileEntryPtr fileFromRclone(const RcloneListEntry &item)
+FileEntryPtr fileEntryFromRcloneItem(const RcloneListEntry &item)
 {
     FileEntry entry;
     entry.id = item.key;
@@ -43,6 +45,8 @@ FileEntryPtr fileFromRclone(const RcloneListEntry &item)
     entry.type = QStringLiteral("file");
     return makeFileEntry(std::move(entry));
 }
+
+namespace {
 
 QString rclonePathOf(const FileEntry &entry)
 {
@@ -68,7 +72,7 @@ FileEntryList expandFoldersToFileEntries(StorageOperations &operations, const St
             const RcloneDirectoryListing listing
                 = readRcloneDirectory(getRcloneBridge(), false, *profile.rcloneRemoteName, rclonePathOf(*entry), true);
             for (const RcloneListEntry &item : listing.entries)
-                out.append(fileFromRclone(item));
+                out.append(fileEntryFromRcloneItem(item));
             continue;
         }
         const QString prefix = folderPrefix(entry->id);
@@ -80,7 +84,7 @@ FileEntryList expandFoldersToFileEntries(StorageOperations &operations, const St
                     const QString decrypted = decryptPathForProfile(*object.key, profile, shareId);
                     if (decrypted.endsWith(QLatin1String("/.blank")) || decrypted.endsWith(QLatin1String("/.empty")))
                         continue;
-                    out.append(fileFromObject(object, decrypted));
+                    out.append(fileEntryFromObject(object, decrypted));
                 }
                 return true;
             },

@@ -9,6 +9,12 @@
 namespace halvane {
 
 class StorageOperations;
+struct RcloneListEntry;
+struct S3ObjectInfo;
+
+// The file entry of a listed object (name from its decrypted path) or of an rclone file item.
+FileEntryPtr fileEntryFromObject(const S3ObjectInfo &object, const QString &decryptedPath);
+FileEntryPtr fileEntryFromRcloneItem(const RcloneListEntry &item);
 
 // Blocking. The entries with every folder replaced by the files below it, in listing order: the
 // objects under its key for S3 profiles (placeholders ".blank" and ".empty" left out, names

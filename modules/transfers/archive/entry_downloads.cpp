@@ -15,8 +15,10 @@
 #include <QPromise>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <memory>
+#include <utility>
 
 namespace halvane {
 
@@ -136,13 +138,18 @@ QFuture<void> downloadEntriesToFolder(TransferManager &manager, const FileEntryL
                 missing.append(entry->displayName());
                 continue;
             }
-            for (int n = 0; n < 1000; ++n) {
-                const QString candidate = uniqueNameCandidate(target, entry->displayName(), n);
-                if (!QFileInfo::exists(candidate)) {
-                    QFile::copy(copy, candidate);
-                    break;
-                }
-            }
+            // Copies can be large: on a worker, in the same pool as downloads.
+            jobs.append({ entry->displayName(), [copy, target, name = entry->displayName()]() -> QFuture<void> {
+                             return QtConcurrent::run([copy, target, name] {
+                                 for (int n = 0; n < 1000; ++n) {
+                                     const QString candidate = uniqueNameCandidate(target, name, n);
+                                     if (!QFileInfo::exists(candidate)) {
+                                         QFile::copy(copy, candidate);
+                                         return;
+                                     }
+                                 }
+                             });
+                         } });
             continue;
         }
         DownloadToFileOptions download;
@@ -267,19 +274,27 @@ QFuture<std::optional<QString>> downloadEntriesAsZip(
                 finish(std::nullopt);
                 return;
             }
-            try {
-                ZipArchiveFile archive(*options.targetFolder);
-                for (const Member &member : *members)
-                    archive.addFile(member.name, member.localPath);
-                const qint64 now = options.nowMs ? options.nowMs() : QDateTime::currentMSecsSinceEpoch();
-                const QString name = QStringLiteral("download_%1.zip").arg(now);
-                const QString path = archive.commit(name);
+            // Writing the archive reads and compresses every member: on a worker.
+            const qint64 now = options.nowMs ? options.nowMs() : QDateTime::currentMSecsSinceEpoch();
+            const QString name = QStringLiteral("download_%1.zip").arg(now);
+            QtConcurrent::run([members, temp, folder = *options.targetFolder, name]() -> std::pair<QString, QString> {
+                try {
+                    ZipArchiveFile archive(folder);
+                    for (const Member &member : *members)
+                        archive.addFile(member.name, member.localPath);
+                    return { archive.commit(name), QString() };
+                } catch (const std::exception &error) {
+                    return { QString(), QString::fromUtf8(error.what()) };
+                }
+            }).then(qApp, [hooks, fail, finish, name](const std::pair<QString, QString> &written) {
+                if (!written.second.isEmpty()) {
+                    fail(written.second);
+                    finish(std::nullopt);
+                    return;
+                }
                 call(hooks.showNotice, QStringLiteral("File [") + name + QStringLiteral("] saved to Downloads"));
-                finish(path);
-            } catch (const std::exception &error) {
-                fail(QString::fromUtf8(error.what()));
-                finish(std::nullopt);
-            }
+                finish(written.first);
+            });
         });
     pool->start();
     return future;

@@ -5,6 +5,7 @@
 #include "browser/entry_names.h"
 #include "browser/entry_paths.h"
 #include "browser/entry_row_map.h"
+#include "browser/folder_contents.h"
 #include "browser/recursive_listings.h"
 #include "browser/storage_operations.h"
 #include "core/util/text_helpers.h"
@@ -105,16 +106,10 @@ OfflineFilesController::Plan OfflineFilesController::planOffline(
                 = readRcloneDirectory(getRcloneBridge(), true, *profile.rcloneRemoteName, path, true);
             for (const RcloneListEntry &item : listing.entries) {
                 const QString parent = relativeToOpenFolder(item.parentKey.value_or(QString()), openFolderKey);
-                FileEntry file;
-                file.id = item.key;
-                file.name = item.name;
-                file.filePath = item.path.isEmpty() ? item.key : item.path;
-                file.file_size = item.size;
-                file.updated_at = item.modified;
-                file.type = QStringLiteral("file");
+                FileEntryPtr file = fileEntryFromRcloneItem(item);
                 if (!parent.isEmpty())
-                    file.parent_id = parent;
-                plan.files.append(makeFileEntry(std::move(file)));
+                    file->parent_id = parent;
+                plan.files.append(file);
                 addWithAncestors(parent, plan.folders);
             }
             continue;
@@ -136,18 +131,10 @@ OfflineFilesController::Plan OfflineFilesController::planOffline(
                         continue;
                     }
                     addWithAncestors(parent, plan.folders);
-                    FileEntry file;
-                    file.id = key;
-                    file.name = posixBasename(decrypted);
-                    file.filePath = decrypted;
-                    file.file_size = object.size;
-                    file.updated_at = object.lastModified;
-                    file.type = QStringLiteral("file");
-                    if (!object.eTag.isEmpty())
-                        file.etag = object.eTag;
+                    FileEntryPtr file = fileEntryFromObject(object, decrypted);
                     if (!parent.isEmpty())
-                        file.parent_id = parent;
-                    plan.files.append(makeFileEntry(std::move(file)));
+                        file->parent_id = parent;
+                    plan.files.append(file);
                 }
                 return true;
             });

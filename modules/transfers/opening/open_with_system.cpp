@@ -10,6 +10,7 @@
 #include "transfers/transfer_manager.h"
 #include "transfers/upload_queue.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QPromise>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QtConcurrent>
 
 namespace halvane {
 
@@ -94,9 +96,11 @@ QFuture<bool> openEntryWithSystem(const OpenWithSystemServices &services, const 
             finish(openWith(services, offline));
             return future;
         }
-        QFile::remove(copyPath);
-        QFile::copy(offline, copyPath);
-        finish(openWith(services, copyPath));
+        // Up to 50 MiB: copied on a worker, opened back on this thread.
+        QtConcurrent::run([offline, copyPath] {
+            QFile::remove(copyPath);
+            QFile::copy(offline, copyPath);
+        }).then(qApp, [services, copyPath, finish] { finish(openWith(services, copyPath)); });
         return future;
     }
 

@@ -81,10 +81,9 @@ AudioPlaylistPlayer::AudioPlaylistPlayer(AudioPlaylistInputs inputs, QWidget *pa
     refreshControls();
 }
 
-AudioPlaylistPlayer::~AudioPlaylistPlayer()
-{
-    m_sources.waitForFinished();
-}
+// The sources are worked out from copies of the inputs; a page closed meanwhile does not wait
+// for a probe: its watcher goes with it and the result is dropped.
+AudioPlaylistPlayer::~AudioPlaylistPlayer() = default;
 
 void AudioPlaylistPlayer::buildUi()
 {
