@@ -4,7 +4,7 @@
 
 #include "core/settings/app_settings.h"
 #include "core/startup/startup_sequence.h"
-#include "profiles/secure_storage_notice.h"
+#include "profiles/secrets/secure_storage_notice.h"
 #include "shell/ui/window/root_window.h"
 
 #include <QDesktopServices>

@@ -34,7 +34,7 @@
 #include "media/players/media_player_library.h"
 #include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
-#include "profiles/secure_storage_migration.h"
+#include "profiles/secrets/secure_storage_migration.h"
 #include "rclone/mounts/mount_drive.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/shell_hooks.h"

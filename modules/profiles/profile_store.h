@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profiles/profile_key_store.h"
+#include "profiles/secrets/profile_key_store.h"
 #include "profiles/storage_profile.h"
 
 #include <QList>

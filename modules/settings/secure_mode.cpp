@@ -6,7 +6,7 @@
 #include "core/settings/secure_backend.h"
 #include "core/settings/secure_settings_store.h"
 #include "core/settings/secure_storage_error.h"
-#include "profiles/secure_storage_migration.h"
+#include "profiles/secrets/secure_storage_migration.h"
 
 #include <QtConcurrent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profiles/secure_storage_migration.h"
+#include "profiles/secrets/secure_storage_migration.h"
 
 #include <QFuture>
 #include <QStringList>

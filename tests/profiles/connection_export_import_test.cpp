@@ -1,7 +1,7 @@
 // S3 connections exported to the Downloads folder and imported back.
 #include "crypto/key_material.h"
-#include "profiles/connection_export.h"
-#include "profiles/connection_import.h"
+#include "profiles/exchange/connection_export.h"
+#include "profiles/exchange/connection_import.h"
 #include "profiles/profile_identity.h"
 #include "support/test_env.h"
 

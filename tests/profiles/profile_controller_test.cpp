@@ -6,7 +6,7 @@
 #include "profiles/profile_controller.h"
 #include "profiles/profile_error.h"
 #include "profiles/profile_identity.h"
-#include "profiles/secure_storage_notice.h"
+#include "profiles/secrets/secure_storage_notice.h"
 #include "sample_profiles.h"
 #include "support/test_env.h"
 

@@ -1,4 +1,4 @@
-#include "profiles/secure_storage_migration.h"
+#include "profiles/secrets/secure_storage_migration.h"
 
 #include "core/settings/in_memory_secure_backend.h"
 #include "core/settings/preferences_store.h"

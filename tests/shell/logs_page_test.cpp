@@ -1,6 +1,6 @@
 #include "core/logging/log_csv.h"
 #include "core/logging/logging.h"
-#include "profiles/connection_export.h"
+#include "profiles/exchange/connection_export.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/pages/log_records_model.h"
 #include "shell/ui/pages/logs_page.h"

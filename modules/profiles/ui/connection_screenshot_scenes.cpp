@@ -1,7 +1,7 @@
 // The connection screens and their dialogs for scripts/screenshots, with sample content and
 // nothing read from the network or the rclone daemon.
 #include "profiles/profile_state.h"
-#include "profiles/rclone_backend_catalog.h"
+#include "profiles/rclone_backends/rclone_backend_catalog.h"
 #include "profiles/ui/connection_screen_host.h"
 #include "profiles/ui/form_text_field.h"
 #include "profiles/ui/list/bulk_delete_dialog.h"

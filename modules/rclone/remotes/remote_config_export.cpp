@@ -1,6 +1,6 @@
 #include "rclone/remotes/remote_config_export.h"
 
-#include "profiles/connection_export.h"
+#include "profiles/exchange/connection_export.h"
 #include "rclone/remotes/managed_remotes.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_error.h"

@@ -1,6 +1,6 @@
 // The provider chooser, the rclone back-end forms and the pasted-configuration dialog offscreen.
-#include "profiles/rclone_backend_catalog.h"
-#include "profiles/rclone_backend_option_table.h"
+#include "profiles/rclone_backends/rclone_backend_catalog.h"
+#include "profiles/rclone_backends/rclone_backend_option_table.h"
 #include "profiles/ui/form_text_field.h"
 #include "profiles/ui/rclone/provider_chooser_dialog.h"
 #include "profiles/ui/rclone/provider_list_model.h"

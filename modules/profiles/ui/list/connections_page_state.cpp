@@ -2,8 +2,8 @@
 
 #include "core/logging/logger.h"
 #include "core/resources/app_directories.h"
-#include "profiles/connection_export.h"
-#include "profiles/connection_import.h"
+#include "profiles/exchange/connection_export.h"
+#include "profiles/exchange/connection_import.h"
 #include "profiles/profile_controller.h"
 #include "profiles/profile_identity.h"
 #include "profiles/profile_options.h"

@@ -1,6 +1,6 @@
 #include "profiles/ui/rclone/provider_list_model.h"
 
-#include "profiles/rclone_backend_catalog.h"
+#include "profiles/rclone_backends/rclone_backend_catalog.h"
 #include "profiles/ui/connection_icons.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "core/logging/logger.h"
 #include "profiles/profile_controller.h"
-#include "profiles/rclone_backend_catalog.h"
+#include "profiles/rclone_backends/rclone_backend_catalog.h"
 #include "profiles/ui/form_text_field.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_worker.h"

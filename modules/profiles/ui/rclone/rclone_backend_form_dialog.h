@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profiles/rclone_backend_option_table.h"
+#include "profiles/rclone_backends/rclone_backend_option_table.h"
 #include "profiles/ui/connection_screen_host.h"
 
 #include <QDialog>

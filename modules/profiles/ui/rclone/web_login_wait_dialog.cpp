@@ -1,8 +1,8 @@
 #include "profiles/ui/rclone/web_login_wait_dialog.h"
 
 #include "core/logging/logger.h"
-#include "profiles/rclone_backend_catalog.h"
-#include "profiles/rclone_backend_option_table.h"
+#include "profiles/rclone_backends/rclone_backend_catalog.h"
+#include "profiles/rclone_backends/rclone_backend_option_table.h"
 #include "profiles/ui/form_text_field.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_worker.h"

@@ -1,7 +1,7 @@
 #include "shell/ui/feedback/share_exported_file.h"
 
 #include "core/logging/logger.h"
-#include "profiles/connection_export.h"
+#include "profiles/exchange/connection_export.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
 

@@ -1,4 +1,4 @@
-#include "profiles/secure_storage_notice.h"
+#include "profiles/secrets/secure_storage_notice.h"
 
 namespace halvane {
 

@@ -1,4 +1,4 @@
-#include "profiles/rclone_backend_option_table.h"
+#include "profiles/rclone_backends/rclone_backend_option_table.h"
 
 #include <QHash>
 #include <QRandomGenerator>

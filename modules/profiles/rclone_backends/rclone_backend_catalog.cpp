@@ -1,4 +1,4 @@
-#include "profiles/rclone_backend_catalog.h"
+#include "profiles/rclone_backends/rclone_backend_catalog.h"
 
 #include <QHash>
 

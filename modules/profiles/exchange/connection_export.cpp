@@ -1,4 +1,4 @@
-#include "profiles/connection_export.h"
+#include "profiles/exchange/connection_export.h"
 
 #include "profiles/profile_error.h"
 #include "profiles/profile_options.h"

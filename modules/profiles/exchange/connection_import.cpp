@@ -1,4 +1,4 @@
-#include "profiles/connection_import.h"
+#include "profiles/exchange/connection_import.h"
 
 #include "crypto/key_material.h"
 #include "profiles/endpoint_parser.h"

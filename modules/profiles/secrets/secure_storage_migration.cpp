@@ -1,4 +1,4 @@
-#include "profiles/secure_storage_migration.h"
+#include "profiles/secrets/secure_storage_migration.h"
 
 #include "profiles/profile_list.h"
 

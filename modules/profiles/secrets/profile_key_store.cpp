@@ -1,4 +1,4 @@
-#include "profiles/profile_key_store.h"
+#include "profiles/secrets/profile_key_store.h"
 
 #include "core/settings/secure_settings_store.h"
 
