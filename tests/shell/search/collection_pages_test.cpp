@@ -11,6 +11,7 @@
 #include "s3/requests/s3_client.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
+#include "shell/search/search_test_util.h"
 #include "support/fault_proxy.h"
 #include "support/swift_peer.h"
 
@@ -25,20 +26,7 @@
 namespace halvane {
 namespace {
 
-void waitUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-QStringList keysOf(const FileEntryList &entries)
-{
-    QStringList keys;
-    for (const FileEntryPtr &entry : entries)
-        keys.append(entry->id);
-    keys.sort();
-    return keys;
-}
+using test::waitUntil;
 
 class CollectionPagesTest : public ::testing::Test
 {
@@ -140,13 +128,13 @@ TEST_F(CollectionPagesTest, TrashAndRecentPagesListFromTheBucket)
     fillBucket();
     openPage(std::make_shared<RecentPageSource>());
     EXPECT_FALSE(browser->lastError()) << browser->lastError()->shownText().toStdString();
-    EXPECT_EQ(keysOf(page->page()->visibleEntries), QStringList { QStringLiteral("kept.txt") });
+    EXPECT_EQ(test::sortedKeys(page->page()->visibleEntries), QStringList { QStringLiteral("kept.txt") });
     EXPECT_EQ(cleanupButton(), nullptr);
     delete page;
 
     openPage(std::make_shared<TrashPageSource>());
     EXPECT_FALSE(browser->lastError()) << browser->lastError()->shownText().toStdString();
-    EXPECT_EQ(keysOf(page->page()->visibleEntries),
+    EXPECT_EQ(test::sortedKeys(page->page()->visibleEntries),
         (QStringList { QStringLiteral("gone.txt"), QStringLiteral("t/back.txt") }));
     ASSERT_NE(cleanupButton(), nullptr);
     EXPECT_EQ(cleanupButton()->toolTip(), QStringLiteral("Cleanup trash"));
@@ -213,8 +201,13 @@ TEST(TrashCleanupTexts, OutcomeTextsAndFolderMembers)
         auto made = makeFileEntry();
         made->id = key;
         made->type = key.endsWith(QLatin1Char('/')) ? QStringLiteral("folder") : QStringLiteral("file");
-        made->versions = QList<ObjectVersionInfo> { { .key = key, .versionId = versionId } };
-        made->deleteMarkers = QList<ObjectVersionInfo> { { .key = key, .isDeleteMarker = true, .versionId = "m" + versionId } };
+        ObjectVersionInfo version;
+        version.key = key;
+        version.versionId = versionId;
+        made->versions = QList<ObjectVersionInfo> { version };
+        version.isDeleteMarker = true;
+        version.versionId = QStringLiteral("m") + versionId;
+        made->deleteMarkers = QList<ObjectVersionInfo> { version };
         return made;
     };
     const FileEntryPtr folder = entry(QStringLiteral("a/"), QStringLiteral("1"));

@@ -16,8 +16,10 @@
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/loading_spinner.h"
 #include "shell/ui/feedback/toasts.h"
+#include "shell/search/search_test_util.h"
 #include "support/s3rver_peer.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -29,20 +31,7 @@
 namespace halvane {
 namespace {
 
-void waitUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-QStringList keysOf(const FileEntryList &entries)
-{
-    QStringList keys;
-    for (const FileEntryPtr &entry : entries)
-        keys.append(entry->id);
-    keys.sort();
-    return keys;
-}
+using test::waitUntil;
 
 class SearchPageTest : public ::testing::Test
 {
@@ -95,7 +84,7 @@ protected:
         waitUntil([&] { return !browser->isLoading(); });
         QCoreApplication::processEvents();
     }
-    QStringList results() const { return keysOf(page->page()->visibleEntries); }
+    QStringList results() const { return test::sortedKeys(page->page()->visibleEntries); }
     std::optional<QString> stored(const char *key) const
     {
         return page->page()->queryParameters.value(QString::fromLatin1(key));
@@ -137,7 +126,9 @@ TEST_F(SearchPageTest, NeverBuiltIndexIsOfferedThenTypingSearchesFromTheThirdCha
     settle();
     EXPECT_FALSE(page->showsTypeList());
     EXPECT_TRUE(page->clearButton()->isVisible());
-    EXPECT_EQ(results(), (QStringList { QStringLiteral("docs/report.pdf"), QStringLiteral("photos/report-cover.png") }));
+    EXPECT_EQ(results(),
+        (QStringList { QStringLiteral("docs/reply.txt"), QStringLiteral("docs/report.pdf"),
+            QStringLiteral("photos/report-cover.png") }));
     EXPECT_EQ(page->results()->bodyWidget(), page->results()->listingView());
 }
 
