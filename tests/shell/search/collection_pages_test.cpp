@@ -9,6 +9,7 @@
 #include "browser/s3_version_listings.h"
 #include "profiles/profile_state.h"
 #include "s3/requests/s3_client.h"
+#include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/search/search_test_util.h"
@@ -97,18 +98,21 @@ protected:
         return page;
     }
     QToolButton *cleanupButton() const { return page->topBar()->findChild<QToolButton *>(QStringLiteral("cleanupTrash")); }
-    // Clicks "Cleanup trash", then "Delete anyway", and waits until the dialog has closed.
+    // Clicks "Cleanup trash", then "Delete anyway", and waits until the clean-up has ended.
     void runCleanupFromTheBar()
     {
         ASSERT_NE(cleanupButton(), nullptr);
         cleanupButton()->click();
-        QPointer<CleanupTrashDialog> dialog = page->findChild<CleanupTrashDialog *>();
+        QPointer<ConfirmDialog> dialog = openConfirmDialog();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->titleText(), QStringLiteral("Are you sure?"));
+        EXPECT_EQ(dialog->messageText(), cleanupTrashMessage());
         EXPECT_TRUE(dialog->messageText().endsWith(QStringLiteral("Are you sure to delete all items in trash?")));
-        dialog->deleteButton()->click();
-        EXPECT_TRUE(loadingOverlayShown());
-        waitUntil([&] { return dialog.isNull() && !browser->isLoading(); });
+        EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("Delete anyway"));
+        const QString before = toasts->text();
+        dialog->confirmButton()->click();
+        // The outcome's toast comes once the work has ended; the overlay is gone by then.
+        waitUntil([&] { return dialog.isNull() && toasts->text() != before && !browser->isLoading(); });
         EXPECT_FALSE(loadingOverlayShown());
     }
 

@@ -8,15 +8,12 @@
 #include "profiles/profile_state.h"
 #include "shell/filebrowser/ui/file_type_icon.h"
 #include "shell/search/trash_cleanup.h"
+#include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace halvane {
@@ -39,74 +36,25 @@ void showOverlayText(QWidget *context, const QString &text)
 
 } // namespace
 
-CleanupTrashDialog::CleanupTrashDialog(BrowserController *browser, QWidget *parent)
-    : QDialog(parent)
-    , m_browser(browser)
-    , m_title(new QLabel(QStringLiteral("Are you sure?"), this))
-    , m_message(new QLabel(kCleanupMessage, this))
-    , m_delete(new QPushButton(QStringLiteral("Delete anyway"), this))
-    , m_cancel(new QPushButton(QStringLiteral("Cancel"), this))
+QString cleanupTrashMessage()
 {
-    setObjectName(QStringLiteral("cleanupTrashDialog"));
-    setWindowTitle(m_title->text());
-    const int windowWidth = parent && parent->window() ? parent->window()->width() : 500;
-    const int width = std::min(static_cast<int>(0.9 * windowWidth), 450);
-
-    auto *layout = new QVBoxLayout(this);
-    auto *titleRow = new QHBoxLayout;
-    auto *icon = new QLabel(this);
-    icon->setPixmap(browserGlyph(QStringLiteral("cleanup"), QColor(0xFF, 0xAB, 0x40)).pixmap(24, 24));
-    titleRow->addWidget(icon);
-    QFont titleFont = m_title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    m_title->setFont(titleFont);
-    titleRow->addWidget(m_title, 1);
-    layout->addLayout(titleRow);
-
-    QFont messageFont = m_message->font();
-    messageFont.setPointSize(14);
-    m_message->setFont(messageFont);
-    m_message->setWordWrap(true);
-    m_message->setFixedWidth(width);
-    layout->addWidget(m_message);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_delete);
-    layout->addLayout(buttons);
-    m_delete->setDefault(true);
-
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_delete, &QPushButton::clicked, this, [this] {
-        m_delete->setEnabled(false);
-        m_cancel->setEnabled(false);
-        QPointer<CleanupTrashDialog> self(this);
-        whenFinished(cleanupTrashVersions(parentWidget(), m_browser), m_browser, [self](bool) {
-            if (self)
-                self->accept();
-        });
-    });
+    return kCleanupMessage;
 }
 
-QString CleanupTrashDialog::titleText() const
+QFuture<std::optional<bool>> showCleanupTrashDialog(QWidget *context, BrowserController *browser)
 {
-    return m_title->text();
-}
-
-QString CleanupTrashDialog::messageText() const
-{
-    return m_message->text();
-}
-
-CleanupTrashDialog *showCleanupTrashDialog(QWidget *context, BrowserController *browser)
-{
-    auto *dialog = new CleanupTrashDialog(browser, context);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->show();
-    return dialog;
+    ConfirmDialogOptions options;
+    options.icon = browserGlyph(QStringLiteral("cleanup"), QColor(0xFF, 0xAB, 0x40));
+    QPointer<QWidget> page(context);
+    QPointer<BrowserController> controller(browser);
+    return showConfirmDialog(context, QStringLiteral("Delete anyway"), kCleanupMessage, QStringLiteral("Are you sure?"),
+        options)
+        .then(browser, [page, controller](std::optional<bool> yes) {
+            if (!yes.value_or(false) || !controller)
+                return QtFuture::makeReadyFuture(yes);
+            return cleanupTrashVersions(page.data(), controller.data()).then([yes](bool) { return yes; });
+        })
+        .unwrap();
 }
 
 QFuture<bool> cleanupTrashVersions(QWidget *context, BrowserController *browser)

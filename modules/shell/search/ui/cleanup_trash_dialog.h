@@ -1,39 +1,22 @@
 #pragma once
 
-#include <QDialog>
 #include <QFuture>
 
-class QLabel;
-class QPushButton;
+#include <optional>
+
+class QWidget;
 
 namespace halvane {
 
 class BrowserController;
 
-// "Are you sure?" before the trash clean-up. "Delete anyway" runs it; the dialog closes once
-// the clean-up has ended, whatever its outcome.
-class CleanupTrashDialog : public QDialog
-{
-    Q_OBJECT
+// The trash clean-up's "Are you sure?" text.
+QString cleanupTrashMessage();
 
-public:
-    explicit CleanupTrashDialog(BrowserController *browser, QWidget *parent = nullptr);
-
-    QPushButton *deleteButton() const { return m_delete; }
-    QPushButton *cancelButton() const { return m_cancel; }
-    QString titleText() const;
-    QString messageText() const;
-
-private:
-    BrowserController *m_browser;
-    QLabel *m_title;
-    QLabel *m_message;
-    QPushButton *m_delete;
-    QPushButton *m_cancel;
-};
-
-// Opens the dialog over the context's window.
-CleanupTrashDialog *showCleanupTrashDialog(QWidget *context, BrowserController *browser);
+// "Are you sure?" over the context's window (the shared confirmation dialog with the clean-up
+// icon); "Delete anyway" runs cleanupTrashVersions. Ends with the answer, once the clean-up it
+// started has ended.
+QFuture<std::optional<bool>> showCleanupTrashDialog(QWidget *context, BrowserController *browser);
 
 // The whole trash listed, its versions and delete markers deleted, then the orphaned markers,
 // under the loading overlay. Only once that work has ended does a toast tell its real outcome:

@@ -15,6 +15,10 @@ SearchField::SearchField(SearchCriteria &criteria, QWidget *parent)
     hintFont.setPointSize(18);
     hintFont.setWeight(QFont::Normal);
     setFont(hintFont);
+    // Part of the bar: no box of its own.
+    QPalette transparent = palette();
+    transparent.setColor(QPalette::Base, Qt::transparent);
+    setPalette(transparent);
     connect(this, &QLineEdit::textEdited, this, [&criteria](const QString &text) { criteria.onTextChanged(text); });
     connect(this, &QLineEdit::returnPressed, this, [this, &criteria] { criteria.onSubmitted(text()); });
 }

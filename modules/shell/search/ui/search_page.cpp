@@ -42,7 +42,7 @@ SearchPage::SearchPage(BrowserController *browser, EntryClipboard *clipboard, Fi
     row->addWidget(back);
     m_field = new SearchField(m_criteria, bar);
     row->addWidget(m_field, 1);
-    m_clear = browserIconButton(bar, svgIcon(QStringLiteral("clear")), QStringLiteral("Clear search"), 22);
+    m_clear = browserIconButton(bar, svgIcon(QStringLiteral("close")), QStringLiteral("Clear search"), 22);
     connect(m_clear, &QToolButton::clicked, this, [this] {
         m_criteria.clearQuery();
         m_field->clear();

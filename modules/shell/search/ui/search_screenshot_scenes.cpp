@@ -6,7 +6,11 @@
 #include "shell/search/ui/entry_collection_page.h"
 #include "shell/search/ui/search_field.h"
 #include "shell/search/ui/search_page.h"
+#include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/pages/screenshot_scenes.h"
+#include "shell/ui/window/app_drawer.h"
+#include "shell/ui/window/bottom_nav.h"
+#include "shell/ui/window/root_window.h"
 
 namespace halvane {
 
@@ -58,6 +62,9 @@ SearchPage *searchPage(ScreenshotStage &stage, const std::optional<QString> &que
     page->page()->visibleEntries = results;
     page->refreshFromCriteria();
     stage.showInPageArea(page);
+    // As on its route: no drawer, no bottom bar.
+    stage.root().drawer()->hide();
+    stage.root().bottomNav()->hide();
     page->results()->refreshFromState();
     return page;
 }
@@ -108,9 +115,8 @@ void registerSearchScreenshotScenes(ScreenshotScenes &scenes)
         auto source = std::make_shared<TrashPageSource>();
         source->visibleEntries = trashSamples();
         auto *page = collectionPage(stage, source);
-        auto *dialog = new CleanupTrashDialog(FileBrowserContext::current().browser, page);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        stage.captureDialog(dialog);
+        showCleanupTrashDialog(page, FileBrowserContext::current().browser);
+        stage.captureDialog(openConfirmDialog());
     });
 }
 
