@@ -196,6 +196,27 @@ TEST_F(CollectionPagesTest, FailedDeletionIsReportedAndNeverAsDeleted)
     EXPECT_EQ(page->page()->visibleEntries.size(), 2);
 }
 
+TEST_F(CollectionPagesTest, CleanupStepsAndWhatEachRemoved)
+{
+    fillBucket();
+    QList<TrashCleanupStep> steps;
+    const TrashCleanupResult result
+        = cleanupTrash(profile, operations, [&](TrashCleanupStep step) { steps.append(step); });
+    EXPECT_EQ(steps,
+        (QList<TrashCleanupStep> {
+            TrashCleanupStep::preparing, TrashCleanupStep::deletingVersions, TrashCleanupStep::deletingMarkers }));
+    QStringList texts;
+    for (TrashCleanupStep step : steps)
+        texts.append(trashCleanupStepText(step));
+    EXPECT_EQ(texts, (QStringList { "Preparing...", "Deleting versions...", "Deleting delete markers..." }));
+    // t/back.txt: two versions and a marker; gone.txt: one of each; ghost.txt: an orphaned marker.
+    EXPECT_EQ(result.entries, 2);
+    EXPECT_EQ(result.versions, 3);
+    EXPECT_EQ(result.markers, 2);
+    EXPECT_EQ(result.orphanedMarkers, 1);
+    EXPECT_EQ(versionCounts(), QStringList { QStringLiteral("kept.txt 1 0") });
+}
+
 TEST(TrashCleanupTexts, OutcomeTextsAndFolderMembers)
 {
     EXPECT_EQ(trashCleanupDoneText({}), QStringLiteral("No files to delete"));
