@@ -244,7 +244,6 @@ QFuture<void> FileIndexModel::rebuildFileIndex(bool showDoneToast)
         Q_EMIT toastRequested(QStringLiteral("Rebuild already running"), ToastKind::plain, 4000);
         return *m_rebuild;
     }
-    Q_EMIT changed();
     auto timer = std::make_shared<QElapsedTimer>();
     timer->start();
     Q_EMIT toastRequested(QStringLiteral("Rebuilding file index..."), ToastKind::plain, kRebuildToastMs);
@@ -302,6 +301,8 @@ QFuture<void> FileIndexModel::rebuildFileIndex(bool showDoneToast)
         Q_EMIT changed();
     });
     m_rebuild = done;
+    // Listeners read isRebuilding(): tell them once the running rebuild is recorded.
+    Q_EMIT changed();
     return done;
 }
 

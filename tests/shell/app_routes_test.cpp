@@ -10,6 +10,6 @@ TEST(AppRoutes, EveryDeclaredModuleRegistersItsPages)
 {
     RouteTable table;
     registerAppRoutes(table);
-    for (const char *pattern : { "/about", "/logs", "/logs/:loggerName" })
+    for (const char *pattern : { "/about", "/logs", "/logs/:loggerName", "/search", "/trash", "/recent" })
         EXPECT_TRUE(table.hasPage(pattern)) << pattern;
 }

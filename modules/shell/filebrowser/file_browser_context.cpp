@@ -2,6 +2,7 @@
 
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
+#include "browser/file_index_model.h"
 #include "browser/storage_operations.h"
 
 namespace halvane {
@@ -18,19 +19,23 @@ FileBrowserContext &FileBrowserContext::ensure()
     if (!context.browser) {
         // Lives as long as the process: pages and transfers keep pointers to them.
         static StorageOperations operations;
-        static BrowserController browser(BrowserServices { .storageOperations = &operations });
+        static FileIndexModel fileIndex(FileIndexModel::Services { .storageOperations = &operations });
+        static BrowserController browser(
+            BrowserServices { .storageOperations = &operations, .fileIndex = &fileIndex });
         static EntryClipboard clipboard(&browser);
         browser.setClipboard(&clipboard);
         context.browser = &browser;
         context.clipboard = &clipboard;
+        context.fileIndex = &fileIndex;
     }
     return context;
 }
 
-void FileBrowserContext::install(BrowserController *browser, EntryClipboard *clipboard)
+void FileBrowserContext::install(BrowserController *browser, EntryClipboard *clipboard, FileIndexModel *fileIndex)
 {
     current().browser = browser;
     current().clipboard = clipboard;
+    current().fileIndex = fileIndex;
 }
 
 } // namespace halvane

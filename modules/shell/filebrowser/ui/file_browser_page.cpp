@@ -304,6 +304,9 @@ QWidget *FileBrowserPage::buildBrowseBar()
         });
         layout->addWidget(create);
     }
+    if (m_browseBarActions)
+        for (QWidget *action : m_browseBarActions(bar))
+            layout->addWidget(action);
     if (!isSharePage(*m_page) && !m_page->isOffline()) {
         auto *accounts = barButton(bar, svgIcon(QStringLiteral("account")), QStringLiteral("Manage accounts"));
         connect(accounts, &QToolButton::clicked, this, [] {
@@ -381,6 +384,8 @@ void FileBrowserPage::rebuildBars()
     connect(m_toolbar, &ListingToolbar::refreshRequested, this, [this] { m_browser->reloadEntries(m_page); });
     m_layout->insertWidget(0, m_topBar);
     m_layout->insertWidget(1, m_toolbar);
+    m_topBar->setVisible(m_barsShown);
+    m_toolbar->setVisible(m_barsShown);
     m_footer = nullptr;
     if (target) {
         m_footer = new QWidget(this);
@@ -410,6 +415,19 @@ void FileBrowserPage::rebuildBars()
         }
         m_layout->addWidget(m_footer);
     }
+}
+
+void FileBrowserPage::setBarsShown(bool shown)
+{
+    m_barsShown = shown;
+    m_topBar->setVisible(shown);
+    m_toolbar->setVisible(shown);
+}
+
+void FileBrowserPage::setBrowseBarActions(std::function<QList<QWidget *>(QWidget *bar)> make)
+{
+    m_browseBarActions = std::move(make);
+    rebuildBars();
 }
 
 void FileBrowserPage::pasteClipboardHere(bool move)

@@ -51,6 +51,11 @@ public:
     void startBrowsing();
     // Applies the controller's, clipboard's and settings' state again.
     void refreshFromState();
+    // Pages with a bar of their own (search) show only the listing body.
+    void setBarsShown(bool shown);
+    // Buttons a page kind adds to the browse bar before "Manage accounts" (the trash's clean-up);
+    // called again each time the bars are rebuilt.
+    void setBrowseBarActions(std::function<QList<QWidget *>(QWidget *bar)> make);
 
     void openEntryFromTile(const FileEntryPtr &entry);
     // Local paths dropped from the system or handed to the page: uploaded into its folder.
@@ -103,6 +108,8 @@ private:
     bool m_barsSelectionMode = false;
     bool m_barsIndexMode = false;
     bool m_rebuildQueued = false;
+    bool m_barsShown = true;
+    std::function<QList<QWidget *>(QWidget *bar)> m_browseBarActions;
 };
 
 } // namespace halvane
