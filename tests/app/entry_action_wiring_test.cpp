@@ -18,13 +18,17 @@
 #include "shell/entryactions/ui/entry_action_runners.h"
 #include "shell/entryactions/ui/entry_properties_dialog.h"
 #include "shell/filebrowser/file_browser_context.h"
+#include "shell/filebrowser/ui/entry_listing_view.h"
+#include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/route_table.h"
 #include "shell/ui/window/root_window.h"
 #include "support/s3rver_peer.h"
 #include "support/swift_peer.h"
 #include "support/test_env.h"
+#include "transfers/transfer_peer_fixture.h"
 #include "transfers/offline/offline_files_controller.h"
 #include "transfers/transfer_manager.h"
 
@@ -43,26 +47,11 @@
 using namespace halvane;
 using namespace halvane::test;
 
+namespace halvane {
+void registerEntryActionRoutes(RouteTable &table);
+}
+
 namespace {
-
-StorageProfile profileOf(const S3Access &access, const QString &bucket)
-{
-    const QUrl url(access.endpoint);
-    StorageProfile profile(bucket, access.accessKey, access.secretKey, access.endpoint);
-    profile.host = url.host();
-    profile.port = url.port(80);
-    profile.useSSL = false;
-    profile.region = access.region;
-    return profile;
-}
-
-QByteArray patternBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = char((i * 31 + i / 4093) % 251);
-    return bytes;
-}
 
 template <typename T> T *waitForTopLevel(int ms = 30000)
 {
@@ -134,7 +123,7 @@ TEST_F(Wired, EachActionOfTheSheetReachesItsRunner)
 {
     S3rverPeer &peer = S3rverPeer::shared();
     const QString bucket = peer.createUniqueBucket(QStringLiteral("actions"));
-    wire(profileOf(peer.access(), bucket));
+    wire(profileFor(peer.access(), bucket));
     S3Client client = clientFor(peer.access());
     client.putObject(bucket, QStringLiteral("docs/a.txt"), "alpha");
     client.putObject(bucket, QStringLiteral("docs/b.txt"), "bravo");
@@ -215,6 +204,51 @@ TEST_F(Wired, EachActionOfTheSheetReachesItsRunner)
     EXPECT_TRUE(offered.contains(DriveContextAction::toggleOffline));
 }
 
+TEST_F(Wired, TheListingOpensTheSheetFromARowAndFromTheSelectionBar)
+{
+    S3rverPeer &peer = S3rverPeer::shared();
+    wire(profileFor(peer.access(), peer.createUniqueBucket(QStringLiteral("rows"))));
+    RouteTable table;
+    registerEntryActionRoutes(table);
+    const FileEntryPtr file = newFileEntry(QStringLiteral("a.txt"), QStringLiteral("a.txt"), false);
+    const FileEntryPtr folder = newFileEntry(QStringLiteral("photos"), QStringLiteral("photos"), true);
+    auto source = std::make_shared<RootPageSource>();
+    source->visibleEntries = { file, folder };
+    FileBrowserContext &app = FileBrowserContext::ensure();
+    FileBrowserPage page(source, app.browser, app.clipboard, &root);
+    page.show();
+
+    // A row's "more" button: the sheet of that entry.
+    page.listingView()->onTrailingClicked(folder);
+    EntryActionsSheet *sheet = waitForTopLevel<EntryActionsSheet>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("photos"));
+    EXPECT_TRUE(sheet->tileLabels().contains(QStringLiteral("Download (zip)")));
+    EXPECT_FALSE(sheet->tileLabels().contains(QStringLiteral("Download")));
+    sheet->reject();
+    QCoreApplication::processEvents();
+
+    // The selection bar's "Actions": the sheet of the selected entries.
+    app.browser->toggleEntrySelection(*file);
+    app.browser->toggleEntrySelection(*folder);
+    QToolButton *actions = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (actions = page.findChild<QToolButton *>(QStringLiteral("selectionActions"))) != nullptr; }, 5000));
+    actions->click();
+    sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sheet = waitForTopLevel<EntryActionsSheet>(50);
+            return sheet && sheet->windowTitle() == QStringLiteral("2 items selected");
+        },
+        10000));
+    EXPECT_TRUE(sheet->tileLabels().contains(QStringLiteral("Move / Copy")));
+    sheet->choose(DriveContextAction::move);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.clipboard->active(); }, 5000));
+    EXPECT_EQ(app.clipboard->entries().size(), 2);
+    app.clipboard->clearClipboardAndSelection();
+}
+
 TEST_F(Wired, VersionSheetOpensAndDownloadsTheChosenVersion)
 {
     SwiftS3Peer &peer = SwiftS3Peer::shared();
@@ -225,7 +259,7 @@ TEST_F(Wired, VersionSheetOpensAndDownloadsTheChosenVersion)
     const QByteArray first = patternBytes(70000);
     client.putObject(bucket, key, first);
     client.putObject(bucket, key, "the newer content");
-    wire(profileOf(peer.access(), bucket));
+    wire(profileFor(peer.access(), bucket));
 
     StorageOperations operations;
     const QList<ObjectVersionInfo> versions = operations.listVersionsOfKey(profile, key, false);
@@ -269,7 +303,7 @@ TEST_F(Wired, PropertiesShowExifAndInvalidateTheStoredThumbnail)
 {
     S3rverPeer &peer = S3rverPeer::shared();
     const QString bucket = peer.createUniqueBucket(QStringLiteral("exif"));
-    wire(profileOf(peer.access(), bucket));
+    wire(profileFor(peer.access(), bucket));
     const QString jpeg = makeTempDir(QStringLiteral("jpeg")) + QStringLiteral("/cam.jpg");
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
