@@ -28,9 +28,9 @@
 #include "support/s3rver_peer.h"
 #include "support/swift_peer.h"
 #include "support/test_env.h"
-#include "transfers/transfer_peer_fixture.h"
 #include "transfers/offline/offline_files_controller.h"
 #include "transfers/transfer_manager.h"
+#include "transfers/transfer_peer_fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -233,7 +233,10 @@ TEST_F(Wired, TheListingOpensTheSheetFromARowAndFromTheSelectionBar)
     app.browser->toggleEntrySelection(*folder);
     QToolButton *actions = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (actions = page.findChild<QToolButton *>(QStringLiteral("selectionActions"))) != nullptr; }, 5000));
+        [&] {
+            return (actions = page.findChild<QToolButton *>(QStringLiteral("selectionActions"))) != nullptr;
+        },
+        5000));
     actions->click();
     sheet = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(

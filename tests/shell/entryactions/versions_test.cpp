@@ -97,8 +97,8 @@ TEST_F(VersionsSwiftTest, ListsVersionsAndMarkerNewestFirst)
     };
     EXPECT_EQ(labels(0), QStringList { QStringLiteral("Delete") });
     EXPECT_EQ(labels(2),
-        (QStringList { QStringLiteral("Open externally"), QStringLiteral("Download"), QStringLiteral("Delete"),
-            QStringLiteral("Restore") }));
+        (QStringList { QStringLiteral("Open externally"), QStringLiteral("Download"),
+            QStringLiteral("Delete"), QStringLiteral("Restore") }));
 }
 
 TEST_F(VersionsSwiftTest, FailedLoadKeepsTheCleanedMessage)

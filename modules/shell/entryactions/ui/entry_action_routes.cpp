@@ -1,8 +1,8 @@
+#include "profiles/profile_state.h"
 #include "shell/entryactions/ui/entry_action_runners.h"
 #include "shell/entryactions/ui/local_path_picker_page.h"
-#include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/entryactions/ui/versions_page.h"
-#include "profiles/profile_state.h"
+#include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/ui/routing/route_table.h"
 
 #include <QVariantMap>

@@ -8,17 +8,17 @@
 #include "core/logging/logger.h"
 #include "core/settings/enum_labels.h"
 #include "core/util/when_finished.h"
+#include "rclone/daemon/rclone_bridge.h"
+#include "rclone/daemon/rclone_worker.h"
+#include "rclone/remotes/rclone_remote_config.h"
 #include "shell/entryactions/ui/entry_action_feedback.h"
 #include "shell/entryactions/ui/entry_action_icon.h"
 #include "shell/entryactions/ui/entry_action_runners.h"
 #include "shell/entryactions/ui/entry_properties_dialog.h"
 #include "shell/entryactions/versions_state.h"
-#include "rclone/daemon/rclone_bridge.h"
-#include "rclone/daemon/rclone_worker.h"
-#include "rclone/remotes/rclone_remote_config.h"
-#include "transfers/offline/offline_files_controller.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/app_theme.h"
+#include "transfers/offline/offline_files_controller.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -2,9 +2,9 @@
 
 #include "core/logging/logger.h"
 #include "core/util/when_finished.h"
+#include "s3/requests/s3_client.h"
 #include "shell/entryactions/folder_usage.h"
 #include "shell/entryactions/ui/entry_action_icon.h"
-#include "s3/requests/s3_client.h"
 #include "shell/format_byte_size.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
@@ -121,7 +121,8 @@ EntryPropertiesDialog::EntryPropertiesDialog(EntryProperties properties, QWidget
 
     auto *actions = new QHBoxLayout;
     if (m_properties.thumbnailPath && entryPropertiesActions().invalidateThumbnail) {
-        m_invalidate = iconButton(QStringLiteral("thumbnail-off"), QStringLiteral("Invalidate thumbnail"), this);
+        m_invalidate
+            = iconButton(QStringLiteral("thumbnail-off"), QStringLiteral("Invalidate thumbnail"), this);
         connect(m_invalidate, &QToolButton::clicked, this,
             [this] { Q_EMIT thumbnailInvalidationRequested(m_properties.entry); });
         actions->addWidget(m_invalidate);
@@ -250,10 +251,11 @@ void buildEntryPropertiesText(QWidget *context, const StorageProfile &profile, c
                 [parent, profile](const EntryProperties &props) {
                     buildEntryPropertiesText(parent, profile, props.entry, props.head, true);
                 });
-            QObject::connect(dialog, &EntryPropertiesDialog::exifRequested, parent, [parent](const FileEntryPtr &e) {
-                if (entryPropertiesActions().showExif)
-                    entryPropertiesActions().showExif(e, parent);
-            });
+            QObject::connect(
+                dialog, &EntryPropertiesDialog::exifRequested, parent, [parent](const FileEntryPtr &e) {
+                    if (entryPropertiesActions().showExif)
+                        entryPropertiesActions().showExif(e, parent);
+                });
             QObject::connect(dialog, &EntryPropertiesDialog::thumbnailInvalidationRequested, parent,
                 [profile](const FileEntryPtr &e) {
                     if (entryPropertiesActions().invalidateThumbnail)

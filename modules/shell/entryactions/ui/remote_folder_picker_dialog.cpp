@@ -2,14 +2,14 @@
 
 #include "browser/browser_controller.h"
 #include "browser/storage_operations.h"
-#include "shell/filebrowser/file_browser_context.h"
 #include "browser/ui/name_dialog.h"
 #include "core/util/when_finished.h"
-#include "shell/entryactions/ui/entry_action_icon.h"
 #include "profiles/profile_state.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_worker.h"
 #include "rclone/remotes/rclone_remote_config.h"
+#include "shell/entryactions/ui/entry_action_icon.h"
+#include "shell/filebrowser/file_browser_context.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/loading_spinner.h"
 #include "shell/ui/window/app_theme.h"
@@ -253,7 +253,8 @@ void RemoteFolderPickerDialog::createFolder(const QModelIndex &index)
     whenFinished(m_model->remoteOf(index), this, [this, target, profile, parentKey](const QString &) {
         // The app-wide controller: the folder is made under the picked profile, and lands in the
         // open listing only when that profile is the current one.
-        auto *dialog = new NameDialog(*FileBrowserContext::ensure().browser, profile, nullptr, true, parentKey, this);
+        auto *dialog
+            = new NameDialog(*FileBrowserContext::ensure().browser, profile, nullptr, true, parentKey, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &QDialog::accepted, this, [this, dialog, target] {
             if (target.isValid())
