@@ -1,6 +1,7 @@
 #include "ui_startup.h"
 
 #include "app_context.h"
+#include "entry_action_wiring.h"
 #include "startup_notices.h"
 
 #include "core/resources/app_config.h"
@@ -237,6 +238,7 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         // The one transfer manager of the run; the listing pages hand their drops and picks to it.
         context.transfers = std::make_unique<TransferManager>(ProfileState::instance());
         context.transfers->setNotificationService(context.notifications.get());
+        wireEntryActions(context);
         FileBrowserPage::uploadHook() = [transfers = context.transfers.get()](const QStringList &paths, const QString &folderKey) {
             QList<QUrl> urls;
             for (const QString &path : paths)

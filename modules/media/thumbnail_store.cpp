@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -112,6 +113,18 @@ void ThumbnailStore::uploadObject(const QString &plainKey, const QByteArray &byt
         qMakePair(QByteArray("content-type"), contentType),
     };
     clientFor(m_profile).putObject(m_profile.bucketName, encryptPathForProfile(plainKey, m_profile), body, headers);
+}
+
+bool ThumbnailStore::invalidateThumbnail(const FileEntry &entry) const
+{
+    const QString local = cachedFilePath(entry, m_isRclone, true);
+    if (!QFileInfo::exists(local))
+        return false;
+    const QString key = remoteThumbnailKey(entry, m_isRclone, true);
+    clientFor(m_profile).deleteObject(m_profile.bucketName, encryptPathForProfile(key, m_profile));
+    QFile::remove(local);
+    log().fine(QStringLiteral("Thumbnail invalidated: ") + key);
+    return true;
 }
 
 CachedMediaFile ThumbnailStore::fetchToCache(const FileEntry &entry, bool isThumbnail, const Progress &progress) const

@@ -52,6 +52,11 @@ public:
     static QFuture<CachedMediaFile> requestThumbnailAsync(const StorageProfile &profile, const FileEntry &entry,
         const std::optional<QString> &localFilePath, bool upload);
 
+    // The properties dialog's "Invalidate thumbnail": without a local cached thumbnail, false and
+    // nothing is touched; else the stored thumbnail object is deleted, then the local file.
+    // Throws what the delete throws, leaving the local file.
+    bool invalidateThumbnail(const FileEntry &entry) const;
+
     // The listing's full URL of the entry, else a presigned GET of its object.
     QString objectUrl(const FileEntry &entry) const;
 

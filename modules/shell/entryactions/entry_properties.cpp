@@ -2,6 +2,7 @@
 
 #include "browser/entry_completion.h"
 #include "browser/entry_names.h"
+#include "browser/entry_paths.h"
 #include "core/network/client_identity.h"
 #include "crypto/content_cipher_stream.h"
 #include "crypto/content_format.h"
@@ -170,7 +171,19 @@ EntryProperties gatherEntryProperties(const StorageProfile &profile, const FileE
         appendHeadLines(props, profile, *client);
     if (withEncryptionInfo && client)
         appendEncryptionInfo(props, profile, *client);
+    const EntryPropertiesMedia &media = entryPropertiesMedia();
+    if (media.canMakeThumbnail && media.remoteThumbnailKey
+        && media.canMakeThumbnail(lowerExtension(entry->displayName()))) {
+        props.thumbnailPath = media.remoteThumbnailKey(*entry, rclone);
+        props.propertiesText += QStringLiteral("\n\nThumbnail path: ") + *props.thumbnailPath;
+    }
     return props;
+}
+
+EntryPropertiesMedia &entryPropertiesMedia()
+{
+    static EntryPropertiesMedia media;
+    return media;
 }
 
 EntryPropertiesFailure describeEntryPropertiesFailure(const std::exception_ptr &error, const QString &key)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace halvane {
@@ -31,6 +32,8 @@ struct EntryProperties
     // The profile has an encryption password and the entry is a file.
     bool offersEncryptionInfo = false;
     bool hasEncryptionInfo = false;
+    // The bucket key of the entry's stored thumbnail, for names that get one.
+    std::optional<QString> thumbnailPath;
     // The head read this time, handed on when the dialog asks again with encryption info.
     std::optional<S3ObjectStat> head;
     // Warnings to show beside the dialog ("Object content isn't encrypted").
@@ -38,6 +41,15 @@ struct EntryProperties
     // False when nothing is to be shown but the warnings.
     bool openDialog = true;
 };
+
+// What the media previews tell the properties: which names get a thumbnail (by lower-case
+// extension) and the key of the stored one. Unset: no thumbnail line.
+struct EntryPropertiesMedia
+{
+    std::function<bool(const QString &extension)> canMakeThumbnail;
+    std::function<QString(const FileEntry &entry, bool isRclone)> remoteThumbnailKey;
+};
+EntryPropertiesMedia &entryPropertiesMedia();
 
 // Gathers the texts; blocking (head and range reads), run it on a worker. The client is only
 // used for files of S3 profiles. Throws what the reads throw.

@@ -87,7 +87,7 @@ TEST_F(VersionsSwiftTest, ListsVersionsAndMarkerNewestFirst)
         << subtitle(2).toStdString();
     EXPECT_TRUE(subtitle(2).contains(QStringLiteral("\nVersion ID: ")));
 
-    // The marker offers Delete only; an older version also Restore.
+    // The marker offers Delete only; an older version opens, downloads and restores too.
     const auto labels = [&](int row) {
         QStringList texts;
         std::unique_ptr<QMenu> menu(page.versionActionsMenu(row));
@@ -96,7 +96,9 @@ TEST_F(VersionsSwiftTest, ListsVersionsAndMarkerNewestFirst)
         return texts;
     };
     EXPECT_EQ(labels(0), QStringList { QStringLiteral("Delete") });
-    EXPECT_EQ(labels(2), (QStringList { QStringLiteral("Delete"), QStringLiteral("Restore") }));
+    EXPECT_EQ(labels(2),
+        (QStringList { QStringLiteral("Open externally"), QStringLiteral("Download"),
+            QStringLiteral("Delete"), QStringLiteral("Restore") }));
 }
 
 TEST_F(VersionsSwiftTest, FailedLoadKeepsTheCleanedMessage)

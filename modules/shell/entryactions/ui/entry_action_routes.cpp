@@ -1,6 +1,8 @@
+#include "profiles/profile_state.h"
+#include "shell/entryactions/ui/entry_action_runners.h"
 #include "shell/entryactions/ui/local_path_picker_page.h"
 #include "shell/entryactions/ui/versions_page.h"
-#include "profiles/profile_state.h"
+#include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/ui/routing/route_table.h"
 
 #include <QVariantMap>
@@ -9,6 +11,9 @@ namespace halvane {
 
 void registerEntryActionRoutes(RouteTable &table)
 {
+    FileBrowserPage::entryActionsHook() = [](FileBrowserPage &page, const FileEntryList &entries) {
+        (void)showEntryActions(entryActionRequestFor(&page, entries, page.page()));
+    };
     table.registerPage(QStringLiteral("/file-browser"), [](const RouteMatch &match) -> QWidget * {
         if (const auto *request = std::any_cast<LocalPickerRequest>(&match.extra))
             return new LocalPathPickerPage(*request);

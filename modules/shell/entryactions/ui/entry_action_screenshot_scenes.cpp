@@ -1,3 +1,4 @@
+#include "shell/entryactions/ui/entry_action_runners.h"
 #include "shell/entryactions/ui/entry_actions_sheet.h"
 #include "shell/entryactions/ui/entry_properties_dialog.h"
 #include "shell/entryactions/ui/local_path_picker_page.h"
@@ -5,10 +6,12 @@
 #include "shell/entryactions/ui/versions_page.h"
 #include "shell/ui/pages/screenshot_scenes.h"
 #include "shell/ui/window/root_window.h"
+#include "transfers/offline/offline_files_controller.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -95,6 +98,21 @@ QString sampleLocalFolder()
     return root;
 }
 
+// The runners as the app installs them, over an idle offline controller: the sheets then offer
+// what the app offers. Nothing is run in a scene.
+void installSampleRunners()
+{
+    static OfflineFilesController offline(OfflineFilesController::Services {});
+    if (entryActionServices().offlineFiles)
+        return;
+    EntryActionServices services;
+    services.offlineFiles = &offline;
+    services.isPreviewable = [](const FileEntry &entry) {
+        return entry.type == QLatin1String("image") || entry.type == QLatin1String("text");
+    };
+    installEntryActionRunners(services);
+}
+
 } // namespace
 
 void registerEntryActionScreenshotScenes(ScreenshotScenes &scenes)
@@ -105,10 +123,11 @@ void registerEntryActionScreenshotScenes(ScreenshotScenes &scenes)
                 const StorageProfile profile = ScreenshotStage::sampleS3Profile();
                 stage.setProfile(profile);
                 stage.navigate(QStringLiteral("/about"));
+                installSampleRunners();
                 auto entry = makeFileEntry();
-                entry->id = folder ? QStringLiteral("photos/2024/") : QStringLiteral("reports/budget.xlsx");
-                entry->name = folder ? QStringLiteral("2024") : QStringLiteral("budget.xlsx");
-                entry->type = folder ? QStringLiteral("folder") : QStringLiteral("spreadsheet");
+                entry->id = folder ? QStringLiteral("photos/2024/") : QStringLiteral("photos/harbour.jpg");
+                entry->name = folder ? QStringLiteral("2024") : QStringLiteral("harbour.jpg");
+                entry->type = folder ? QStringLiteral("folder") : QStringLiteral("image");
                 const RootPageSource page;
                 const auto actions = entryActionsFor({ entry }, profile, page).result();
                 auto *sheet = new EntryActionsSheet({ entry }, actions, &stage.root());
@@ -141,6 +160,25 @@ void registerEntryActionScreenshotScenes(ScreenshotScenes &scenes)
             "\n\nCipher version: V2\nFilesize: 2482392B\n"
             "Nonce: 3q2+7w0ZpX8mN4aB1cD2eF3gH4iJ5k=\nMD5: 5d41402abc4b2a76b9719d911017c592\n");
         props.hasEncryptionInfo = true;
+        auto *dialog = new EntryPropertiesDialog(props, &stage.root());
+        dialog->show();
+        stage.captureDialog(dialog);
+    });
+
+    scenes.add(QStringLiteral("properties-exif"), [](ScreenshotStage &stage) {
+        stage.setProfile(ScreenshotStage::sampleS3Profile());
+        stage.navigate(QStringLiteral("/about"));
+        // The buttons show where their actions are installed; the scene only draws them.
+        if (!entryPropertiesActions().showExif)
+            entryPropertiesActions().showExif = [](const FileEntryPtr &, QWidget *) {};
+        if (!entryPropertiesActions().invalidateThumbnail)
+            entryPropertiesActions().invalidateThumbnail
+                = [](const StorageProfile &, const FileEntryPtr &) {};
+        EntryProperties props = sampleFileProperties();
+        props.offersEncryptionInfo = false;
+        props.thumbnailPath = QStringLiteral(".thumb/l_9b2cf535f27731c974343645a3985328.jpg");
+        props.propertiesText.replace(QStringLiteral("Raw size"), QStringLiteral("Size"));
+        props.propertiesText += QStringLiteral("\n\nThumbnail path: ") + *props.thumbnailPath;
         auto *dialog = new EntryPropertiesDialog(props, &stage.root());
         dialog->show();
         stage.captureDialog(dialog);
@@ -182,24 +220,35 @@ void registerEntryActionScreenshotScenes(ScreenshotScenes &scenes)
         stage.showInPageArea(page);
     });
 
-    scenes.add(QStringLiteral("versions"), [](ScreenshotStage &stage) {
-        const StorageProfile profile = ScreenshotStage::sampleS3Profile();
-        stage.setProfile(profile);
-        const auto lister = [](const StorageProfile &, const QString &key) {
-            QList<ObjectVersionInfo> versions;
-            const QDateTime newest(QDate(2024, 6, 3), QTime(14, 12, 9));
-            versions.append(
-                { true, key, newest, true, QStringLiteral("Tq0ZK3mFvS0pZ1c9"), std::nullopt, std::nullopt });
-            versions.append({ false, key, newest.addDays(-2), false, QStringLiteral("Hx9e2L0pQ7rA1b3c"),
-                48213, QStringLiteral("\"9b2cf535f27731c974343645a3985328\"") });
-            versions.append({ false, key, newest.addDays(-9), false, QStringLiteral("b8V0x2Yt5nM4k1qZ"),
-                47120, QStringLiteral("\"e4d909c290d0fb1ca068ffaddf22cbd0\"") });
-            return versions;
-        };
-        auto *page = new VersionsPage(QStringLiteral("reports/budget.xlsx"), profile, lister);
-        settle([&] { return !page->state()->isLoading(); });
-        stage.showInPageArea(page);
-    });
+    for (const bool sheet : { false, true }) {
+        scenes.add(sheet ? QStringLiteral("version-actions") : QStringLiteral("versions"),
+            [sheet](ScreenshotStage &stage) {
+                const StorageProfile profile = ScreenshotStage::sampleS3Profile();
+                stage.setProfile(profile);
+                const auto lister = [](const StorageProfile &, const QString &key) {
+                    QList<ObjectVersionInfo> versions;
+                    const QDateTime newest(QDate(2024, 6, 3), QTime(14, 12, 9));
+                    versions.append({ true, key, newest, true, QStringLiteral("Tq0ZK3mFvS0pZ1c9"),
+                        std::nullopt, std::nullopt });
+                    versions.append(
+                        { false, key, newest.addDays(-2), false, QStringLiteral("Hx9e2L0pQ7rA1b3c"), 48213,
+                            QStringLiteral("\"9b2cf535f27731c974343645a3985328\"") });
+                    versions.append(
+                        { false, key, newest.addDays(-9), false, QStringLiteral("b8V0x2Yt5nM4k1qZ"), 47120,
+                            QStringLiteral("\"e4d909c290d0fb1ca068ffaddf22cbd0\"") });
+                    return versions;
+                };
+                installSampleRunners();
+                auto *page = new VersionsPage(QStringLiteral("notes/minutes.txt"), profile, lister);
+                settle([&] { return !page->state()->isLoading(); });
+                stage.showInPageArea(page);
+                if (sheet) {
+                    QMenu *menu = page->versionActionsMenu(1);
+                    menu->show();
+                    stage.captureDialog(menu);
+                }
+            });
+    }
 }
 
 } // namespace halvane

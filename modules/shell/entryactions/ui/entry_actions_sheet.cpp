@@ -8,15 +8,17 @@
 #include "core/logging/logger.h"
 #include "core/settings/enum_labels.h"
 #include "core/util/when_finished.h"
-#include "shell/entryactions/ui/entry_action_feedback.h"
-#include "shell/entryactions/ui/entry_action_icon.h"
-#include "shell/entryactions/ui/entry_properties_dialog.h"
-#include "shell/entryactions/versions_state.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_worker.h"
 #include "rclone/remotes/rclone_remote_config.h"
+#include "shell/entryactions/ui/entry_action_feedback.h"
+#include "shell/entryactions/ui/entry_action_icon.h"
+#include "shell/entryactions/ui/entry_action_runners.h"
+#include "shell/entryactions/ui/entry_properties_dialog.h"
+#include "shell/entryactions/versions_state.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/app_theme.h"
+#include "transfers/offline/offline_files_controller.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -77,10 +79,9 @@ QString selectionTitle(const FileEntryList &entries)
     return QStringLiteral("%1 items selected").arg(entries.size());
 }
 
-void registerOwnRunners()
+void registerOwnRunners(std::map<DriveContextAction, EntryActionRunner> &runners)
 {
     using A = DriveContextAction;
-    auto &runners = entryActionRunners();
     runners.try_emplace(A::rename, [](const EntryActionRequest &r) {
         if (!r.browser || !r.profile || r.entries.isEmpty())
             return;
@@ -158,6 +159,8 @@ void registerOwnRunners()
 std::map<DriveContextAction, EntryActionRunner> &entryActionRunners()
 {
     static std::map<DriveContextAction, EntryActionRunner> runners;
+    static const bool own = (registerOwnRunners(runners), true);
+    (void)own;
     return runners;
 }
 
@@ -169,9 +172,10 @@ QString entryActionItemLabel(DriveContextAction action, bool offline)
 }
 
 EntryActionsSheet::EntryActionsSheet(
-    const FileEntryList &entries, const QList<DriveContextAction> &actions, QWidget *parent)
+    const FileEntryList &entries, const QList<DriveContextAction> &actions, QWidget *parent, bool offline)
     : QDialog(parent)
     , m_actions(actions)
+    , m_offline(offline)
 {
     setWindowTitle(selectionTitle(entries));
     auto *layout = new QVBoxLayout(this);
@@ -195,9 +199,11 @@ EntryActionsSheet::EntryActionsSheet(
     m_tiles->setSpacing(0);
     for (const DriveContextAction action : actions) {
         auto *tile = new QToolButton(this);
-        tile->setText(entryActionItemLabel(action));
+        tile->setText(entryActionItemLabel(action, m_offline));
         tile->setAccessibleName(tile->text());
-        tile->setIcon(entryActionIcon(actionIconName(action)));
+        const bool offlineOn = action == DriveContextAction::toggleOffline && m_offline;
+        tile->setIcon(offlineOn ? entryActionIcon(actionIconName(action), QColor(0x43, 0xA0, 0x47))
+                                : entryActionIcon(actionIconName(action)));
         tile->setIconSize(QSize(22, 22));
         tile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         tile->setAutoRaise(true);
@@ -215,7 +221,7 @@ QStringList EntryActionsSheet::tileLabels() const
 {
     QStringList labels;
     for (const DriveContextAction action : m_actions)
-        labels.append(entryActionItemLabel(action));
+        labels.append(entryActionItemLabel(action, m_offline));
     return labels;
 }
 
@@ -290,13 +296,15 @@ QFuture<bool> rcloneShareFlag(const QString &remoteName)
 QFuture<QList<DriveContextAction>> entryActionsFor(const FileEntryList &entries,
     const std::optional<StorageProfile> &profile, const ListingPageSource &page, bool hidePreviewActions)
 {
-    registerOwnRunners();
     const ListingKind kind = page.kind();
     const QList<DriveContextAction> pageActions = page.allowedActions;
+    const auto previewable = entryActionServices().isPreviewable;
+    // Offline copies can be made wherever an offline controller runs.
+    const bool offline = entryActionServices().offlineFiles != nullptr;
     const auto decide = [=](bool shareFlag) {
-        // The preview screens decide what they show; until they are here nothing is previewable.
-        const auto values = entryActionSheetValues(entries, profile ? &*profile : nullptr, kind,
-            hidePreviewActions, shareFlag, [](const FileEntry &) { return false; });
+        auto values = entryActionSheetValues(entries, profile ? &*profile : nullptr, kind, hidePreviewActions,
+            shareFlag, [previewable](const FileEntry &entry) { return previewable && previewable(entry); });
+        values.offline = offline;
         QList<DriveContextAction> offered;
         for (const DriveContextAction action : allowedEntryActions(pageActions, values)) {
             if (entryActionRunners().count(action))
@@ -325,7 +333,10 @@ QFuture<void> showEntryActions(EntryActionRequest request, bool hidePreviewActio
         [request, promise](const QList<DriveContextAction> &actions) {
             if (actions.isEmpty())
                 showEntryActionToast(QStringLiteral("No valid actions for selected entries"));
-            auto *sheet = new EntryActionsSheet(request.entries, actions, request.context);
+            OfflineFilesController *offline = entryActionServices().offlineFiles;
+            const bool offlineLabel = offline
+                && offline->selectionIsOffline(request.entries, request.page && request.page->isOffline());
+            auto *sheet = new EntryActionsSheet(request.entries, actions, request.context, offlineLabel);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             QObject::connect(sheet, &QDialog::finished, sheet, [sheet, request, promise](int) {
                 // The action runs once the sheet is gone, in the page's context.

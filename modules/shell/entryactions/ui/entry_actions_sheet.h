@@ -48,8 +48,9 @@ class EntryActionsSheet : public QDialog
     Q_OBJECT
 
 public:
-    EntryActionsSheet(
-        const FileEntryList &entries, const QList<DriveContextAction> &actions, QWidget *parent = nullptr);
+    // offline: the toggle reads "Available offline" (the selection or the page is offline already).
+    EntryActionsSheet(const FileEntryList &entries, const QList<DriveContextAction> &actions,
+        QWidget *parent = nullptr, bool offline = false);
 
     std::optional<DriveContextAction> chosen() const { return m_chosen; }
     QStringList tileLabels() const;
@@ -57,6 +58,7 @@ public:
 
 private:
     QList<DriveContextAction> m_actions;
+    bool m_offline = false;
     QVBoxLayout *m_tiles;
     std::optional<DriveContextAction> m_chosen;
 };

@@ -2,9 +2,9 @@
 
 #include "core/logging/logger.h"
 #include "core/util/when_finished.h"
+#include "s3/requests/s3_client.h"
 #include "shell/entryactions/folder_usage.h"
 #include "shell/entryactions/ui/entry_action_icon.h"
-#include "s3/requests/s3_client.h"
 #include "shell/format_byte_size.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
@@ -47,6 +47,12 @@ QLabel *selectableText(const QString &text, QWidget *parent)
 }
 
 } // namespace
+
+EntryPropertiesActions &entryPropertiesActions()
+{
+    static EntryPropertiesActions actions;
+    return actions;
+}
 
 int EntryPropertiesDialog::dialogWidth(int availableWidth)
 {
@@ -114,6 +120,18 @@ EntryPropertiesDialog::EntryPropertiesDialog(EntryProperties properties, QWidget
     layout->addWidget(scroll, 1);
 
     auto *actions = new QHBoxLayout;
+    if (m_properties.thumbnailPath && entryPropertiesActions().invalidateThumbnail) {
+        m_invalidate
+            = iconButton(QStringLiteral("thumbnail-off"), QStringLiteral("Invalidate thumbnail"), this);
+        connect(m_invalidate, &QToolButton::clicked, this,
+            [this] { Q_EMIT thumbnailInvalidationRequested(m_properties.entry); });
+        actions->addWidget(m_invalidate);
+    }
+    if (m_properties.isImage && entryPropertiesActions().showExif) {
+        m_exif = iconButton(QStringLiteral("exif"), QStringLiteral("Show EXIF"), this);
+        connect(m_exif, &QToolButton::clicked, this, [this] { Q_EMIT exifRequested(m_properties.entry); });
+        actions->addWidget(m_exif);
+    }
     if (m_properties.isFolder) {
         m_stats = new QPushButton(QStringLiteral("Stats"), this);
         connect(m_stats, &QPushButton::clicked, this, [this] {
@@ -232,6 +250,16 @@ void buildEntryPropertiesText(QWidget *context, const StorageProfile &profile, c
             QObject::connect(dialog, &EntryPropertiesDialog::encryptionInfoRequested, parent,
                 [parent, profile](const EntryProperties &props) {
                     buildEntryPropertiesText(parent, profile, props.entry, props.head, true);
+                });
+            QObject::connect(
+                dialog, &EntryPropertiesDialog::exifRequested, parent, [parent](const FileEntryPtr &e) {
+                    if (entryPropertiesActions().showExif)
+                        entryPropertiesActions().showExif(e, parent);
+                });
+            QObject::connect(dialog, &EntryPropertiesDialog::thumbnailInvalidationRequested, parent,
+                [profile](const FileEntryPtr &e) {
+                    if (entryPropertiesActions().invalidateThumbnail)
+                        entryPropertiesActions().invalidateThumbnail(profile, e);
                 });
             QObject::connect(dialog, &EntryPropertiesDialog::folderStatsRequested, parent,
                 [parent, profile](const FileEntryPtr &folder) { showFolderStats(parent, profile, folder); });

@@ -4,11 +4,12 @@
 #include "browser/storage_operations.h"
 #include "browser/ui/name_dialog.h"
 #include "core/util/when_finished.h"
-#include "shell/entryactions/ui/entry_action_icon.h"
 #include "profiles/profile_state.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_worker.h"
 #include "rclone/remotes/rclone_remote_config.h"
+#include "shell/entryactions/ui/entry_action_icon.h"
+#include "shell/filebrowser/file_browser_context.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/loading_spinner.h"
 #include "shell/ui/window/app_theme.h"
@@ -250,13 +251,11 @@ void RemoteFolderPickerDialog::createFolder(const QModelIndex &index)
     const QString parentKey = m_model->node(index)->entry->id;
     // The profile's remote has to exist before the folder is made through it.
     whenFinished(m_model->remoteOf(index), this, [this, target, profile, parentKey](const QString &) {
-        auto *operations = new StorageOperations;
-        auto *controller = new BrowserController(
-            BrowserServices { operations, nullptr, nullptr, {}, {}, [profile] { return profile; } });
-        auto *dialog = new NameDialog(*controller, profile, nullptr, true, parentKey, this);
+        // The app-wide controller: the folder is made under the picked profile, and lands in the
+        // open listing only when that profile is the current one.
+        auto *dialog
+            = new NameDialog(*FileBrowserContext::ensure().browser, profile, nullptr, true, parentKey, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        controller->setParent(dialog);
-        connect(dialog, &QObject::destroyed, [operations] { delete operations; });
         connect(dialog, &QDialog::accepted, this, [this, dialog, target] {
             if (target.isValid())
                 m_model->appendFolder(target, dialog->createdEntry());

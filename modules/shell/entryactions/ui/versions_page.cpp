@@ -6,6 +6,8 @@
 #include "browser/entry_types.h"
 #include "browser/storage_operations.h"
 #include "shell/entryactions/ui/entry_action_icon.h"
+#include "shell/entryactions/ui/entry_action_runners.h"
+#include "shell/filebrowser/file_browser_context.h"
 #include "shell/ui/feedback/loading_spinner.h"
 #include "shell/ui/pages/load_error_view.h"
 #include "shell/ui/window/page_app_bar.h"
@@ -114,12 +116,12 @@ private:
 
 VersionsPage::VersionsPage(QString key, StorageProfile profile, VersionsState::Lister lister, QWidget *parent)
     : QWidget(parent)
-    , m_operations(std::make_shared<StorageOperations>())
-    , m_browser(new BrowserController(
-          BrowserServices { m_operations.get(), nullptr, nullptr, {}, {}, [profile] { return profile; } },
+    , m_browser(FileBrowserContext::ensure().browser)
+    , m_state(new VersionsState(std::move(key), profile,
+          lister ? lister
+                 : VersionsState::listerOf(std::shared_ptr<StorageOperations>(
+                     std::shared_ptr<void>(), m_browser->services().storageOperations)),
           this))
-    , m_state(new VersionsState(
-          std::move(key), profile, lister ? lister : VersionsState::listerOf(m_operations), this))
     , m_model(new VersionsListModel(this))
 {
     auto *layout = new QVBoxLayout(this);
@@ -185,34 +187,14 @@ QMenu *VersionsPage::versionActionsMenu(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return nullptr;
-    const ObjectVersionInfo version = m_model->versionAt(row);
+    VersionActionRequest request;
+    request.version = m_model->versionAt(row);
     // Every row is a version of the one key, so the decrypted name gives the type.
-    const QString name
-        = m_state->displayName().isEmpty() ? posixBasename(version.key) : m_state->displayName();
-    const QString type = entryTypeForExtension(lowerExtension(name)).value_or(QStringLiteral("file"));
-    VersionActionValues values;
-    values.isDeleteMarker = version.isDeleteMarker;
-    values.isLatest = version.isLatest;
-    values.entryTypeIsFile = type == QLatin1String("file");
-    // The preview screens are not part of this page yet; see the note of the versions screen.
-    values.previewable = false;
-    auto *menu = new QMenu(this);
-    for (const VersionContextAction action : allowedVersionActions(values)) {
-        switch (action) {
-        case VersionContextAction::delete_:
-            menu->addAction(entryActionIcon(QStringLiteral("delete")), QStringLiteral("Delete"), this,
-                [this, version] { m_browser->deleteVersionsConfirmed({ version }); });
-            break;
-        case VersionContextAction::restore:
-            menu->addAction(entryActionIcon(QStringLiteral("restore")), QStringLiteral("Restore"), this,
-                [this, version] { m_browser->restoreVersionsAction({ version }); });
-            break;
-        default:
-            // Opening, preview and download of a version run through the transfers and previews.
-            break;
-        }
-    }
-    return menu;
+    request.displayName = m_state->displayName();
+    request.context = this;
+    request.profile = m_state->profile();
+    request.browser = m_browser;
+    return halvane::versionActionsMenu(request, false, this);
 }
 
 } // namespace halvane

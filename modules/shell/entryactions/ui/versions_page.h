@@ -36,7 +36,6 @@ public:
 private:
     void refresh();
 
-    std::shared_ptr<StorageOperations> m_operations;
     BrowserController *m_browser;
     VersionsState *m_state;
     PageAppBar *m_bar;

@@ -76,6 +76,12 @@ std::function<void()> &FileBrowserPage::closeTransfersPanelHook()
     return hook;
 }
 
+std::function<void(FileBrowserPage &, const FileEntryList &)> &FileBrowserPage::entryActionsHook()
+{
+    static std::function<void(FileBrowserPage &, const FileEntryList &)> hook;
+    return hook;
+}
+
 std::function<void(const QStringList &, const QString &)> &FileBrowserPage::uploadHook()
 {
     static std::function<void(const QStringList &, const QString &)> hook;
@@ -119,6 +125,8 @@ FileBrowserPage::FileBrowserPage(
     m_view->onTrailingClicked = [this](const FileEntryPtr &entry) {
         if (m_browser->selectionMode())
             m_browser->toggleEntrySelection(*entry);
+        else if (entryActionsHook())
+            entryActionsHook()(*this, { entry });
     };
     m_view->onEntryDropped = [this](const FileEntryPtr &target, const FileEntryPtr &dragged) {
         m_commands->dropEntriesOnFolder(target, dragged);
@@ -337,6 +345,11 @@ QWidget *FileBrowserPage::buildSelectionBar()
     auto *actions = barButton(bar, browserGlyph(QStringLiteral("more")), QStringLiteral("Actions"));
     actions->setObjectName(QStringLiteral("selectionActions"));
     actions->setVisible(!m_browser->selectedKeys().isEmpty());
+    connect(actions, &QToolButton::clicked, this, [this] {
+        const FileEntryList selected = m_commands->selectedVisibleEntries();
+        if (entryActionsHook() && !selected.isEmpty())
+            entryActionsHook()(*this, selected);
+    });
     layout->addWidget(actions);
     return bar;
 }

@@ -62,6 +62,9 @@ public:
     void uploadLocalPaths(const QStringList &paths);
     // Set by the transfers work: queues uploads of local paths into a folder key.
     static std::function<void(const QStringList &paths, const QString &folderKey)> &uploadHook();
+    // Set by the entry actions: the action sheet for entries of the page (a row's "more" button,
+    // the selection bar's "Actions").
+    static std::function<void(FileBrowserPage &page, const FileEntryList &entries)> &entryActionsHook();
     // Set by the transfers panel: opening a folder closes it.
     static std::function<void()> &closeTransfersPanelHook();
 
