@@ -9,7 +9,7 @@
 #include "browser/storage_operations.h"
 #include "core/settings/enum_labels.h"
 #include "core/util/when_finished.h"
-#include "profiles/connection_export.h"
+#include "profiles/exchange/connection_export.h"
 #include "profiles/profile_state.h"
 #include "shell/entryactions/ui/entry_action_icon.h"
 #include "shell/filebrowser/file_browser_context.h"
