@@ -143,9 +143,12 @@ TEST_F(NotificationsTest, ShowReplaceAndCancel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.notified.size() == 2; }, kPatience));
     EXPECT_EQ(server.notified[1].replaces, first.assigned);
 
+    // The replacement's answer may still be on its way: it closes what it names once more (a
+    // service that ignored the replace would have named a new one), so one close or two arrive.
     service.cancelLocalNotification(3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closed.size() == 1; }, kPatience));
-    EXPECT_EQ(server.closed.first(), first.assigned);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.closed.isEmpty(); }, kPatience));
+    for (const uint closed : server.closed)
+        EXPECT_EQ(closed, first.assigned);
 }
 
 TEST_F(NotificationsTest, CancelBeforeTheServiceAnsweredStillCloses)
