@@ -107,11 +107,19 @@ private:
         } catch (const std::exception &error) {
             m_runFailure = QString::fromUtf8(error.what());
         }
-        if (m_submitted == 0 && (!m_manager->hasQueuedUploads() || m_runFailure)) {
+        if (m_submitted == 0 && (!m_manager->hasQueuedUploads() || m_runFailure) && !ownItemsUnfinished()) {
             log().info(QStringLiteral("No more items in the waiting queue."));
             log().info(QStringLiteral("Upload loop exited. Finalizing uploads."));
             finish();
         }
+    }
+
+    // Another run may have taken items of this batch from the shared queue: the batch is
+    // reported once they have ended too (each end emits changed, which pumps this run).
+    bool ownItemsUnfinished() const
+    {
+        const QList<TransferItem> items = m_manager->transfersOfBatches({ m_batchId });
+        return std::any_of(items.begin(), items.end(), [](const TransferItem &item) { return !item.isFinished(); });
     }
 
     void submit(TransferItem item)
