@@ -2,9 +2,10 @@
 # Runs transfer_bench and rclone side by side against one private s3rver on loopback, on the same
 # data: one 1 GiB file and a folder of 1000 files of 10 KiB, up and down, plain and encrypted
 # (rclone's crypt remote over the bucket root against our V1 content and names). Prints one line
-# per run: wall seconds, MB/s of the payload and peak resident memory.
+# per run: wall seconds, MB/s of the payload and peak resident memory; with REPEAT=N, the medians
+# at the end.
 #   [REPEAT=N] compare_with_rclone.sh BUILD_DIR [WORK_DIR]
-# It needs about 5 GiB of free space.
+# It needs about 5 GiB of free space, and 4 GiB more for each repetition beyond the first.
 # BUILD_DIR holds bench/transfer_bench/transfer_bench (a Release build measures what ships).
 set -eu
 BUILD=$(cd "$1" && pwd)
