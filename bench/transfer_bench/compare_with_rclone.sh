@@ -124,7 +124,7 @@ done
 
 if [ "$REPEAT" -gt 1 ]; then
   echo "Medians of $REPEAT runs:"
-  sort -t'|' -k1,1 -s "$WORK/results" | awk -F'|' '
+  sort -t'|' -k1.8,1 -k1,1 "$WORK/results" | awk -F'|' '
     function flush() {
       if (n == 0) return
       # sort the seconds and the peaks of this label, take the middle
