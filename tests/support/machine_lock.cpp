@@ -15,7 +15,8 @@ namespace halvane::test {
 MachineLock::MachineLock(const QString &lockFilePath)
 {
     const QByteArray path = QFile::encodeName(lockFilePath);
-    m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Read-only is enough for flock, and lets another user's process open a file this one made.
+    m_fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     if (m_fd < 0) {
         ADD_FAILURE() << "cannot open " << path.constData() << ": " << std::strerror(errno);
         return;
