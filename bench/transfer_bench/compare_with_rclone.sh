@@ -2,9 +2,10 @@
 # Runs transfer_bench and rclone side by side against one private s3rver on loopback, on the same
 # data: one 1 GiB file and a folder of 1000 files of 10 KiB, up and down, plain and encrypted
 # (rclone's crypt remote over the bucket root against our V1 content and names). Prints one line
-# per run: wall seconds, MB/s of the payload and peak resident memory.
-#   compare_with_rclone.sh BUILD_DIR [WORK_DIR]
-# It needs about 5 GiB of free space.
+# per run: wall seconds, MB/s of the payload and peak resident memory; with REPEAT=N, the medians
+# at the end.
+#   [REPEAT=N] compare_with_rclone.sh BUILD_DIR [WORK_DIR]
+# It needs about 5 GiB of free space, and 4 GiB more for each repetition beyond the first.
 # BUILD_DIR holds bench/transfer_bench/transfer_bench (a Release build measures what ships).
 set -eu
 BUILD=$(cd "$1" && pwd)
@@ -66,7 +67,8 @@ directory_name_encryption = true
 filename_encoding = base64
 EOF
 
-# label bytes command...: one line of wall time, payload rate and peak memory.
+# label bytes command...: one line of wall time, payload rate and peak memory; the seconds and
+# the peak also go to $WORK/results as "label seconds kb".
 measure() {
   label=$1 bytes=$2
   shift 2
@@ -76,12 +78,17 @@ measure() {
     return 0
   }
   read -r seconds kb <"$WORK/time.txt"
+  echo "$label|$bytes|$seconds|$kb" >>"$WORK/results"
   awk -v l="$label" -v s="$seconds" -v b="$bytes" -v k="$kb" \
     'BEGIN { printf "%-34s %8.2f s %9.1f MB/s %8.1f MB peak RSS\n", l, s, b / 1e6 / (s > 0 ? s : 0.01), k / 1024 }'
 }
 
+# Each case runs REPEAT times (default 1), ours and rclone's in turn, so both see the same load;
+# uploads go to a fresh prefix each time, downloads into an empty folder.
+REPEAT=${REPEAT:-1}
 BIG=1073741824
 SMALL=10240000
+: >"$WORK/results"
 for mode in plain encrypted; do
   if [ $mode = plain ]; then
     OPTS=""
@@ -92,14 +99,43 @@ for mode in plain encrypted; do
   fi
   # shellcheck disable=SC2086
   set -- "$BENCH" --endpoint "$ENDPOINT" --access-key S3RVER --secret-key S3RVER --bucket bench $OPTS
-  rm -rf "$WORK/down"
-  measure "ours   $mode upload 1 GiB" $BIG "$@" upload "$WORK/src/big.bin" "ours-$mode/big"
-  measure "rclone $mode upload 1 GiB" $BIG rclone --config "$CONF" copy "$WORK/src/big.bin" "$REMOTE/big"
-  measure "ours   $mode download 1 GiB" $BIG "$@" download "ours-$mode/big" "$WORK/down/ours-$mode-big"
-  measure "rclone $mode download 1 GiB" $BIG rclone --config "$CONF" copy "$REMOTE/big" "$WORK/down/rclone-$mode-big"
-  measure "ours   $mode upload 1000 x 10 KiB" $SMALL "$@" upload "$WORK/src/small" "ours-$mode"
-  measure "rclone $mode upload 1000 x 10 KiB" $SMALL rclone --config "$CONF" copy "$WORK/src/small" "$REMOTE/small"
-  measure "ours   $mode download 1000 x 10 KiB" $SMALL "$@" download "ours-$mode/small" "$WORK/down/ours-$mode-small"
-  measure "rclone $mode download 1000 x 10 KiB" $SMALL rclone --config "$CONF" copy "$REMOTE/small" "$WORK/down/rclone-$mode-small"
-  cmp "$WORK/src/big.bin" "$WORK/down/ours-$mode-big/big.bin"
+  for case in "big:1 GiB:$BIG:$WORK/src/big.bin" "small:1000 x 10 KiB:$SMALL:$WORK/src/small"; do
+    name=${case%%:*} rest=${case#*:}
+    title=${rest%%:*} rest=${rest#*:}
+    bytes=${rest%%:*} source=${rest#*:}
+    r=1
+    while [ "$r" -le "$REPEAT" ]; do
+      measure "ours   $mode upload $title" "$bytes" "$@" upload "$source" "ours-$mode-$r/$name"
+      measure "rclone $mode upload $title" "$bytes" rclone --config "$CONF" copy "$source" "$REMOTE-$r/$name"
+      r=$((r + 1))
+    done
+    r=1
+    while [ "$r" -le "$REPEAT" ]; do
+      rm -rf "$WORK/down"
+      measure "ours   $mode download $title" "$bytes" "$@" download "ours-$mode-1/$name" "$WORK/down/ours"
+      measure "rclone $mode download $title" "$bytes" rclone --config "$CONF" copy "$REMOTE-1/$name" "$WORK/down/rclone"
+      r=$((r + 1))
+    done
+    if [ "$name" = big ]; then
+      cmp "$WORK/src/big.bin" "$WORK/down/ours/big.bin"
+    fi
+  done
 done
+
+if [ "$REPEAT" -gt 1 ]; then
+  echo "Medians of $REPEAT runs:"
+  sort -t'|' -k1.8,1 -k1,1 "$WORK/results" | awk -F'|' '
+    function flush() {
+      if (n == 0) return
+      # sort the seconds and the peaks of this label, take the middle
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) {
+        if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
+        if (k[j] < k[i]) { t = k[i]; k[i] = k[j]; k[j] = t }
+      }
+      m = int((n + 1) / 2)
+      printf "%-34s %8.2f s %9.1f MB/s %8.1f MB peak RSS\n", label, s[m], b / 1e6 / (s[m] > 0 ? s[m] : 0.01), k[m] / 1024
+      n = 0
+    }
+    { if ($1 != label) { flush(); label = $1 } b = $2; s[++n] = $3 + 0; k[n] = $4 + 0 }
+    END { flush() }'
+fi

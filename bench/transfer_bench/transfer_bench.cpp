@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
 
@@ -43,12 +44,17 @@ int usage()
     return 2;
 }
 
+// Runs the event loop until the future is done. The loop sleeps between events: a spinning
+// wait would take a core from the transfers it measures.
 template <typename T> void waitFor(const QFuture<T> &future)
 {
-    while (!future.isFinished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    }
-    QCoreApplication::processEvents();
+    if (future.isFinished())
+        return;
+    QEventLoop loop;
+    QFutureWatcher<T> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    loop.exec();
 }
 
 struct Outcome
@@ -116,22 +122,26 @@ Outcome download(TransferManager &manager, const StorageProfile &profile, const 
         token = page.isTruncated ? page.nextContinuationToken : std::nullopt;
     } while (token);
 
-    QList<QFuture<void>> running;
+    // As the folder download of the screens: a new file starts when one of those running ends.
+    int running = 0;
+    QEventLoop loop;
     for (const DownloadSourceEntry &entry : entries) {
-        while (running.size() >= kDownloadsAtOnce) {
-            running.removeIf([](const QFuture<void> &f) { return f.isFinished(); });
-            if (running.size() >= kDownloadsAtOnce)
-                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-        }
+        while (running >= kDownloadsAtOnce)
+            loop.exec();
         const QString target = joinLocalPath(dir, entry.filePath);
         QDir().mkpath(QFileInfo(target).path());
         DownloadToFileOptions options;
         options.targetPath = target;
         options.batchId = QStringLiteral("transferbnch");
-        running.append(downloadEntryToFile(manager, entry, options));
+        ++running;
+        // Taking the future itself, the continuation runs on failures too.
+        downloadEntryToFile(manager, entry, options).then(&manager, [&running, &loop](const QFuture<void> &) {
+            --running;
+            loop.quit();
+        });
     }
-    for (const QFuture<void> &future : running)
-        waitFor(future);
+    while (running > 0)
+        loop.exec();
     return tally(manager, TransferDirection::download);
 }
 

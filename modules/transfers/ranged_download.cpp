@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace halvane {
@@ -105,12 +106,13 @@ std::optional<HttpHeaders> downloadInRanges(const RangedDownload &download)
     if (format == ContentFormat::V2)
         return std::nullopt;
     std::vector<Part> parts;
+    qint64 plainSize = total;
     const int streams = std::max(1, download.streams);
     std::optional<ContentCipherStream> cipher;
     if (format == ContentFormat::V1) {
         if (!download.dataKey)
             throw MissingEncryptionKeyError();
-        plainSizeFromEncrypted(total, false); // an impossible size fails here, as CryptoError
+        plainSize = plainSizeFromEncrypted(total, false); // an impossible size fails here, as CryptoError
         cipher.emplace(ContentCipherStream::forReading(probe.left(contentHeaderSizeV1), *download.dataKey));
         const qint64 chunks = (total - contentHeaderSizeV1 + kChunkSealedSize - 1) / kChunkSealedSize;
         const qint64 perPart = std::max<qint64>(1, (chunks + streams - 1) / streams);
@@ -134,6 +136,10 @@ std::optional<HttpHeaders> downloadInRanges(const RangedDownload &download)
             parts.push_back(part);
         }
     }
+
+    // The blocks are reserved up front (the file's size stays as written): the parts' writes then
+    // take no block allocation of their own, which they would otherwise do under the file's lock.
+    ::fallocate(download.fileDescriptor, FALLOC_FL_KEEP_SIZE, 0, off_t(plainSize));
 
     std::atomic<qint64> received { format == ContentFormat::V1 ? contentHeaderSizeV1 : 0 };
     std::mutex progressMutex;

@@ -10,6 +10,7 @@
 #include "s3/multipart/upload_state_store.h"
 #include "s3/replies/s3_errors.h"
 #include "s3/requests/s3_client.h"
+#include "transfers/file_modified_time.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -163,7 +164,7 @@ UploadResult s3PutObjectUpload(const StorageProfile &profile, const S3PutObjectR
         effective.nameHint = info.suffix().toLower();
         headerBytes = file->peek(8);
         size = file->size();
-        mtimeMs = info.lastModified().toMSecsSinceEpoch();
+        mtimeMs = fileModifiedMs(*request.filePath);
         plainSource = EncryptingReader::deviceSource(file.get());
     }
     if (size < 0)

@@ -58,8 +58,9 @@ TransferItem queuedUpload(const QString &batchId, const QString &localPath, cons
     return item;
 }
 
-// One run of the queue: pulls items while fewer than `limit` are submitted, on a pool of
-// min(limit, processors - 1) workers; items beyond the workers wait in the pool.
+// One run of the queue: at most `limit` uploads run at once, on a pool of min(limit,
+// processors - 1) workers. Up to `limit` more items wait in the pool, so a worker that finishes
+// takes the next one at once instead of idling until the UI thread hands it one.
 class UploadQueueRun : public QObject
 {
 public:
@@ -97,7 +98,7 @@ private:
         if (m_finished || !m_manager)
             return;
         try {
-            while (m_running < m_limit) {
+            while (m_submitted < m_pool.maxThreadCount() + m_limit) {
                 std::optional<TransferItem> item = m_manager->takeNextQueuedUpload();
                 if (!item)
                     break;
@@ -106,11 +107,19 @@ private:
         } catch (const std::exception &error) {
             m_runFailure = QString::fromUtf8(error.what());
         }
-        if (m_running == 0 && (!m_manager->hasQueuedUploads() || m_runFailure)) {
+        if (m_submitted == 0 && (!m_manager->hasQueuedUploads() || m_runFailure) && !ownItemsUnfinished()) {
             log().info(QStringLiteral("No more items in the waiting queue."));
             log().info(QStringLiteral("Upload loop exited. Finalizing uploads."));
             finish();
         }
+    }
+
+    // Another run may have taken items of this batch from the shared queue: the batch is
+    // reported once they have ended too (each end emits changed, which pumps this run).
+    bool ownItemsUnfinished() const
+    {
+        const QList<TransferItem> items = m_manager->transfersOfBatches({ m_batchId });
+        return std::any_of(items.begin(), items.end(), [](const TransferItem &item) { return !item.isFinished(); });
     }
 
     void submit(TransferItem item)
@@ -140,7 +149,7 @@ private:
         auto channel = std::make_shared<UploadWorkerChannel>(*item.cancellation);
         item.workerChannel = channel;
         m_manager->putTransfer(item);
-        ++m_running;
+        ++m_submitted;
 
         QPointer<TransferManager> manager(m_manager);
         QPointer<UploadQueueRun> self(this);
@@ -185,7 +194,7 @@ private:
 
     void taskEnded()
     {
-        --m_running;
+        --m_submitted;
         pump();
     }
 
@@ -211,7 +220,7 @@ private:
     const QString m_batchId;
     const UploadQueueOptions m_options;
     int m_limit = 1;
-    int m_running = 0;
+    int m_submitted = 0; // running or waiting in the pool
     bool m_finished = false;
     std::optional<QString> m_runFailure;
     QThreadPool m_pool;

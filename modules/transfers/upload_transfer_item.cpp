@@ -10,6 +10,7 @@
 #include "rclone/operations/rclone_operations.h"
 #include "s3/multipart/multipart_file_upload.h"
 #include "s3/replies/s3_error_message.h"
+#include "transfers/file_modified_time.h"
 #include "transfers/progress_gate.h"
 #include "transfers/s3_put_object_upload.h"
 #include "transfers/transfer_manager.h"
@@ -91,7 +92,7 @@ void uploadTransferItem(TransferItem &item, const StorageProfile &profile, const
         const QFileInfo info(localPath);
         if (!info.isFile())
             throw StorageOperationError(QStringLiteral("The file to upload does not exist: ") + localPath);
-        const qint64 mtimeMs = info.lastModified().toMSecsSinceEpoch();
+        const qint64 mtimeMs = fileModifiedMs(localPath);
         item.localModifiedAt = QDateTime::fromMSecsSinceEpoch(mtimeMs, Qt::UTC);
 
         if (isRcloneProfile(profile)) {
@@ -162,7 +163,7 @@ QFuture<TransferItem> uploadFileImmediately(TransferManager &manager, const Imme
     const bool registerTransfer = upload.registerTransfer;
     std::optional<qint64> mtimeMs;
     if (upload.filePath)
-        mtimeMs = QFileInfo(*upload.filePath).lastModified().toMSecsSinceEpoch();
+        mtimeMs = fileModifiedMs(*upload.filePath);
     else if (upload.modTimeSeconds)
         mtimeMs = qint64(*upload.modTimeSeconds * 1000.0);
     if (mtimeMs)

@@ -41,7 +41,11 @@ int rcloneVfsPendingUploads(RcloneBridge &bridge, const QString &fs)
 bool waitForVfsUploads(RcloneBridge &bridge, const QString &fs,
     std::optional<std::chrono::milliseconds> limit, std::chrono::milliseconds pollInterval)
 {
+    // A file closed a moment ago may not be counted yet: the kernel hands its release to rclone
+    // asynchronously, so the count must stay at zero for a few polls in a row.
+    constexpr int kQuietPolls = 3;
     const auto deadline = limit ? std::optional(std::chrono::steady_clock::now() + *limit) : std::nullopt;
+    int quiet = 0;
     for (;;) {
         int pending = 0;
         try {
@@ -49,10 +53,11 @@ bool waitForVfsUploads(RcloneBridge &bridge, const QString &fs,
         } catch (const RcloneError &) {
             return true;
         }
-        if (pending == 0)
+        quiet = pending == 0 ? quiet + 1 : 0;
+        if (quiet >= kQuietPolls)
             return true;
         if (deadline && std::chrono::steady_clock::now() >= *deadline)
-            return false;
+            return pending == 0;
         QThread::msleep(static_cast<unsigned long>(pollInterval.count()));
     }
 }

@@ -25,7 +25,8 @@ int rcloneVfsPendingUploads(RcloneBridge &bridge, const QString &fs);
 
 // Waits until the mount of `fs` has no queued or running uploads: a file written through the
 // mount is uploaded a few seconds later, and unmounting before that loses it. Gives false when
-// the limit passed first; a mount that rclone does not know counts as drained.
+// the limit passed first; a mount that rclone does not know counts as drained. The count must
+// read zero three polls in a row, as a file closed just now reaches it a moment later.
 bool waitForVfsUploads(RcloneBridge &bridge, const QString &fs,
     std::optional<std::chrono::milliseconds> limit = std::nullopt,
     std::chrono::milliseconds pollInterval = std::chrono::milliseconds(250));

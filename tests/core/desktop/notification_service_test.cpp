@@ -20,6 +20,9 @@ using namespace halvane::test;
 
 namespace {
 
+// How long a bus round trip may take on a loaded machine; the waits end as soon as it is done.
+constexpr int kPatience = 30000;
+
 struct NotifyCall
 {
     QString appName;
@@ -125,7 +128,7 @@ TEST_F(NotificationsTest, ShowReplaceAndCancel)
     ASSERT_TRUE(awaitFuture(service.initialize()));
     service.showProgressNotification(
         QStringLiteral("Uploading"), NotificationAction::transfers, 3, QStringLiteral("2 of 5"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.notified.size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.notified.size() == 1; }, kPatience));
     const NotifyCall first = server.notified.first();
     EXPECT_EQ(first.appName, QStringLiteral("Halvane"));
     EXPECT_EQ(first.summary, QStringLiteral("Uploading"));
@@ -133,15 +136,19 @@ TEST_F(NotificationsTest, ShowReplaceAndCancel)
     EXPECT_EQ(first.replaces, 0u);
     EXPECT_TRUE(first.actions.contains(QStringLiteral("default")));
 
-    QTest::qWait(400); // the service learns the server id from an async reply
+    // The server id comes back in an async reply; only then can a show replace the first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.isShownOnServer(3); }, kPatience));
     service.showProgressNotification(
         QStringLiteral("Uploading"), NotificationAction::transfers, 3, QStringLiteral("3 of 5"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.notified.size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.notified.size() == 2; }, kPatience));
     EXPECT_EQ(server.notified[1].replaces, first.assigned);
 
+    // The replacement's answer may still be on its way: it closes what it names once more (a
+    // service that ignored the replace would have named a new one), so one close or two arrive.
     service.cancelLocalNotification(3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closed.size() == 1; }, 3000));
-    EXPECT_EQ(server.closed.first(), first.assigned);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.closed.isEmpty(); }, kPatience));
+    for (const uint closed : server.closed)
+        EXPECT_EQ(closed, first.assigned);
 }
 
 TEST_F(NotificationsTest, CancelBeforeTheServiceAnsweredStillCloses)
@@ -151,7 +158,7 @@ TEST_F(NotificationsTest, CancelBeforeTheServiceAnsweredStillCloses)
     ASSERT_TRUE(awaitFuture(service.initialize()));
     service.showProgressNotification(QStringLiteral("Failed copy"), NotificationAction::sync, 9);
     service.cancelLocalNotification(9);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closed.size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.closed.size() == 1; }, kPatience));
     EXPECT_EQ(server.closed.first(), server.notified.first().assigned);
 }
 
@@ -185,10 +192,11 @@ TEST_F(NotificationsTest, ClickLeadsToThePayloadsRoute)
             &service, &NotificationService::tapped, [&](const QString &p) { router.handleTap(p); });
         const qsizetype before = server.notified.size();
         service.showProgressNotification(QStringLiteral("t"), c.action, ++id);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.notified.size() == before + 1; }, 3000));
-        QTest::qWait(400); // the service learns the server id from an async reply
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.notified.size() == before + 1; }, kPatience));
+        // A click is matched by the server id, known once the async reply is in.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.isShownOnServer(id); }, kPatience));
         click(server.notified.last().assigned);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return taps.count() == 1; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return taps.count() == 1; }, kPatience));
         EXPECT_EQ(taps.first().first().toString(), enumToName(c.action));
         EXPECT_EQ(calls, c.expected) << enumToName(c.action).toStdString();
         QObject::disconnect(connection);
@@ -218,10 +226,12 @@ TEST_F(NotificationsTest, ClickWhileLockedWaitsForTheUnlock)
         h.lock.get());
     QObject::connect(&service, &NotificationService::tapped, [&](const QString &p) { router.handleTap(p); });
     service.showProgressNotification(QStringLiteral("Starting sync"), NotificationAction::sync, 5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.notified.size() == 1; }, 3000));
-    QTest::qWait(400); // the service learns the server id from an async reply
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.notified.size() == 1; }, kPatience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.isShownOnServer(5); }, kPatience));
+    QSignalSpy taps(&service, &NotificationService::tapped);
     click(server.notified.first().assigned);
-    QTest::qWait(300);
+    // The tap must have arrived before the unlock, or the check below proves nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return taps.count() == 1; }, kPatience));
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_TRUE(h.lock->lockScreenShown());
     EXPECT_EQ(h.submit(QStringLiteral("123456")), PasscodeResult::unlocked);

@@ -7,6 +7,7 @@
 #include "rclone/remotes/rclone_remote_config.h"
 #include "recording_host.h"
 #include "support/fake_clock.h"
+#include "support/machine_lock.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -17,6 +18,10 @@ using namespace halvane;
 using namespace halvane::test;
 
 namespace {
+
+// Every binary that binds 53682, in any checkout on this machine, runs while holding this lock.
+[[maybe_unused]] const ::testing::Environment *const kRedirectPortLock = ::testing::AddGlobalTestEnvironment(
+    new MachineLockEnvironment(QStringLiteral("oauth-redirect-port")));
 
 struct WebLogin : ::testing::Test
 {

@@ -1,6 +1,7 @@
 // The browser sign-in: the redirect catcher on 127.0.0.1:53682 answering curl, and the whole
 // flow against the real daemon with a local stand-in for the provider's token endpoint. Every
-// test that binds 53682 lives in this one binary, so they never run side by side.
+// test that binds 53682 lives in this one binary, so they never run side by side; other
+// binaries and checkouts that bind it wait for the machine-wide lock below.
 #include "profiles/timeout_error.h"
 #include "rclone/oauth/oauth_authorization.h"
 #include "rclone/oauth/oauth_redirect_catcher.h"
@@ -9,6 +10,7 @@
 #include "rclone/daemon/rclone_error.h"
 #include "rclone/remotes/rclone_remote_config.h"
 #include "support/fake_clock.h"
+#include "support/machine_lock.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -29,6 +31,10 @@ using namespace halvane::test;
 namespace {
 
 const QString kCatcher = QStringLiteral("http://127.0.0.1:53682");
+
+// Every binary that binds 53682, in any checkout on this machine, runs while holding this lock.
+[[maybe_unused]] const ::testing::Environment *const kRedirectPortLock = ::testing::AddGlobalTestEnvironment(
+    new MachineLockEnvironment(QStringLiteral("oauth-redirect-port")));
 
 ProcessResult curl(const QString &url)
 {
