@@ -1,11 +1,4 @@
 #pragma once
 
-#include <QString>
-
-namespace halvane {
-
-// The decimal size text: "999 B", "1 KB", "1.50 KB", "2.50 MB"; whole multiples of the unit
-// without decimals; "- " before the text of a negative size.
-QString formatByteSize(qint64 bytes);
-
-} // namespace halvane
+// One size text for every screen; it lives in the core so that the transfer engine shares it.
+#include "core/util/format_byte_size.h"

@@ -4,24 +4,6 @@
 
 namespace halvane {
 
-QString formatByteSize(qint64 n)
-{
-    if (n < 0)
-        return QStringLiteral("- ") + formatByteSize(-n);
-    if (n < 1000)
-        return QString::number(n) + QStringLiteral(" B");
-    static const char *const units[] = { "KB", "MB", "GB", "TB", "PB" };
-    qint64 unit = 1000;
-    int index = 0;
-    while (index < 4 && n / unit >= 1000) {
-        unit *= 1000;
-        ++index;
-    }
-    const QString value
-        = n % unit == 0 ? QString::number(n / unit) : QString::number(double(n) / double(unit), 'f', 2);
-    return value + QLatin1Char(' ') + QLatin1String(units[index]);
-}
-
 std::optional<qint64> bytesPerSecondSince(qint64 doneBytes, qint64 startMs, qint64 nowMs)
 {
     if (doneBytes <= 0)

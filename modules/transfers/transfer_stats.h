@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/format_byte_size.h"
 #include "transfers/transfer_item.h"
 
 #include <QList>
@@ -15,10 +16,6 @@ struct TransferStats
     qint64 totalBytes = 0;
     std::optional<qint64> bytesPerSecond;
 };
-
-// "- " for negatives; below 1000 "n B"; else the largest decimal unit (KB to PB) that keeps the
-// value at least 1, without decimals when whole, else with two.
-QString formatByteSize(qint64 n);
 
 // done / elapsed whole milliseconds × 1000, rounded; none for nothing done or no time passed.
 std::optional<qint64> bytesPerSecondSince(qint64 doneBytes, qint64 startMs, qint64 nowMs);

@@ -46,6 +46,15 @@ QByteArray pattern(qsizetype size, int seed)
     return bytes;
 }
 
+QString describe(const QList<TransferItem> &items)
+{
+    QStringList lines;
+    for (const TransferItem &item : items)
+        lines << item.remoteKey + QStringLiteral(": ") + enumToName(item.status) + QStringLiteral(" ")
+                + item.error.value_or(QString());
+    return lines.join(QLatin1Char('\n'));
+}
+
 class FileBrowserTransfersS3Test : public ::testing::Test
 {
 protected:
@@ -148,13 +157,15 @@ TEST_F(FileBrowserTransfersS3Test, DroppedFilesAndFolderUploadListAndDownloadBac
     QMimeData mime;
     mime.setUrls({ QUrl::fromLocalFile(local + "/notes.txt"), QUrl::fromLocalFile(local + "/big.bin"),
         QUrl::fromLocalFile(local + "/album") });
+    QDragEnterEvent enter(QPoint(200, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page, &enter);
+    ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(200, 300), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(page, &drop);
-    EXPECT_TRUE(drop.isAccepted());
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return manager->transfersWithStatuses({ TransferQueueStatus::completed }).size() == 4; }, 60000))
-        << "finished: " << manager->transfersWithStatuses({ TransferQueueStatus::completed }).size();
+        << describe(manager->activeTransfers()).toStdString();
     EXPECT_EQ(storedKeys(), QStringList({ "album/2026/deep.txt", "album/photo.jpg", "big.bin", "notes.txt" }));
     const test::ProcessResult stored = test::runAws(*peer, { "s3", "cp", "s3://" + bucket + "/album/photo.jpg", "-" });
     EXPECT_EQ(stored.out, photo);

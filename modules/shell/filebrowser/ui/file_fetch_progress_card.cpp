@@ -1,5 +1,6 @@
 #include "shell/filebrowser/ui/file_fetch_progress_card.h"
 
+#include "browser/entry_paths.h"
 #include "browser/entry_types.h"
 #include "shell/filebrowser/ui/file_type_icon.h"
 #include "shell/text_params.h"
@@ -7,6 +8,7 @@
 #include "shell/ui/window/svg_icon.h"
 #include "transfers/transfer_stats.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -72,7 +74,9 @@ FileFetchProgressCard::FileFetchProgressCard(const FileEntry &entry, std::functi
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(15);
     auto *icon = new QLabel(this);
-    icon->setPixmap(fileTypeIcon(entryTypeOf(entry), SvgFileTypeThumbSize::small, 38, devicePixelRatioF()));
+    // Listed entries carry their type; a bare one is typed by its extension.
+    const std::optional<QString> type = entry.type ? entry.type : entryTypeForExtension(lowerExtension(entry.displayName()));
+    icon->setPixmap(fileTypeIcon(type, SvgFileTypeThumbSize::small, 38, devicePixelRatioF()));
     icon->setFixedSize(38, 38);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
@@ -120,7 +124,7 @@ OpenFetchCard showFileFetchProgressCard(const FileEntry &entry, std::function<vo
             shown->line()->setLoadedBytes(bytes);
     };
     // The overlay goes after the frame in which the fetch ended.
-    handle.close = [] { QTimer::singleShot(0, qApp, [] { hideLoadingOverlay(); }); };
+    handle.close = [] { QTimer::singleShot(0, QCoreApplication::instance(), [] { hideLoadingOverlay(); }); };
     return handle;
 }
 

@@ -1,4 +1,4 @@
-#include "shell/format_byte_size.h"
+#include "core/util/format_byte_size.h"
 
 #include <array>
 #include <limits>
