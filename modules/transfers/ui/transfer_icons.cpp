@@ -1,8 +1,9 @@
 #include "transfers/ui/transfer_icons.h"
 
+#include "core/ui/svg_icon_engine.h"
+
 #include <QFile>
 #include <QHash>
-#include <QIconEngine>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -32,52 +33,11 @@ QByteArray tintedSvg(const QString &name, const QColor &color)
     return svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
 }
 
-class TintedIconEngine : public QIconEngine
-{
-public:
-    TintedIconEngine(QString name, QColor color)
-        : m_name(std::move(name))
-        , m_color(std::move(color))
-    { }
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
-    {
-        painter->save();
-        if (mode == QIcon::Disabled)
-            painter->setOpacity(0.4);
-        paintTransferIcon(*painter, m_name, m_color, rect);
-        painter->restore();
-    }
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
-    {
-        QPixmap pixmap(size * scale);
-        pixmap.fill(Qt::transparent);
-        {
-            QPainter painter(&pixmap);
-            paint(&painter, QRect(QPoint(), size * scale), mode, state);
-        }
-        pixmap.setDevicePixelRatio(scale);
-        return pixmap;
-    }
-
-    QIconEngine *clone() const override { return new TintedIconEngine(m_name, m_color); }
-
-private:
-    QString m_name;
-    QColor m_color;
-};
-
 } // namespace
 
 QIcon transferIcon(const QString &name, const QColor &color)
 {
-    return QIcon(new TintedIconEngine(name, color));
+    return iconFromSvg(tintedSvg(name, color));
 }
 
 void paintTransferIcon(QPainter &painter, const QString &name, const QColor &color, const QRectF &rect)
@@ -99,7 +59,7 @@ QColor transferGreen()
 
 QColor transferYellow()
 {
-    return QColor(0xEA, 0xB3, 0x08);
+    return QColor(0xCA, 0x8A, 0x04);
 }
 
 QColor transferOrange()

@@ -20,6 +20,7 @@
 #include "transfers/opening/fetch_for_opening.h"
 #include "transfers/transfer_manager.h"
 #include "transfers/transfers_panel_state.h"
+#include "transfers/ui/transfer_item_delegate.h"
 #include "transfers/ui/transfer_list_model.h"
 #include "transfers/ui/transfers_panel.h"
 
@@ -143,6 +144,7 @@ TEST_F(FileBrowserTransfersS3Test, DroppedFilesAndFolderUploadListAndDownloadBac
     auto *panel = qobject_cast<TransfersPanel *>(page->transfersPanel());
     ASSERT_TRUE(panel);
     EXPECT_FALSE(TransfersPanelState::instance().isOpen());
+    EXPECT_FALSE(panel->isVisible());
 
     const QString local = test::makeTempDir(QStringLiteral("local"));
     const QByteArray notes = "meeting notes\n";
@@ -177,6 +179,10 @@ TEST_F(FileBrowserTransfersS3Test, DroppedFilesAndFolderUploadListAndDownloadBac
     EXPECT_EQ(listed("big.bin")->file_size, big.size());
     EXPECT_TRUE(listed("notes.txt"));
     EXPECT_TRUE(TransfersPanelState::instance().isOpen());
+    // Over the listing, at the bottom of the page's body, once the opening has run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->sheetHeight() == 255; }, 5000));
+    EXPECT_EQ(panel->geometry().bottom(), panel->parentWidget()->height() - 1);
+    EXPECT_EQ(panel->width(), page->width());
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model()->rowCount() == 4; }, 5000));
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(panel->model()->index(row).data(TransferListModel::StatusRole).toString(), "DONE");
@@ -222,6 +228,43 @@ TEST_F(FileBrowserTransfersS3Test, DroppedFilesAndFolderUploadListAndDownloadBac
     ASSERT_TRUE(QTest::qWaitFor([] { return !loadingOverlayShown(); }, 5000));
     manager->notifyTransfersChanged();
     EXPECT_EQ(panel->model()->rowCount(), rowsBefore);
+}
+
+TEST_F(FileBrowserTransfersS3Test, RetryOfAFailedUploadStoresIt)
+{
+    page = new FileBrowserPage(std::make_shared<RootPageSource>(), browser.get(), clipboard.get(), &window);
+    page->resize(window.size());
+    page->show();
+    auto *panel = qobject_cast<TransfersPanel *>(page->transfersPanel());
+    ASSERT_TRUE(panel);
+    const QString path = test::makeTempDir(QStringLiteral("retry")) + "/report.txt";
+    test::writeFile(path, "second try\n");
+    TransferItem failed;
+    failed.batchId = QStringLiteral("firstbatch12");
+    failed.localPath = path;
+    failed.remoteKey = QStringLiteral("reports/report.txt");
+    failed.displayName = QStringLiteral("reports/report.txt");
+    failed.status = TransferQueueStatus::error;
+    failed.error = QStringLiteral("Exception: Connection refused");
+    failed.totalBytes = 11;
+    failed.createdAt = QDateTime::currentDateTimeUtc();
+    failed.profile = ProfileState::instance().current();
+    manager->putTransfer(failed);
+    manager->notifyTransfersChanged();
+    ASSERT_EQ(panel->model()->rowCount(), 1);
+    EXPECT_EQ(panel->model()->index(0).data(TransferListModel::ErrorRole).toString(), "Connection refused");
+
+    panel->runRowAction(0, TransferRowAction::retry);
+    EXPECT_TRUE(TransfersPanelState::instance().isOpen());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return manager->transfersWithStatuses({ TransferQueueStatus::completed }).size() == 1; }, 60000))
+        << describe(manager->activeTransfers()).toStdString();
+    EXPECT_EQ(manager->activeTransfers().first().batchId.size(), 12);
+    EXPECT_NE(manager->activeTransfers().first().batchId, failed.batchId);
+    EXPECT_EQ(storedKeys(), QStringList { "reports/report.txt" });
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panel->model()->rowCount(), 1);
+    EXPECT_EQ(panel->model()->index(0).data(TransferListModel::StatusRole).toString(), "DONE");
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "transfers/ui/transfers_panel.h"
 
 #include <QApplication>
+#include <QListView>
+#include <QTimer>
 
 namespace halvane {
 
@@ -100,6 +102,12 @@ FileBrowserPage *pageWithPanel(ScreenshotStage &stage, bool open)
 void registerTransfersScreenshotScenes(ScreenshotScenes &scenes)
 {
     scenes.add(QStringLiteral("transfers-panel"), [](ScreenshotStage &stage) { pageWithPanel(stage, true); });
+    // The sheet shows three rows: the finished and failed ones are further down its list.
+    scenes.add(QStringLiteral("transfers-panel-finished"), [](ScreenshotStage &stage) {
+        auto *panel = qobject_cast<TransfersPanel *>(pageWithPanel(stage, true)->transfersPanel());
+        if (panel)
+            QTimer::singleShot(50, panel, [panel] { panel->listView()->scrollToBottom(); });
+    });
     scenes.add(QStringLiteral("transfers-panel-closed"), [](ScreenshotStage &stage) { pageWithPanel(stage, false); });
     scenes.add(QStringLiteral("fetch-card"), [](ScreenshotStage &stage) {
         pageWithPanel(stage, false);
