@@ -81,11 +81,11 @@ TransfersPanel::TransfersPanel(
     m_title->setObjectName(QStringLiteral("transfersTitle"));
     m_title->setWordWrap(true);
     QFont titleFont = m_title->font();
-    titleFont.setPixelSize(15);
+    titleFont.setPixelSize(kTitlePixels);
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
-    // At most two lines of the progress text.
-    m_title->setMaximumHeight(QFontMetrics(titleFont).lineSpacing() * 2 + 2);
+    m_title->setMinimumWidth(80);
+    m_title->installEventFilter(this);
     headerLayout->addWidget(m_title, 1);
     headerLayout->addWidget(m_cancelAll);
     headerLayout->addWidget(m_retryAll);
@@ -162,12 +162,32 @@ void TransfersPanel::rebuild()
     m_model->refresh();
     const QString progress = m_manager.transferProgressText();
     m_title->setText(progress.isEmpty() ? QStringLiteral("Transfers") : progress);
+    fitTitle();
     const TransfersHeaderButtons buttons = transfersHeaderButtons(m_model->items());
     m_cancelAll->setVisible(buttons.cancelAll);
     m_retryAll->setVisible(buttons.retryAll);
     m_removeAll->setVisible(buttons.removeAll);
     m_tapArea->setAccessibleName(m_state.isOpen() ? QStringLiteral("Hide transfers") : QStringLiteral("Show transfers"));
     layOut();
+}
+
+void TransfersPanel::fitTitle()
+{
+    // At most two lines: a long text steps down from 15 px to 10 px, and is cut at two lines there.
+    const int width = std::max(1, m_title->width());
+    QFont font = m_title->font();
+    int pixels = kTitlePixels;
+    for (; pixels > 10; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetrics metrics(font);
+        if (metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, m_title->text()).height()
+            <= metrics.lineSpacing() * 2)
+            break;
+    }
+    font.setPixelSize(pixels);
+    if (font != m_title->font())
+        m_title->setFont(font);
+    m_title->setMaximumHeight(QFontMetrics(font).lineSpacing() * 2 + 2);
 }
 
 void TransfersPanel::layOut()
@@ -265,6 +285,10 @@ bool TransfersPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_host && event->type() == QEvent::Resize) {
         layOut();
+        return false;
+    }
+    if (watched == m_title && event->type() == QEvent::Resize) {
+        fitTitle();
         return false;
     }
     if (watched == m_list && event->type() == QEvent::KeyPress) {

@@ -40,6 +40,7 @@ public:
     static constexpr int kChevronSize = 28;
     static constexpr int kMinSheet = 65;
     static constexpr int kMaxSheet = 255;
+    static constexpr int kTitlePixels = 15;
 
     TransfersPanel(TransferManager &manager, TransfersPanelState &state, TransfersPanelHooks hooks,
         QWidget *parent, Clock &clock = systemClock());
@@ -74,6 +75,7 @@ protected:
 private:
     void rebuild();
     void layOut();
+    void fitTitle();
     void showRowMenu(const QPoint &pos);
 
     TransferManager &m_manager;
