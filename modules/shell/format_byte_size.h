@@ -1,4 +1,4 @@
 #pragma once
 
-// One size text for every screen; it lives in the core so that the transfer engine shares it.
+// The shell's screens name the size text by this header; it lives in core with the transfers'.
 #include "core/util/format_byte_size.h"
