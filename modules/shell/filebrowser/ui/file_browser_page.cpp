@@ -76,15 +76,15 @@ std::function<void()> &FileBrowserPage::closeTransfersPanelHook()
     return hook;
 }
 
-std::function<QWidget *(QWidget *)> &FileBrowserPage::transfersPanelHook()
-{
-    static std::function<QWidget *(QWidget *)> hook;
-    return hook;
-}
-
 std::function<void(const QStringList &, const QString &)> &FileBrowserPage::uploadHook()
 {
     static std::function<void(const QStringList &, const QString &)> hook;
+    return hook;
+}
+
+std::function<QWidget *(QWidget *)> &FileBrowserPage::transfersPanelHook()
+{
+    static std::function<QWidget *(QWidget *)> hook;
     return hook;
 }
 
