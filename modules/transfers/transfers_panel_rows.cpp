@@ -37,8 +37,8 @@ QString statusText(const TransferItem &item, TransferRowTone &tone)
         break;
     }
     const qint64 left = item.totalBytes && item.doneBytes ? *item.totalBytes - *item.doneBytes : 0;
-    return QString::number(item.progressFraction() * 100, 'f', 2) + QStringLiteral("% - ") + formatByteSize(left)
-        + QStringLiteral(" left");
+    return QString::number(item.progressFraction() * 100, 'f', 2) + QStringLiteral("% - ")
+        + formatByteSize(left) + QStringLiteral(" left");
 }
 
 QString nameText(const TransferItem &item)
@@ -55,7 +55,8 @@ QString nameText(const TransferItem &item)
     return QStringLiteral("Transfer");
 }
 
-void finishRetry(TransferManager &manager, const QString &batchId, QFuture<QString> run, QPromise<void> &&done)
+void finishRetry(
+    TransferManager &manager, const QString &batchId, QFuture<QString> run, QPromise<void> &&done)
 {
     auto promise = std::make_shared<QPromise<void>>(std::move(done));
     QPointer<TransferManager> owner(&manager);
@@ -74,7 +75,8 @@ void finishRetry(TransferManager &manager, const QString &batchId, QFuture<QStri
 TransferRowTexts transferRowTexts(const TransferItem &item)
 {
     TransferRowTexts row;
-    row.direction = item.direction == TransferDirection::download ? QStringLiteral("Download") : QStringLiteral("Upload");
+    row.direction = item.direction == TransferDirection::download ? QStringLiteral("Download")
+                                                                  : QStringLiteral("Upload");
     row.name = nameText(item);
     row.status = statusText(item, row.tone);
     row.fraction = item.progressFraction();
@@ -139,7 +141,8 @@ QFuture<void> retryTransfer(
     return future;
 }
 
-QFuture<void> retryFailedUploads(TransferManager &manager, const std::function<void(const QString &)> &showToast,
+QFuture<void> retryFailedUploads(TransferManager &manager,
+    const std::function<void(const QString &)> &showToast,
     const std::function<void(const QString &)> &showError)
 {
     QList<TransferItem> failed;

@@ -52,12 +52,13 @@ inline constexpr int kListedQueuedTransfers = 5;
 
 // "Retry" of a failed upload: a new batch for it, the panel opened, the batch run. A refusal (the
 // item's connection is gone) goes to showError.
-QFuture<void> retryTransfer(
-    TransferManager &manager, const TransferItem &item, const std::function<void(const QString &)> &showError);
+QFuture<void> retryTransfer(TransferManager &manager, const TransferItem &item,
+    const std::function<void(const QString &)> &showError);
 
 // "Retry all": every failed upload in one new batch. With none, showToast gets the text that
 // sends the user to the other kinds' sources.
-QFuture<void> retryFailedUploads(TransferManager &manager, const std::function<void(const QString &)> &showToast,
+QFuture<void> retryFailedUploads(TransferManager &manager,
+    const std::function<void(const QString &)> &showToast,
     const std::function<void(const QString &)> &showError);
 
 QString noRetriableTransfersText();

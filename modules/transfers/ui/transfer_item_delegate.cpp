@@ -43,7 +43,8 @@ QString iconName(TransferRowAction action)
 
 } // namespace
 
-QList<TransferItemDelegate::Button> TransferItemDelegate::buttons(const QRect &row, bool canCancel, bool canRetry)
+QList<TransferItemDelegate::Button> TransferItemDelegate::buttons(
+    const QRect &row, bool canCancel, bool canRetry)
 {
     QList<TransferRowAction> actions;
     if (canCancel)
@@ -104,17 +105,21 @@ QColor TransferItemDelegate::toneColor(TransferRowTone tone, const QPalette &pal
 QSize TransferItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const bool error = index.data(TransferListModel::ErrorRole).isValid();
-    const int height = kTop + kLine + kSmallLine + 4 + kBar + 4 + kSmallLine + (error ? kSmallLine : 0) + kTop;
+    const int height
+        = kTop + kLine + kSmallLine + 4 + kBar + 4 + kSmallLine + (error ? kSmallLine : 0) + kTop;
     return QSize(option.rect.width(), height);
 }
 
-void TransferItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void TransferItemDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QPalette &palette = option.palette;
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, palette.color(QPalette::Highlight).lighter(palette.color(QPalette::Window).lightness() > 128 ? 185 : 60));
+        painter->fillRect(option.rect,
+            palette.color(QPalette::Highlight)
+                .lighter(palette.color(QPalette::Window).lightness() > 128 ? 185 : 60));
     else if (option.state & QStyle::State_MouseOver)
         painter->fillRect(option.rect, palette.color(QPalette::AlternateBase));
 
@@ -137,7 +142,8 @@ void TransferItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         painter->drawText(QRect(left, y, width, height), Qt::AlignLeft | Qt::AlignVCenter, shown);
         y += height;
     };
-    line(index.data(TransferListModel::DirectionRole).toString(), sized(option.font, 14, QFont::DemiBold), text, kLine);
+    line(index.data(TransferListModel::DirectionRole).toString(), sized(option.font, 14, QFont::DemiBold),
+        text, kLine);
     line(index.data(Qt::DisplayRole).toString(), sized(option.font, 12), dim, kSmallLine);
 
     y += 4;
@@ -160,8 +166,8 @@ void TransferItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
         line(error.toString(), sized(option.font, 12), transferRed(), kSmallLine);
 
     for (const Button &button : trailing) {
-        const QRectF icon(button.rect.center().x() - kIconSize / 2.0 + 0.5, button.rect.center().y() - kIconSize / 2.0 + 0.5,
-            kIconSize, kIconSize);
+        const QRectF icon(button.rect.center().x() - kIconSize / 2.0 + 0.5,
+            button.rect.center().y() - kIconSize / 2.0 + 0.5, kIconSize, kIconSize);
         paintTransferIcon(*painter, iconName(button.action), actionColor(button.action), icon);
     }
     painter->restore();
@@ -173,8 +179,9 @@ bool TransferItemDelegate::editorEvent(
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
-            for (const Button &button : buttons(option.rect, index.data(TransferListModel::CanCancelRole).toBool(),
-                     index.data(TransferListModel::CanRetryRole).toBool())) {
+            for (const Button &button :
+                buttons(option.rect, index.data(TransferListModel::CanCancelRole).toBool(),
+                    index.data(TransferListModel::CanRetryRole).toBool())) {
                 if (button.rect.contains(mouse->position().toPoint())) {
                     Q_EMIT actionTriggered(index.row(), button.action);
                     return true;
@@ -189,8 +196,9 @@ bool TransferItemDelegate::helpEvent(
     QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() == QEvent::ToolTip) {
-        for (const Button &button : buttons(option.rect, index.data(TransferListModel::CanCancelRole).toBool(),
-                 index.data(TransferListModel::CanRetryRole).toBool())) {
+        for (const Button &button :
+            buttons(option.rect, index.data(TransferListModel::CanCancelRole).toBool(),
+                index.data(TransferListModel::CanRetryRole).toBool())) {
             if (button.rect.contains(event->pos())) {
                 QToolTip::showText(event->globalPos(), actionText(button.action), view, button.rect);
                 return true;

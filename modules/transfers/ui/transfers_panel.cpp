@@ -45,8 +45,8 @@ QToolButton *headerButton(QWidget *parent, const QString &text, const QString &i
 
 } // namespace
 
-TransfersPanel::TransfersPanel(
-    TransferManager &manager, TransfersPanelState &state, TransfersPanelHooks hooks, QWidget *parent, Clock &clock)
+TransfersPanel::TransfersPanel(TransferManager &manager, TransfersPanelState &state,
+    TransfersPanelHooks hooks, QWidget *parent, Clock &clock)
     : QWidget(parent)
     , m_manager(manager)
     , m_state(state)
@@ -58,9 +58,11 @@ TransfersPanel::TransfersPanel(
     , m_sheet(new QWidget(this))
     , m_header(new QWidget(m_sheet))
     , m_title(new QLabel(m_header))
-    , m_cancelAll(headerButton(m_header, QStringLiteral("Cancel all"), QStringLiteral("cancel"), transferOrange()))
+    , m_cancelAll(
+          headerButton(m_header, QStringLiteral("Cancel all"), QStringLiteral("cancel"), transferOrange()))
     , m_retryAll(headerButton(m_header, QStringLiteral("Retry all"), QStringLiteral("retry"), transferBlue()))
-    , m_removeAll(headerButton(m_header, QStringLiteral("Remove all"), QStringLiteral("remove"), transferRed()))
+    , m_removeAll(
+          headerButton(m_header, QStringLiteral("Remove all"), QStringLiteral("remove"), transferRed()))
     , m_list(new QListView(m_sheet))
     , m_host(parent)
 {
@@ -167,7 +169,8 @@ void TransfersPanel::rebuild()
     m_cancelAll->setVisible(buttons.cancelAll);
     m_retryAll->setVisible(buttons.retryAll);
     m_removeAll->setVisible(buttons.removeAll);
-    m_tapArea->setAccessibleName(m_state.isOpen() ? QStringLiteral("Hide transfers") : QStringLiteral("Show transfers"));
+    m_tapArea->setAccessibleName(
+        m_state.isOpen() ? QStringLiteral("Hide transfers") : QStringLiteral("Show transfers"));
     layOut();
 }
 
@@ -268,10 +271,11 @@ void TransfersPanel::showRowMenu(const QPoint &pos)
     const int rowNumber = index.row();
     const auto add = [&](TransferRowAction action) {
         menu.addAction(transferIcon(action == TransferRowAction::cancel ? QStringLiteral("cancel")
-                               : action == TransferRowAction::retry    ? QStringLiteral("retry")
-                                                                       : QStringLiteral("remove"),
+                               : action == TransferRowAction::retry     ? QStringLiteral("retry")
+                                                                        : QStringLiteral("remove"),
                            TransferItemDelegate::actionColor(action)),
-            TransferItemDelegate::actionText(action), this, [this, rowNumber, action] { runRowAction(rowNumber, action); });
+            TransferItemDelegate::actionText(action), this,
+            [this, rowNumber, action] { runRowAction(rowNumber, action); });
     };
     if (row.canCancel)
         add(TransferRowAction::cancel);
@@ -303,7 +307,8 @@ bool TransfersPanel::eventFilter(QObject *watched, QEvent *event)
         QPainter painter(m_tapArea);
         const QRectF icon((m_tapArea->width() - kChevronSize) / 2.0, 0, kChevronSize, kChevronSize);
         // Points down to close an open panel, up to open a closed one.
-        paintTransferIcon(painter, m_state.isOpen() ? QStringLiteral("chevron-down") : QStringLiteral("chevron-up"),
+        paintTransferIcon(painter,
+            m_state.isOpen() ? QStringLiteral("chevron-down") : QStringLiteral("chevron-up"),
             palette().color(QPalette::Text), icon);
         if (m_tapArea->hasFocus()) {
             painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));

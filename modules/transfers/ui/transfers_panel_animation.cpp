@@ -55,7 +55,8 @@ void TransfersPanelAnimation::step()
 {
     // The whole way takes 250 ms; a run from half way takes half of it.
     const double moved = double(m_clock.nowMs() - m_startMs) / kDurationMs;
-    const double next = m_target > m_from ? std::min(m_target, m_from + moved) : std::max(m_target, m_from - moved);
+    const double next
+        = m_target > m_from ? std::min(m_target, m_from + moved) : std::max(m_target, m_from - moved);
     m_value = next;
     if (next == m_target)
         m_timer.reset();

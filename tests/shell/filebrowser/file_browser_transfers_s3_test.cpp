@@ -72,7 +72,8 @@ protected:
         profile.region = peer->region();
         ProfileState::instance().setProfilesAndCurrent({ profile }, profile);
         settings = std::make_unique<AppSettings>();
-        settings->loadAppSettings(PreferencesStore::open(dir.filePath(QStringLiteral("shared_preferences.json"))));
+        settings->loadAppSettings(
+            PreferencesStore::open(dir.filePath(QStringLiteral("shared_preferences.json"))));
         AppSettings::setInstance(settings.get());
         browser = std::make_unique<BrowserController>(BrowserServices { .storageOperations = &operations });
         clipboard = std::make_unique<EntryClipboard>(browser.get());
@@ -104,7 +105,8 @@ protected:
             = test::runAws(*peer, { "s3api", "list-objects-v2", "--bucket", bucket, "--output", "json" });
         EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
         QStringList keys;
-        for (const QJsonValue &object : QJsonDocument::fromJson(listed.out).object().value("Contents").toArray())
+        for (const QJsonValue &object :
+            QJsonDocument::fromJson(listed.out).object().value("Contents").toArray())
             keys.append(object.toObject().value("Key").toString());
         keys.sort();
         return keys;
@@ -166,10 +168,13 @@ TEST_F(FileBrowserTransfersS3Test, DroppedFilesAndFolderUploadListAndDownloadBac
     QCoreApplication::sendEvent(page, &drop);
 
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return manager->transfersWithStatuses({ TransferQueueStatus::completed }).size() == 4; }, 60000))
+        [&] { return manager->transfersWithStatuses({ TransferQueueStatus::completed }).size() == 4; },
+        60000))
         << describe(manager->activeTransfers()).toStdString();
-    EXPECT_EQ(storedKeys(), QStringList({ "album/2026/deep.txt", "album/photo.jpg", "big.bin", "notes.txt" }));
-    const test::ProcessResult stored = test::runAws(*peer, { "s3", "cp", "s3://" + bucket + "/album/photo.jpg", "-" });
+    EXPECT_EQ(
+        storedKeys(), QStringList({ "album/2026/deep.txt", "album/photo.jpg", "big.bin", "notes.txt" }));
+    const test::ProcessResult stored
+        = test::runAws(*peer, { "s3", "cp", "s3://" + bucket + "/album/photo.jpg", "-" });
     EXPECT_EQ(stored.out, photo);
 
     // The listing shows the files and the new folder; the panel, opened by the drop, the four rows.
@@ -196,7 +201,8 @@ TEST_F(FileBrowserTransfersS3Test, DroppedFilesAndFolderUploadListAndDownloadBac
     DownloadToFileOptions options;
     options.targetPath = target;
     options.batchId = QStringLiteral("downloadbatch");
-    const QFuture<void> download = downloadEntryToFile(*manager, downloadSourceOf(*listed("big.bin")), options);
+    const QFuture<void> download
+        = downloadEntryToFile(*manager, downloadSourceOf(*listed("big.bin")), options);
     ASSERT_TRUE(QTest::qWaitFor([&] { return download.isFinished(); }, 60000));
     EXPECT_EQ(test::readFile(target), big);
     QCoreApplication::processEvents();
@@ -204,17 +210,19 @@ TEST_F(FileBrowserTransfersS3Test, DroppedFilesAndFolderUploadListAndDownloadBac
     for (int row = 0; row < panel->model()->rowCount(); ++row) {
         const QModelIndex index = panel->model()->index(row);
         downloadRow |= index.data(TransferListModel::DirectionRole) == "Download"
-            && index.data(Qt::DisplayRole) == "big.bin" && index.data(TransferListModel::StatusRole) == "DONE";
+            && index.data(Qt::DisplayRole) == "big.bin"
+            && index.data(TransferListModel::StatusRole) == "DONE";
     }
     EXPECT_TRUE(downloadRow);
 
     // Fetched for a preview: behind the fetch card, into memory, with no row of its own.
     const int rowsBefore = panel->model()->rowCount();
     QList<qint64> shownProgress;
-    const QFuture<QByteArray> fetched = downloadEntryForOpening(*manager, *listed("big.bin"), QString(),
-        [&](const FileEntry &entry, std::function<void()> cancel) {
+    const QFuture<QByteArray> fetched = downloadEntryForOpening(
+        *manager, *listed("big.bin"), QString(), [&](const FileEntry &entry, std::function<void()> cancel) {
             OpenFetchCard card = showFileFetchProgressCard(entry, std::move(cancel));
-            EXPECT_TRUE(currentLoadingOverlay() && currentLoadingOverlay()->findChild<FileFetchProgressCard *>());
+            EXPECT_TRUE(
+                currentLoadingOverlay() && currentLoadingOverlay()->findChild<FileFetchProgressCard *>());
             const auto show = card.progress;
             card.progress = [&shownProgress, show](qint64 bytes) {
                 shownProgress.append(bytes);
@@ -257,7 +265,8 @@ TEST_F(FileBrowserTransfersS3Test, RetryOfAFailedUploadStoresIt)
     panel->runRowAction(0, TransferRowAction::retry);
     EXPECT_TRUE(TransfersPanelState::instance().isOpen());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return manager->transfersWithStatuses({ TransferQueueStatus::completed }).size() == 1; }, 60000))
+        [&] { return manager->transfersWithStatuses({ TransferQueueStatus::completed }).size() == 1; },
+        60000))
         << describe(manager->activeTransfers()).toStdString();
     EXPECT_EQ(manager->activeTransfers().first().batchId.size(), 12);
     EXPECT_NE(manager->activeTransfers().first().batchId, failed.batchId);

@@ -25,8 +25,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TransferItem makeItem(const QString &key, TransferQueueStatus status, FileTransferType type = FileTransferType::upload,
-    std::optional<qint64> total = std::nullopt, std::optional<qint64> done = std::nullopt, int ageSeconds = 0)
+TransferItem makeItem(const QString &key, TransferQueueStatus status,
+    FileTransferType type = FileTransferType::upload, std::optional<qint64> total = std::nullopt,
+    std::optional<qint64> done = std::nullopt, int ageSeconds = 0)
 {
     TransferItem item;
     item.batchId = QStringLiteral("batch");
@@ -34,7 +35,8 @@ TransferItem makeItem(const QString &key, TransferQueueStatus status, FileTransf
     item.displayName = key;
     item.status = status;
     item.transferType = type;
-    item.direction = type == FileTransferType::download || type == FileTransferType::offline || type == FileTransferType::zip
+    item.direction = type == FileTransferType::download || type == FileTransferType::offline
+            || type == FileTransferType::zip
         ? TransferDirection::download
         : TransferDirection::upload;
     item.createdAt = QDateTime(QDate(2026, 12, 31), QTime(12, 0)).addSecs(-ageSeconds);
@@ -67,7 +69,8 @@ protected:
         QList<TransferRowAction> actions;
         const QModelIndex index = panel->model()->index(row);
         for (const auto &button : TransferItemDelegate::buttons(panel->listView()->visualRect(index),
-                 index.data(TransferListModel::CanCancelRole).toBool(), index.data(TransferListModel::CanRetryRole).toBool()))
+                 index.data(TransferListModel::CanCancelRole).toBool(),
+                 index.data(TransferListModel::CanRetryRole).toBool()))
             actions.append(button.action);
         return actions;
     }
@@ -125,22 +128,23 @@ TEST_F(TransfersPanelTest, RowsShowTheirStatusTextColourAndButtons)
     TransferItem failedUpload = makeItem(QStringLiteral("docs/a.txt"), TransferQueueStatus::error);
     failedUpload.error = QStringLiteral("Exception: Error: MinioError: Access denied");
     const QList<Case> cases {
-        { failedUpload, "FAILED", QColor(0xEF, 0x44, 0x44), { TransferRowAction::retry, TransferRowAction::remove },
-            "a.txt", "Upload", "Access denied" },
-        { makeItem("docs/b.txt", TransferQueueStatus::error, FileTransferType::download), "FAILED", QColor(0xEF, 0x44, 0x44),
-            { TransferRowAction::remove }, "docs/b.txt", "Download", {} },
-        { makeItem("c.txt", TransferQueueStatus::completed, FileTransferType::upload, 10, 3), "DONE", QColor(0x22, 0xC5, 0x5E),
-            { TransferRowAction::remove }, "c.txt", "Upload", {} },
-        { makeItem("d.txt", TransferQueueStatus::queued), "IN QUEUE", primary, { TransferRowAction::remove }, "d.txt",
-            "Upload", {} },
-        { makeItem("e.txt", TransferQueueStatus::waiting), "WAITING", primary, { TransferRowAction::remove }, "e.txt",
-            "Upload", {} },
+        { failedUpload, "FAILED", QColor(0xEF, 0x44, 0x44),
+            { TransferRowAction::retry, TransferRowAction::remove }, "a.txt", "Upload", "Access denied" },
+        { makeItem("docs/b.txt", TransferQueueStatus::error, FileTransferType::download), "FAILED",
+            QColor(0xEF, 0x44, 0x44), { TransferRowAction::remove }, "docs/b.txt", "Download", {} },
+        { makeItem("c.txt", TransferQueueStatus::completed, FileTransferType::upload, 10, 3), "DONE",
+            QColor(0x22, 0xC5, 0x5E), { TransferRowAction::remove }, "c.txt", "Upload", {} },
+        { makeItem("d.txt", TransferQueueStatus::queued), "IN QUEUE", primary, { TransferRowAction::remove },
+            "d.txt", "Upload", {} },
+        { makeItem("e.txt", TransferQueueStatus::waiting), "WAITING", primary, { TransferRowAction::remove },
+            "e.txt", "Upload", {} },
         { makeItem("f.txt", TransferQueueStatus::canceled), "CANCELED", QColor(0xCA, 0x8A, 0x04),
             { TransferRowAction::remove }, "f.txt", "Upload", {} },
-        { makeItem("g.zip", TransferQueueStatus::stopped, FileTransferType::zip), "CANCELED", QColor(0xCA, 0x8A, 0x04),
-            { TransferRowAction::remove }, "g.zip", "Download", {} },
+        { makeItem("g.zip", TransferQueueStatus::stopped, FileTransferType::zip), "CANCELED",
+            QColor(0xCA, 0x8A, 0x04), { TransferRowAction::remove }, "g.zip", "Download", {} },
         { makeItem("photos/h.jpg", TransferQueueStatus::inProgress, FileTransferType::backup, 2000, 500),
-            "25.00% - 1.50 KB left", primary, { TransferRowAction::cancel, TransferRowAction::remove }, "h.jpg", "Upload", {} },
+            "25.00% - 1.50 KB left", primary, { TransferRowAction::cancel, TransferRowAction::remove },
+            "h.jpg", "Upload", {} },
         { makeItem("i.bin", TransferQueueStatus::inProgress), "0.00% - 0 B left", primary,
             { TransferRowAction::cancel, TransferRowAction::remove }, "i.bin", "Upload", {} },
     };
@@ -155,8 +159,8 @@ TEST_F(TransfersPanelTest, RowsShowTheirStatusTextColourAndButtons)
         EXPECT_EQ(row.data(Qt::DisplayRole).toString(), test.name) << label;
         EXPECT_EQ(row.data(TransferListModel::DirectionRole).toString(), test.direction) << label;
         EXPECT_EQ(row.data(TransferListModel::ErrorRole).toString(), test.error) << label;
-        EXPECT_EQ(TransferItemDelegate::toneColor(TransferRowTone(row.data(TransferListModel::ToneRole).toInt()),
-                      panel->palette()),
+        EXPECT_EQ(TransferItemDelegate::toneColor(
+                      TransferRowTone(row.data(TransferListModel::ToneRole).toInt()), panel->palette()),
             test.color)
             << label;
         EXPECT_EQ(rowButtons(0), test.buttons) << label;
@@ -164,8 +168,11 @@ TEST_F(TransfersPanelTest, RowsShowTheirStatusTextColourAndButtons)
         if (fraction > 0)
             EXPECT_EQ(barColor(0).rgb(), test.color.rgb()) << label;
         // Header: "Cancel all" for a running item, "Retry all" for a failed one, "Remove all" always here.
-        EXPECT_EQ(panel->cancelAllButton()->isVisibleTo(panel), test.item.status == TransferQueueStatus::inProgress) << label;
-        EXPECT_EQ(panel->retryAllButton()->isVisibleTo(panel), test.item.status == TransferQueueStatus::error) << label;
+        EXPECT_EQ(
+            panel->cancelAllButton()->isVisibleTo(panel), test.item.status == TransferQueueStatus::inProgress)
+            << label;
+        EXPECT_EQ(panel->retryAllButton()->isVisibleTo(panel), test.item.status == TransferQueueStatus::error)
+            << label;
         EXPECT_TRUE(panel->removeAllButton()->isVisibleTo(panel)) << label;
     }
     EXPECT_DOUBLE_EQ(transferRowTexts(cases.at(2).item).fraction, 1.0);
@@ -175,23 +182,27 @@ TEST_F(TransfersPanelTest, RowsShowTheirStatusTextColourAndButtons)
 TEST_F(TransfersPanelTest, ListsActiveItemsAndFiveQueuedOnesRunningFirst)
 {
     open();
-    TransferItem running = makeItem("running-new", TransferQueueStatus::inProgress, FileTransferType::upload, 100, 10, 5);
+    TransferItem running
+        = makeItem("running-new", TransferQueueStatus::inProgress, FileTransferType::upload, 100, 10, 5);
     running.cancellation = CancelToken();
-    manager.putTransfer(makeItem("done-old", TransferQueueStatus::completed, FileTransferType::upload, 1, 1, 50));
+    manager.putTransfer(
+        makeItem("done-old", TransferQueueStatus::completed, FileTransferType::upload, 1, 1, 50));
     manager.putTransfer(running);
-    manager.putTransfer(makeItem("running-old", TransferQueueStatus::inProgress, FileTransferType::upload, 100, 10, 40));
-    manager.putTransfer(makeItem("failed-new", TransferQueueStatus::error, FileTransferType::upload, {}, {}, 1));
+    manager.putTransfer(
+        makeItem("running-old", TransferQueueStatus::inProgress, FileTransferType::upload, 100, 10, 40));
+    manager.putTransfer(
+        makeItem("failed-new", TransferQueueStatus::error, FileTransferType::upload, {}, {}, 1));
     for (int i = 0; i < 20; ++i)
-        manager.enqueue(makeItem(QStringLiteral("queued-%1").arg(i, 2, 10, QLatin1Char('0')), TransferQueueStatus::queued,
-            FileTransferType::upload, 10, {}, 30 - i));
+        manager.enqueue(makeItem(QStringLiteral("queued-%1").arg(i, 2, 10, QLatin1Char('0')),
+            TransferQueueStatus::queued, FileTransferType::upload, 10, {}, 30 - i));
     manager.notifyTransfersChanged();
 
     QStringList names;
     for (const TransferItem &item : panel->model()->items())
         names.append(item.remoteKey);
     EXPECT_EQ(names,
-        QStringList({ "running-old", "running-new", "failed-new", "queued-04", "queued-03", "queued-02", "queued-01",
-            "queued-00", "done-old" }));
+        QStringList({ "running-old", "running-new", "failed-new", "queued-04", "queued-03", "queued-02",
+            "queued-01", "queued-00", "done-old" }));
 
     // "Cancel all" stops every item, the 15 queued ones beyond the list too.
     QTest::mouseClick(panel->cancelAllButton(), Qt::LeftButton);
@@ -222,7 +233,8 @@ TEST_F(TransfersPanelTest, RemoveAllEmptiesTheWholeQueue)
 TEST_F(TransfersPanelTest, RemovedRowStaysGoneWhenItsWorkerReports)
 {
     open();
-    TransferItem running = makeItem("big.iso", TransferQueueStatus::inProgress, FileTransferType::upload, 100, 40);
+    TransferItem running
+        = makeItem("big.iso", TransferQueueStatus::inProgress, FileTransferType::upload, 100, 40);
     manager.putTransfer(running);
     manager.notifyTransfersChanged();
     ASSERT_EQ(panel->model()->rowCount(), 1);
@@ -249,7 +261,8 @@ TEST_F(TransfersPanelTest, RetryAllWithOnlyFailedDownloadsShowsTheToast)
     ASSERT_TRUE(panel->retryAllButton()->isVisibleTo(panel));
     QTest::mouseClick(panel->retryAllButton(), Qt::LeftButton);
     EXPECT_EQ(toasts,
-        QStringList { "No retriable transfers. Media backup or download transfers must be retried at their source." });
+        QStringList {
+            "No retriable transfers. Media backup or download transfers must be retried at their source." });
     EXPECT_TRUE(manager.queue().isEmpty());
     EXPECT_EQ(manager.transfersWithStatuses({ TransferQueueStatus::error }).size(), 2);
 }
@@ -291,7 +304,8 @@ TEST_F(TransfersPanelTest, OpensAndClosesIn250MsThroughTheEaseOutCurve)
 
 TEST_F(TransfersPanelTest, ProgressTextShowsTheChevronAndTheHeader)
 {
-    TransferItem running = makeItem("a.bin", TransferQueueStatus::inProgress, FileTransferType::upload, 2000, 500);
+    TransferItem running
+        = makeItem("a.bin", TransferQueueStatus::inProgress, FileTransferType::upload, 2000, 500);
     manager.noteBatchActivity(running.batchId);
     manager.putTransfer(running);
     manager.notifyTransfersChanged();
@@ -321,7 +335,8 @@ TEST_F(TransfersPanelTest, DragEndingAtHalfStaysOpenBelowCloses)
         // Upward parts of a drag do nothing.
         sendMouse(header, QEvent::MouseMove, 0);
         sendMouse(header, QEvent::MouseMove, test.downPixels);
-        EXPECT_DOUBLE_EQ(panel->animation().value(), 1 - std::max(0, test.downPixels) / 300.0) << test.downPixels;
+        EXPECT_DOUBLE_EQ(panel->animation().value(), 1 - std::max(0, test.downPixels) / 300.0)
+            << test.downPixels;
         sendMouse(header, QEvent::MouseButtonRelease, test.downPixels);
         EXPECT_EQ(state.isOpen(), test.open) << test.downPixels;
         clock.advance(250ms);

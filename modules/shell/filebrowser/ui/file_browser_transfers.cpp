@@ -27,10 +27,11 @@ void installFileBrowserTransfers(TransferManager &manager, BrowserController &br
         QList<QUrl> urls;
         for (const QString &path : paths)
             urls.append(QUrl::fromLocalFile(path));
-        handleDropOnListing(*transfers, urls, folderKey).onFailed(transfers.data(), [](const std::exception &error) {
-            showErrorToast(QString::fromUtf8(error.what()));
-            return QString();
-        });
+        handleDropOnListing(*transfers, urls, folderKey)
+            .onFailed(transfers.data(), [](const std::exception &error) {
+                showErrorToast(QString::fromUtf8(error.what()));
+                return QString();
+            });
     };
     FileBrowserPage::transfersPanelHook() = [transfers](QWidget *layer) -> QWidget * {
         if (!transfers)
@@ -40,14 +41,16 @@ void installFileBrowserTransfers(TransferManager &manager, BrowserController &br
         hooks.showError = [](const QString &text) { showErrorToast(text); };
         return new TransfersPanel(*transfers, TransfersPanelState::instance(), std::move(hooks), layer);
     };
-    FileBrowserPage::closeTransfersPanelHook() = [] { TransfersPanelState::instance().closeTransfersPanel(); };
+    FileBrowserPage::closeTransfersPanelHook()
+        = [] { TransfersPanelState::instance().closeTransfersPanel(); };
     shellHooks().openTransfersPanel = [] { TransfersPanelState::instance().openTransfersPanel(); };
 
     QObject::connect(&manager, &TransferManager::uploadsFinishedSnackRequested, &manager,
         [](const QString &text, const QString &actionText) {
             ToastOptions options;
             options.origin = QStringLiteral("upload");
-            options.action = ToastAction { actionText, [] { TransfersPanelState::instance().openTransfersPanel(); } };
+            options.action
+                = ToastAction { actionText, [] { TransfersPanelState::instance().openTransfersPanel(); } };
             showToast(text, options);
         });
     QObject::connect(&manager, &TransferManager::snackBarHideRequested, &manager, [] {
@@ -55,10 +58,11 @@ void installFileBrowserTransfers(TransferManager &manager, BrowserController &br
             host->hideToast();
     });
     QPointer<BrowserController> listing(&browser);
-    QObject::connect(&manager, &TransferManager::entryPublished, &browser, [listing](const FileEntryPtr &entry) {
-        if (listing)
-            insertReplicatedEntry(*listing, entry);
-    });
+    QObject::connect(
+        &manager, &TransferManager::entryPublished, &browser, [listing](const FileEntryPtr &entry) {
+            if (listing)
+                insertReplicatedEntry(*listing, entry);
+        });
 }
 
 } // namespace halvane

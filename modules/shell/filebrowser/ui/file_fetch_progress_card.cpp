@@ -51,7 +51,8 @@ void FileFetchProgressLine::setLoadedBytes(qint64 bytes)
     const int percent = int(std::floor(double(bytes) / double(*m_total) * 100));
     m_bar->setValue(std::clamp(percent, 0, 100));
     m_text->setText(fillTextParams(QStringLiteral(":current of :total (:percentage%) loaded"),
-        { { QStringLiteral("current"), formatByteSize(bytes) }, { QStringLiteral("total"), formatByteSize(*m_total) },
+        { { QStringLiteral("current"), formatByteSize(bytes) },
+            { QStringLiteral("total"), formatByteSize(*m_total) },
             { QStringLiteral("percentage"), QString::number(percent) } }));
 }
 
@@ -65,7 +66,8 @@ std::optional<int> FileFetchProgressLine::barPercent() const
     return m_bar ? std::optional<int>(m_bar->value()) : std::nullopt;
 }
 
-FileFetchProgressCard::FileFetchProgressCard(const FileEntry &entry, std::function<void()> onCancel, QWidget *parent)
+FileFetchProgressCard::FileFetchProgressCard(
+    const FileEntry &entry, std::function<void()> onCancel, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("fileFetchProgressCard"));
@@ -75,7 +77,8 @@ FileFetchProgressCard::FileFetchProgressCard(const FileEntry &entry, std::functi
     row->setSpacing(15);
     auto *icon = new QLabel(this);
     // Listed entries carry their type; a bare one is typed by its extension.
-    const std::optional<QString> type = entry.type ? entry.type : entryTypeForExtension(lowerExtension(entry.displayName()));
+    const std::optional<QString> type
+        = entry.type ? entry.type : entryTypeForExtension(lowerExtension(entry.displayName()));
     icon->setPixmap(fileTypeIcon(type, SvgFileTypeThumbSize::small, 38, devicePixelRatioF()));
     icon->setFixedSize(38, 38);
     row->addWidget(icon, 0, Qt::AlignTop);

@@ -1,11 +1,11 @@
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
 #include "browser/entry_completion.h"
+#include "profiles/profile_state.h"
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/filebrowser/ui/file_fetch_progress_card.h"
 #include "shell/ui/pages/screenshot_scenes.h"
-#include "profiles/profile_state.h"
 #include "transfers/transfer_manager.h"
 #include "transfers/transfers_panel_state.h"
 #include "transfers/ui/transfers_panel.h"
@@ -34,7 +34,8 @@ TransferItem sampleItem(const QString &key, TransferQueueStatus status, FileTran
     item.displayName = key;
     item.status = status;
     item.transferType = type;
-    item.direction = type == FileTransferType::upload ? TransferDirection::upload : TransferDirection::download;
+    item.direction
+        = type == FileTransferType::upload ? TransferDirection::upload : TransferDirection::download;
     item.createdAt = QDateTime::currentDateTimeUtc().addSecs(-ageSeconds);
     item.totalBytes = total;
     item.doneBytes = done;
@@ -47,19 +48,22 @@ void fillSampleTransfers(TransferManager &manager)
     manager.removeAllTransfers();
     manager.noteBatchActivity(QStringLiteral("screenshotbat"));
     const auto put = [&](const TransferItem &item) { manager.putTransfer(item); };
-    put(sampleItem("Projects/Halvane/interview.mp4", TransferQueueStatus::inProgress, FileTransferType::upload,
-        184000000, 67500000, 40));
-    put(sampleItem("Photos 2026/holiday.jpg", TransferQueueStatus::inProgress, FileTransferType::download, 3145728,
-        2400000, 10));
-    put(sampleItem("annual-report.pdf", TransferQueueStatus::completed, FileTransferType::upload, 2480000, 2480000, 60));
+    put(sampleItem("Projects/Halvane/interview.mp4", TransferQueueStatus::inProgress,
+        FileTransferType::upload, 184000000, 67500000, 40));
+    put(sampleItem("Photos 2026/holiday.jpg", TransferQueueStatus::inProgress, FileTransferType::download,
+        3145728, 2400000, 10));
+    put(sampleItem(
+        "annual-report.pdf", TransferQueueStatus::completed, FileTransferType::upload, 2480000, 2480000, 60));
     TransferItem failed = sampleItem(
         "Invoices/2026-11.pdf", TransferQueueStatus::error, FileTransferType::upload, 150500, 40000, 30);
     failed.error = QStringLiteral("Exception: Access Denied (403)");
     put(failed);
-    put(sampleItem("source.zip", TransferQueueStatus::canceled, FileTransferType::download, 72000000, 1000000, 20));
-    put(sampleItem("budget.xlsx", TransferQueueStatus::waiting, FileTransferType::upload, 48213, std::nullopt, 5));
-    manager.enqueue(sampleItem("podcast.mp3", TransferQueueStatus::queued, FileTransferType::upload, 52300000,
-        std::nullopt, 2));
+    put(sampleItem(
+        "source.zip", TransferQueueStatus::canceled, FileTransferType::download, 72000000, 1000000, 20));
+    put(sampleItem(
+        "budget.xlsx", TransferQueueStatus::waiting, FileTransferType::upload, 48213, std::nullopt, 5));
+    manager.enqueue(sampleItem(
+        "podcast.mp3", TransferQueueStatus::queued, FileTransferType::upload, 52300000, std::nullopt, 2));
     manager.notifyTransfersChanged();
     manager.publishTransferProgressText();
 }
@@ -108,7 +112,8 @@ void registerTransfersScreenshotScenes(ScreenshotScenes &scenes)
         if (panel)
             QTimer::singleShot(50, panel, [panel] { panel->listView()->scrollToBottom(); });
     });
-    scenes.add(QStringLiteral("transfers-panel-closed"), [](ScreenshotStage &stage) { pageWithPanel(stage, false); });
+    scenes.add(QStringLiteral("transfers-panel-closed"),
+        [](ScreenshotStage &stage) { pageWithPanel(stage, false); });
     scenes.add(QStringLiteral("fetch-card"), [](ScreenshotStage &stage) {
         pageWithPanel(stage, false);
         sampleManager().removeAllTransfers();
