@@ -33,19 +33,23 @@
 #include "core/update/update_notice.h"
 #include "core/update/update_notice_box.h"
 #include "media/players/media_player_library.h"
+#include "media/preview_content.h"
+#include "media/ui/preview_routes.h"
 #include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
 #include "profiles/secrets/secure_storage_migration.h"
 #include "rclone/mounts/mount_drive.h"
-#include "shell/filebrowser/ui/file_browser_page.h"
+#include "shell/filebrowser/file_browser_context.h"
+#include "shell/filebrowser/ui/file_browser_transfers.h"
+#include "shell/filebrowser/ui/file_fetch_progress_card.h"
 #include "shell/shell_hooks.h"
 #include "shell/ui/routing/app_links.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/app_theme.h"
 #include "shell/ui/window/root_window.h"
 #include "shell/ui/feedback/toasts.h"
+#include "transfers/opening/fetch_for_opening.h"
 #include "transfers/transfer_manager.h"
-#include "transfers/upload_queue.h"
 #include "account/ui/account_routes.h"
 #include "app_screens.h"
 
@@ -239,18 +243,20 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         context.transfers = std::make_unique<TransferManager>(ProfileState::instance());
         context.transfers->setNotificationService(context.notifications.get());
         wireEntryActions(context);
-        FileBrowserPage::uploadHook() = [transfers = context.transfers.get()](const QStringList &paths, const QString &folderKey) {
-            QList<QUrl> urls;
-            for (const QString &path : paths)
-                urls.append(QUrl::fromLocalFile(path));
-            handleDropOnListing(*transfers, urls, folderKey)
-                .onFailed(transfers, [](const std::exception &error) {
-                    showErrorToast(QString::fromUtf8(error.what()));
-                    return QString();
-                });
-        };
         context.rootWindow = std::make_unique<RootWindow>();
         registerAppRoutes(context.rootWindow->routes());
+        installFileBrowserTransfers(*context.transfers, *FileBrowserContext::ensure().browser);
+        // Previews read their files through the transfer manager, behind the fetch card.
+        PreviewContent &previewContent = previewAppHooks().content;
+        previewContent.loadText = [transfers = context.transfers.get()](const FileEntry &entry) {
+            return downloadEntryForOpening(*transfers, entry, QString(), showFileFetchProgressCard)
+                .then([](const QByteArray &bytes) { return decodeLenientUtf8(bytes); });
+        };
+        previewContent.downloadForOpening
+            = [transfers = context.transfers.get()](const FileEntry &entry, const QString &destination) {
+                  return downloadEntryForOpening(*transfers, entry, destination, showFileFetchProgressCard)
+                      .then([destination](const QByteArray &) { return destination; });
+              };
         AppRouter *router = context.rootWindow->router();
         context.rootWindow->setNavigationListener([&context] {
             if (context.appLock)

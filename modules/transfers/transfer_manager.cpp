@@ -277,6 +277,9 @@ void TransferManager::applyTransferUpdate(const TransferItem &incoming, bool run
 {
     TransferItem item = incoming;
     const QString id = transferItemId(item);
+    // A removed row stays gone when its worker reports the end of the cancelled run.
+    if (m_removedRuns.contains(id + QLatin1Char('\n') + item.batchId))
+        return;
     if (const auto it = m_active.constFind(id); it != m_active.constEnd() && it->workerChannel)
         item.workerChannel = it->workerChannel;
     // Bytes sent never pass the total, so progress stays within 100 %.
@@ -455,8 +458,21 @@ void TransferManager::removeTransfer(const TransferItem &item)
 {
     cancelTransfer(item, false);
     const QString id = transferItemId(item);
+    if (const std::optional<TransferItem> stored = activeTransfer(id))
+        m_removedRuns.insert(id + QLatin1Char('\n') + stored->batchId);
     m_active.remove(id);
     m_activeOrder.removeAll(id);
+    notifyTransfersChanged();
+}
+
+void TransferManager::removeAllTransfers()
+{
+    cancelAllTransfers();
+    for (auto it = m_active.cbegin(); it != m_active.cend(); ++it)
+        m_removedRuns.insert(it.key() + QLatin1Char('\n') + it->batchId);
+    resetTransferList();
+    m_active.clear();
+    m_activeOrder.clear();
     notifyTransfersChanged();
 }
 

@@ -96,8 +96,10 @@ public:
     // Stops the item wherever it is: queued, waiting for a worker or running.
     void cancelTransfer(const TransferItem &item, bool notify = true);
     void cancelAllTransfers();
-    // Cancels the item and takes it off the list.
+    // Cancels the item and takes it off the list; later reports of its run are dropped.
     void removeTransfer(const TransferItem &item);
+    // Cancels everything, then empties the queue and the list.
+    void removeAllTransfers();
     // Puts a finished upload back into the queue for the profile it was made for; refuses with
     // a message (returned) when that profile is gone. Run the queue afterwards.
     std::optional<QString> requeueUploadForRetry(const TransferItem &item);
@@ -161,6 +163,8 @@ private:
     QStringList m_activeOrder;
     QList<TransferItem> m_queue;
     QSet<QString> m_busyUploadKeys;
+    // Removed items (id and batch) whose workers may still report.
+    QSet<QString> m_removedRuns;
     Throttler m_changeThrottler;
     Throttler m_notificationThrottler;
     QMap<QString, qint64> m_batchFirstProgressAt;

@@ -88,6 +88,12 @@ std::function<void(const QStringList &, const QString &)> &FileBrowserPage::uplo
     return hook;
 }
 
+std::function<QWidget *(QWidget *)> &FileBrowserPage::transfersPanelHook()
+{
+    static std::function<QWidget *(QWidget *)> hook;
+    return hook;
+}
+
 FileBrowserPage::FileBrowserPage(
     std::shared_ptr<ListingPageSource> page, BrowserController *browser, EntryClipboard *clipboard, QWidget *parent)
     : QWidget(parent)
@@ -138,7 +144,14 @@ FileBrowserPage::FileBrowserPage(
     });
 
     rebuildBars();
-    m_layout->addWidget(m_body, 1);
+    // Two layers: the listing below, the transfers panel over it.
+    auto *layer = new QWidget(this);
+    auto *layerLayout = new QVBoxLayout(layer);
+    layerLayout->setContentsMargins(0, 0, 0, 0);
+    layerLayout->addWidget(m_body);
+    m_layout->addWidget(layer, 1);
+    if (transfersPanelHook())
+        m_transfersPanel = transfersPanelHook()(layer);
 
     connect(m_browser, &BrowserController::changed, this, &FileBrowserPage::refreshFromState);
     if (m_clipboard)

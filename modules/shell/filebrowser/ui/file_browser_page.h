@@ -67,6 +67,11 @@ public:
     static std::function<void(FileBrowserPage &page, const FileEntryList &entries)> &entryActionsHook();
     // Set by the transfers panel: opening a folder closes it.
     static std::function<void()> &closeTransfersPanelHook();
+    // Set by the transfers work: makes the transfers panel over the listing layer (it keeps itself
+    // at the layer's bottom).
+    static std::function<QWidget *(QWidget *layer)> &transfersPanelHook();
+    // The panel over the listing; none without the hook.
+    QWidget *transfersPanel() const { return m_transfersPanel; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -106,6 +111,7 @@ private:
     QWidget *m_empty = nullptr;
     QWidget *m_error = nullptr;
     QWidget *m_footer = nullptr;
+    QWidget *m_transfersPanel = nullptr;
     int m_windowWidth = 0;
     bool m_barsTargetMode = false;
     bool m_barsSelectionMode = false;
