@@ -1,4 +1,5 @@
 #include "shell/entryactions/ui/entry_action_runners.h"
+#include "shell/filebrowser/ui/file_fetch_progress_card.h"
 
 #include "browser/browser_controller.h"
 #include "browser/entry_action_rules.h"
@@ -135,11 +136,7 @@ OpenWithSystemServices openServices()
     s.openWithSystem
         = entryActionServices().openWithSystem ? entryActionServices().openWithSystem : openPathWithDesktop;
     s.showToast = [](const QString &text) { showToast(text); };
-    // The fetch card: the overlay names the file while it arrives and closes with it.
-    s.showFetchCard = [](const FileEntry &entry, std::function<void()>) {
-        showLoadingOverlay({ .message = QStringLiteral("Loading ") + entry.displayName() });
-        return OpenFetchCard { [](qint64) {}, [] { hideLoadingOverlay(); } };
-    };
+    s.showFetchCard = showFileFetchProgressCard;
     return s;
 }
 
