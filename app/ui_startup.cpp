@@ -36,6 +36,7 @@
 #include "profiles/profile_state.h"
 #include "profiles/secure_storage_migration.h"
 #include "rclone/mounts/mount_drive.h"
+#include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/shell_hooks.h"
 #include "shell/ui/routing/app_links.h"
@@ -237,6 +238,7 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         // The one transfer manager of the run; the listing pages hand their drops and picks to it.
         context.transfers = std::make_unique<TransferManager>(ProfileState::instance());
         context.transfers->setNotificationService(context.notifications.get());
+        FileBrowserContext::attachTransfers(context.transfers.get());
         FileBrowserPage::uploadHook() = [transfers = context.transfers.get()](const QStringList &paths, const QString &folderKey) {
             QList<QUrl> urls;
             for (const QString &path : paths)

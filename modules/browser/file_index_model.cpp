@@ -301,7 +301,10 @@ QFuture<void> FileIndexModel::rebuildFileIndex(bool showDoneToast)
         m_rebuild.reset();
         Q_EMIT changed();
     });
-    m_rebuild = done;
+    // A rebuild that failed before it started has run its continuation already (a finished
+    // future's continuation runs at once): it must not stay recorded as running.
+    if (!done.isFinished())
+        m_rebuild = done;
     return done;
 }
 

@@ -1,11 +1,5 @@
 #pragma once
 
-#include <QString>
-
-namespace halvane {
-
-// The decimal size text: "999 B", "1 KB", "1.50 KB", "2.50 MB"; whole multiples of the unit
-// without decimals; "- " before the text of a negative size.
-QString formatByteSize(qint64 bytes);
-
-} // namespace halvane
+// The decimal size text ("999 B", "1 KB", "1.50 KB", "2.50 MB") is the transfer engine's
+// formatByteSize; the shell's screens use that one, so one definition exists in a build.
+#include "transfers/transfer_stats.h"

@@ -2,7 +2,15 @@
 
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
+#include "browser/file_index_model.h"
+#include "browser/entry_cache_id.h"
 #include "browser/storage_operations.h"
+#include "core/resources/app_directories.h"
+#include "profiles/profile_identity.h"
+#include "profiles/profile_state.h"
+#include "storage/offline_files_database.h"
+#include "transfers/offline/offline_files_controller.h"
+#include "transfers/transfer_manager.h"
 
 namespace halvane {
 
@@ -18,13 +26,31 @@ FileBrowserContext &FileBrowserContext::ensure()
     if (!context.browser) {
         // Lives as long as the process: pages and transfers keep pointers to them.
         static StorageOperations operations;
-        static BrowserController browser(BrowserServices { .storageOperations = &operations });
+        static FileIndexModel fileIndex(FileIndexModel::Services { .storageOperations = &operations });
+        static BrowserController browser(
+            BrowserServices { .storageOperations = &operations, .fileIndex = &fileIndex });
         static EntryClipboard clipboard(&browser);
         browser.setClipboard(&clipboard);
         context.browser = &browser;
         context.clipboard = &clipboard;
+        context.fileIndex = &fileIndex;
     }
     return context;
+}
+
+void FileBrowserContext::attachTransfers(TransferManager *transfers)
+{
+    auto &context = ensure();
+    if (context.offlineFiles)
+        return;
+    auto store = std::make_shared<OfflineFilesStore>(appSupportFolder());
+    OfflineFilesController::Services services;
+    services.transfers = transfers;
+    services.operations = context.browser->services().storageOperations;
+    services.database = [store] { return store->perProfileEntriesDatabase(profileStorageId(currentProfile())); };
+    services.offlineDir = [] { return offlineDir(); };
+    context.offlineFiles = new OfflineFilesController(std::move(services), transfers);
+    QObject::connect(context.offlineFiles, &QObject::destroyed, [] { current().offlineFiles = nullptr; });
 }
 
 void FileBrowserContext::install(BrowserController *browser, EntryClipboard *clipboard)

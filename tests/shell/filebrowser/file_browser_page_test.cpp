@@ -15,6 +15,14 @@
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/route_table.h"
 #include "shell/ui/pages/empty_state_message.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/window/app_drawer.h"
+#include "shell/ui/window/bottom_nav.h"
+#include "shell/ui/window/root_window.h"
+#include "core/startup/startup_arguments.h"
+#include "profiles/endpoint_parser.h"
+#include "browser/file_index_model.h"
+#include "shell/ui/feedback/confirm_dialog.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -266,6 +274,84 @@ TEST_F(FileBrowserPageTest, RoutesBuildPagesAndAPathFromOutsideStartsTheTargetMo
     EXPECT_TRUE(appClipboard->active());
     EXPECT_TRUE(shellHooks().hasPendingLocalItems());
     appClipboard->clearClipboardAndSelection();
+}
+
+TEST_F(FileBrowserPageTest, AStartPathPutsTheRootPageInTargetModeWithoutTheBottomBar)
+{
+    RootWindow root;
+    registerFileBrowserRoutes(root.routes());
+    root.show();
+    root.router()->go(QStringLiteral("/"));
+    auto *rootPage = qobject_cast<FileBrowserPage *>(root.router()->current()->page.data());
+    ASSERT_TRUE(rootPage);
+    EXPECT_TRUE(root.bottomNav()->isVisible());
+
+    // Start-up's argument handler hands the last argument over as the app does.
+    StartupArgumentHandler::Hooks hooks;
+    hooks.addIncomingItem = [](const QString &path) { shellHooks().addIncomingPath(path); };
+    StartupArgumentHandler arguments(hooks);
+    QStringList startArguments { dir.path() };
+    arguments.handleStartupArguments(startArguments);
+    QTest::qWait(0); // widgets added to a shown layout show on the next turn
+    QStringList footer;
+    for (auto *button : rootPage->findChildren<QPushButton *>())
+        if (button->isVisibleTo(rootPage))
+            footer.append(button->text());
+    EXPECT_TRUE(footer.contains(QStringLiteral("UPLOAD HERE"))) << footer.join(u',').toStdString();
+    EXPECT_FALSE(root.bottomNav()->isVisible());
+    EXPECT_TRUE(root.drawer()->isVisible());
+
+    FileBrowserContext::current().clipboard->clearClipboardAndSelection();
+    EXPECT_TRUE(root.bottomNav()->isVisible());
+    auto *appBrowser = FileBrowserContext::current().browser;
+    while (appBrowser->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+TEST_F(FileBrowserPageTest, RefreshReloadsInStandardModeAndAsksBeforeARebuildInCachedMode)
+{
+    // A parsed endpoint, so the rebuild's listing runs (and is refused) on its worker.
+    const StorageProfile parsed = parseEndpointIntoProfile(*ProfileState::instance().current());
+    ProfileState::instance().setProfilesAndCurrent({ parsed }, parsed);
+    FileIndexModel index(FileIndexModel::Services { .storageOperations = &operations, .supportDir = dir.path() });
+    browser = std::make_unique<BrowserController>(BrowserServices { .storageOperations = &operations, .fileIndex = &index });
+    clipboard = std::make_unique<EntryClipboard>(browser.get());
+    makePage(folderSource(), 2);
+    EXPECT_EQ(page->toolbar()->refreshButton()->toolTip(), "Refresh results");
+    page->toolbar()->refreshButton()->click();
+    EXPECT_TRUE(browser->isLoading());
+    EXPECT_FALSE(openConfirmDialog());
+    while (browser->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    page->commands().scheduleIndexRebuild = [](bool) {};
+    page->toolbar()->cachedModeButton()->click();
+    ASSERT_TRUE(page->toolbar()->refreshButton());
+    EXPECT_EQ(page->toolbar()->refreshButton()->toolTip(), "Rebuild results");
+    page->toolbar()->refreshButton()->click();
+    ConfirmDialog *ask = openConfirmDialog();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->titleText(), "Cached mode rebuild");
+    EXPECT_EQ(ask->confirmButton()->text(), "Rebuild");
+    // The rebuild lists a bucket that refuses at once: it fails, and the button shows it.
+    ask->confirmButton()->click();
+    for (int turns = 0; turns < 500 && !index.isRebuilding(); ++turns)
+        QTest::qWait(20);
+    ASSERT_TRUE(index.isRebuilding()) << index.lastRebuildError().value_or(QStringLiteral("no error")).toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->toolbar()->rebuildSpinner());
+    EXPECT_FALSE(page->toolbar()->refreshButton());
+    for (int turns = 0; turns < 1500 && index.isRebuilding(); ++turns)
+        QTest::qWait(20);
+    ASSERT_FALSE(index.isRebuilding());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(index.lastRebuildError());
+    ASSERT_TRUE(page->toolbar()->refreshButton());
+    EXPECT_EQ(page->toolbar()->refreshButton()->objectName(), "rebuildFailed");
+    // Nothing was built: no offer to display results.
+    EXPECT_FALSE(openConfirmDialog());
+    while (browser->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace

@@ -23,6 +23,8 @@ namespace {
 
 QPointer<RootWindow> g_root;
 
+constexpr char kHidesBottomNavigation[] = "hidesBottomNavigation";
+
 } // namespace
 
 RootWindow::RootWindow(QWidget *parent)
@@ -100,11 +102,28 @@ void RootWindow::setNavigationListener(std::function<void()> listener)
     m_navigationListener = std::move(listener);
 }
 
+void RootWindow::setPageHidesBottomNavigation(QWidget *page, bool hides)
+{
+    if (!page || pageHidesBottomNavigation(page) == hides)
+        return;
+    page->setProperty(kHidesBottomNavigation, hides);
+    RootWindow *root = qobject_cast<RootWindow *>(page->window());
+    if (!root)
+        root = g_root;
+    if (root && root->m_router->view()->currentWidget() == page)
+        root->routeChanged();
+}
+
+bool RootWindow::pageHidesBottomNavigation(const QWidget *page)
+{
+    return page && page->property(kHidesBottomNavigation).toBool();
+}
+
 void RootWindow::routeChanged()
 {
     const bool navigation = m_router->currentOptions().showsNavigation;
     m_drawer->setVisible(navigation);
-    m_bottomNav->setVisible(navigation);
+    m_bottomNav->setVisible(navigation && !pageHidesBottomNavigation(m_router->view()->currentWidget()));
     m_bottomNav->refresh();
 }
 
