@@ -354,5 +354,25 @@ TEST_F(FileBrowserPageTest, RefreshReloadsInStandardModeAndAsksBeforeARebuildInC
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+TEST_F(FileBrowserPageTest, ShareIdPagesOfferToReportTheirContentWhenSharingIsThere)
+{
+    makePage(std::make_shared<ShareIdPageSource>(QStringLiteral("share-1"), QStringLiteral("key")), 1);
+    EXPECT_FALSE(page->reportButton()); // no share links feature: no button
+    delete page;
+    page = nullptr;
+
+    QString reported;
+    FileBrowserPage::reportSharedContentHook() = [&](QWidget *, const ListingPageSource &source) { reported = source.shareRef; };
+    makePage(std::make_shared<ShareIdPageSource>(QStringLiteral("share-1"), QStringLiteral("key")), 1);
+    ASSERT_TRUE(page->reportButton());
+    EXPECT_EQ(page->reportButton()->text(), "Report this content");
+    page->reportButton()->click();
+    EXPECT_EQ(reported, "share-1");
+    delete page;
+    page = makePage(std::make_shared<RootPageSource>(), 1);
+    EXPECT_FALSE(page->reportButton());
+    FileBrowserPage::reportSharedContentHook() = nullptr;
+}
+
 } // namespace
 } // namespace halvane

@@ -219,8 +219,8 @@ void FileBrowserPage::refreshFromState()
     if (mode != m_view->layoutMode() || mode == FileListMode::grid)
         m_view->setLayoutMode(mode, gridWindowWidth());
     m_view->setTrailing(m_browser->selectionMode(), target);
-    // No bottom bar while picking a target, nor on share pages.
-    RootWindow::setPageHidesBottomNavigation(this, target || isSharePage(*m_page));
+    // No bottom bar while picking a target; share pages have neither bar nor drawer.
+    RootWindow::setPageHidesNavigation(this, target || isSharePage(*m_page), isSharePage(*m_page));
     updateBody();
 }
 
