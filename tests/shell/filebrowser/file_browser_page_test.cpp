@@ -29,6 +29,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -310,9 +312,6 @@ TEST_F(FileBrowserPageTest, AStartPathPutsTheRootPageInTargetModeWithoutTheBotto
 
 TEST_F(FileBrowserPageTest, RefreshReloadsInStandardModeAndAsksBeforeARebuildInCachedMode)
 {
-    // A parsed endpoint, so the rebuild's listing runs (and is refused) on its worker.
-    const StorageProfile parsed = parseEndpointIntoProfile(*ProfileState::instance().current());
-    ProfileState::instance().setProfilesAndCurrent({ parsed }, parsed);
     FileIndexModel index(FileIndexModel::Services { .storageOperations = &operations, .supportDir = dir.path() });
     browser = std::make_unique<BrowserController>(BrowserServices { .storageOperations = &operations, .fileIndex = &index });
     clipboard = std::make_unique<EntryClipboard>(browser.get());
@@ -333,14 +332,24 @@ TEST_F(FileBrowserPageTest, RefreshReloadsInStandardModeAndAsksBeforeARebuildInC
     ASSERT_TRUE(ask);
     EXPECT_EQ(ask->titleText(), "Cached mode rebuild");
     EXPECT_EQ(ask->confirmButton()->text(), "Rebuild");
-    // The rebuild lists a bucket that refuses at once: it fails, and the button shows it.
+    // An endpoint that takes the rebuild's listing and holds it until the test lets it fail:
+    // meanwhile the button is a spinner; cut off, the rebuild fails and says so.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    StorageProfile held = *ProfileState::instance().current();
+    held.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(holder.serverPort());
+    held = parseEndpointIntoProfile(held);
+    ProfileState::instance().setProfilesAndCurrent({ held }, held);
     ask->confirmButton()->click();
-    for (int turns = 0; turns < 500 && !index.isRebuilding(); ++turns)
+    for (int turns = 0; turns < 500 && !(holder.hasPendingConnections() && page->toolbar()->rebuildSpinner()); ++turns)
         QTest::qWait(20);
-    ASSERT_TRUE(index.isRebuilding()) << index.lastRebuildError().value_or(QStringLiteral("no error")).toStdString();
-    QCoreApplication::processEvents();
+    QTcpSocket *listing = holder.nextPendingConnection();
+    ASSERT_TRUE(listing);
+    ASSERT_TRUE(index.isRebuilding());
     EXPECT_TRUE(page->toolbar()->rebuildSpinner());
     EXPECT_FALSE(page->toolbar()->refreshButton());
+    holder.close();
+    listing->abort();
     for (int turns = 0; turns < 1500 && index.isRebuilding(); ++turns)
         QTest::qWait(20);
     ASSERT_FALSE(index.isRebuilding());
