@@ -58,7 +58,8 @@ void EntryListModel::setThumbnailLoader(EntryThumbnailLoader *loader)
     m_thumbnails = loader;
     m_pictureRows.clear();
     if (loader)
-        m_thumbnailConnection = connect(loader, &EntryThumbnailLoader::pictureChanged, this, &EntryListModel::pictureChanged);
+        m_thumbnailConnection
+            = connect(loader, &EntryThumbnailLoader::pictureChanged, this, &EntryListModel::pictureChanged);
 }
 
 void EntryListModel::pictureChanged(const QString &key)

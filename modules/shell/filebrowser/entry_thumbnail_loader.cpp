@@ -98,8 +98,7 @@ EntryThumbnailLoader::EntryThumbnailLoader(
     , m_services(services)
     , m_queue(queue)
     , m_images(kMaxCacheKiB)
-{
-}
+{ }
 
 EntryThumbnailLoader &EntryThumbnailLoader::instance()
 {

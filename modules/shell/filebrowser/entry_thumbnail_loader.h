@@ -44,7 +44,8 @@ class EntryThumbnailLoader : public QObject
     Q_OBJECT
 
 public:
-    EntryThumbnailLoader(const ListingThumbnailServices *services, ThumbnailTaskQueue *queue, QObject *parent = nullptr);
+    EntryThumbnailLoader(
+        const ListingThumbnailServices *services, ThumbnailTaskQueue *queue, QObject *parent = nullptr);
     // Over the app's services and queue.
     static EntryThumbnailLoader &instance();
 

@@ -1,9 +1,9 @@
 #include "shell/filebrowser/file_browser_context.h"
 
 #include "browser/browser_controller.h"
+#include "browser/entry_cache_id.h"
 #include "browser/entry_clipboard.h"
 #include "browser/file_index_model.h"
-#include "browser/entry_cache_id.h"
 #include "browser/storage_operations.h"
 #include "core/resources/app_directories.h"
 #include "profiles/profile_identity.h"
@@ -47,7 +47,8 @@ void FileBrowserContext::attachTransfers(TransferManager *transfers)
     OfflineFilesController::Services services;
     services.transfers = transfers;
     services.operations = context.browser->services().storageOperations;
-    services.database = [store] { return store->perProfileEntriesDatabase(profileStorageId(currentProfile())); };
+    services.database
+        = [store] { return store->perProfileEntriesDatabase(profileStorageId(currentProfile())); };
     services.offlineDir = [] { return offlineDir(); };
     context.offlineFiles = new OfflineFilesController(std::move(services), transfers);
     QObject::connect(context.offlineFiles, &QObject::destroyed, [] { current().offlineFiles = nullptr; });

@@ -19,7 +19,8 @@ TEST(EntryShowsPicture, FollowsTheThumbnailRules)
     generationOff.thumbnailsGenerationEnabled = false;
     StorageProfile unversioned = s3Profile();
     unversioned.supportVersioning = false;
-    const auto folderPage = std::make_shared<FolderPageSource>(newFileEntry(QStringLiteral("a/"), QStringLiteral("a/"), true));
+    const auto folderPage
+        = std::make_shared<FolderPageSource>(newFileEntry(QStringLiteral("a/"), QStringLiteral("a/"), true));
     const auto trash = std::make_shared<TrashPageSource>();
     const auto share = std::make_shared<ShareIdPageSource>(QStringLiteral("id"), QString());
     struct Case
@@ -44,14 +45,16 @@ TEST(EntryShowsPicture, FollowsTheThumbnailRules)
         { "text has no picture", "a/notes.txt", folderPage, plain, true, false },
         { "versioned trash: never", "a/cat.jpg", trash, plain, true, false },
         { "unversioned trash: as elsewhere", "a/cat.jpg", trash, unversioned, true, true },
-        { "no profile still asks (the loader shows an empty box)", "a/cat.jpg", folderPage, std::nullopt, true, true },
+        { "no profile still asks (the loader shows an empty box)", "a/cat.jpg", folderPage, std::nullopt,
+            true, true },
     };
     for (const auto &c : cases) {
         const auto entry = newFileEntry(QString::fromLatin1(c.key), QString::fromLatin1(c.key), false);
         EXPECT_EQ(entryShowsPicture(*entry, *c.page, c.profile, c.setting), c.picture) << c.what;
     }
-    EXPECT_FALSE(entryShowsPicture(*newFileEntry(QStringLiteral("a/b.jpg/"), QStringLiteral("a/b.jpg/"), true),
-        *folderPage, plain, true));
+    EXPECT_FALSE(
+        entryShowsPicture(*newFileEntry(QStringLiteral("a/b.jpg/"), QStringLiteral("a/b.jpg/"), true),
+            *folderPage, plain, true));
 }
 
 TEST(ThumbnailUpload, OnlyFromTheProfilesOwnPages)
@@ -63,7 +66,8 @@ TEST(ThumbnailUpload, OnlyFromTheProfilesOwnPages)
     EXPECT_FALSE(thumbnailUploadAllowed(saveOff, root));
     EXPECT_FALSE(thumbnailUploadAllowed(s3Profile(), OfflinePageSource()));
     EXPECT_FALSE(thumbnailUploadAllowed(s3Profile(), ShareIdPageSource(QStringLiteral("id"), QString())));
-    EXPECT_FALSE(thumbnailUploadAllowed(s3Profile(), SharedLinkPageSource(QStringLiteral("data"), QString())));
+    EXPECT_FALSE(
+        thumbnailUploadAllowed(s3Profile(), SharedLinkPageSource(QStringLiteral("data"), QString())));
 }
 
 TEST(EntryDirectory, ShownOnSearchRecentAndVersionedTrash)
@@ -79,11 +83,14 @@ TEST(EntryDirectory, ShownOnSearchRecentAndVersionedTrash)
     EXPECT_FALSE(showsEntryDirectory(TrashPageSource(), unversioned));
     EXPECT_FALSE(showsEntryDirectory(RootPageSource(), s3Profile()));
 
-    EXPECT_EQ(entryDirectoryText(*newFileEntry(QStringLiteral("docs/2026/a.pdf"), QStringLiteral("docs/2026/a.pdf"), false)),
+    EXPECT_EQ(entryDirectoryText(
+                  *newFileEntry(QStringLiteral("docs/2026/a.pdf"), QStringLiteral("docs/2026/a.pdf"), false)),
         QStringLiteral("docs/2026"));
-    EXPECT_EQ(entryDirectoryText(*newFileEntry(QStringLiteral("docs/old/"), QStringLiteral("docs/old/"), true)),
+    EXPECT_EQ(
+        entryDirectoryText(*newFileEntry(QStringLiteral("docs/old/"), QStringLiteral("docs/old/"), true)),
         QStringLiteral("docs"));
-    EXPECT_EQ(entryDirectoryText(*newFileEntry(QStringLiteral("top.txt"), QStringLiteral("top.txt"), false)), QString());
+    EXPECT_EQ(entryDirectoryText(*newFileEntry(QStringLiteral("top.txt"), QStringLiteral("top.txt"), false)),
+        QString());
 }
 
 } // namespace

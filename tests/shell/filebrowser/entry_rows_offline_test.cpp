@@ -4,11 +4,11 @@
 #include "../../transfers/transfer_peer_fixture.h"
 
 #include "browser/entry_completion.h"
-#include "storage/offline_files_database.h"
 #include "browser/storage_operations.h"
 #include "shell/filebrowser/entry_list_model.h"
 #include "shell/filebrowser/ui/entry_item_delegate.h"
 #include "shell/filebrowser/ui/entry_listing_view.h"
+#include "storage/offline_files_database.h"
 #include "support/s3rver_peer.h"
 #include "transfers/offline/offline_files_controller.h"
 
@@ -26,7 +26,8 @@ protected:
     {
         TransferPeerFixture::SetUp();
         ProfileState::instance().setProfilesAndCurrent({ profile }, profile);
-        database = OfflineFilesDatabase::open(makeTempDir(QStringLiteral("support")), QStringLiteral("store"));
+        database
+            = OfflineFilesDatabase::open(makeTempDir(QStringLiteral("support")), QStringLiteral("store"));
         OfflineFilesController::Services services;
         services.transfers = &manager;
         services.operations = &operations;
@@ -45,8 +46,10 @@ protected:
 TEST_F(EntryRowsOffline, FolderRowsShowTheOfflineIconAndOfflinePagesOnlyTheGap)
 {
     const auto kept = newFileEntry(QStringLiteral("work/notes.txt"), QStringLiteral("work/notes.txt"), false);
-    const auto other = newFileEntry(QStringLiteral("work/other.txt"), QStringLiteral("work/other.txt"), false);
-    auto folder = std::make_shared<FolderPageSource>(newFileEntry(QStringLiteral("work/"), QStringLiteral("work/"), true));
+    const auto other
+        = newFileEntry(QStringLiteral("work/other.txt"), QStringLiteral("work/other.txt"), false);
+    auto folder = std::make_shared<FolderPageSource>(
+        newFileEntry(QStringLiteral("work/"), QStringLiteral("work/"), true));
     folder->visibleEntries = { kept, other };
     EntryListModel rows(nullptr, folder);
     rows.setOfflineFiles(controller.get());
@@ -59,7 +62,8 @@ TEST_F(EntryRowsOffline, FolderRowsShowTheOfflineIconAndOfflinePagesOnlyTheGap)
     EXPECT_TRUE(rows.index(0).data(EntryListModel::OfflineCopyRole).toBool());
     EXPECT_FALSE(rows.index(1).data(EntryListModel::OfflineBadgeRole).toBool());
 
-    auto offline = std::make_shared<OfflineFolderPageSource>(newFileEntry(QStringLiteral("work/"), QStringLiteral("work/"), true));
+    auto offline = std::make_shared<OfflineFolderPageSource>(
+        newFileEntry(QStringLiteral("work/"), QStringLiteral("work/"), true));
     offline->visibleEntries = { kept };
     EntryListModel offlineRows(nullptr, offline);
     offlineRows.setOfflineFiles(controller.get());
@@ -75,7 +79,8 @@ TEST_F(EntryRowsOffline, FolderRowsShowTheOfflineIconAndOfflinePagesOnlyTheGap)
     const QImage shot = view.viewport()->grab().toImage();
     const auto badgeShade = [&](int row) {
         const QRect badge = EntryItemDelegate::offlineBadgeRect(view.visualRect(rows.index(row)));
-        return shot.pixelColor(QPoint(badge.left() + 3, badge.center().y()) * shot.devicePixelRatio()).lightness();
+        return shot.pixelColor(QPoint(badge.left() + 3, badge.center().y()) * shot.devicePixelRatio())
+            .lightness();
     };
     EXPECT_LT(badgeShade(0) + 40, badgeShade(1)) << badgeShade(0) << " vs " << badgeShade(1);
 

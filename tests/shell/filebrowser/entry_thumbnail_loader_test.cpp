@@ -38,14 +38,17 @@ class EntryThumbnailLoaderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        services.cacheKey = [](const StorageProfile &, const FileEntry &entry) { return QStringLiteral("k:") + entry.id; };
-        services.cachedPicture = [this](const StorageProfile &, const FileEntry &entry) -> std::optional<ThumbnailPicture> {
+        services.cacheKey
+            = [](const StorageProfile &, const FileEntry &entry) { return QStringLiteral("k:") + entry.id; };
+        services.cachedPicture
+            = [this](const StorageProfile &, const FileEntry &entry) -> std::optional<ThumbnailPicture> {
             ++cacheReads;
             if (!cached.contains(entry.id))
                 return std::nullopt;
             return ThumbnailPicture { std::nullopt, cached.value(entry.id) };
         };
-        services.fetchStored = [this](const StorageProfile &, const FileEntry &entry) -> std::optional<ThumbnailPicture> {
+        services.fetchStored
+            = [this](const StorageProfile &, const FileEntry &entry) -> std::optional<ThumbnailPicture> {
             ++fetches;
             if (entry.id.contains(QStringLiteral("broken")))
                 throw std::runtime_error("Error status code: 500");
@@ -53,8 +56,8 @@ protected:
                 return std::nullopt;
             return ThumbnailPicture { std::nullopt, stored.value(entry.id) };
         };
-        services.generate = [this](const StorageProfile &, const FileEntry &, const std::optional<QString> &local,
-                                bool upload) {
+        services.generate = [this](const StorageProfile &, const FileEntry &,
+                                const std::optional<QString> &local, bool upload) {
             ++generations;
             lastLocalPath = local.value_or(QString());
             lastUpload = upload;
@@ -153,16 +156,18 @@ TEST_F(EntryThumbnailLoaderTest, SvgIsDrawnAsSvgAndOtherKindsKeepTheirIcons)
     EntryThumbnailLoader loader(&services, &queue);
     const auto svg = newFileEntry(QStringLiteral("a/logo.svg"), QStringLiteral("a/logo.svg"), false);
     cached.insert(svg->id,
-        QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='100' height='50'><rect width='100' height='50' "
-                   "fill='red'/></svg>"));
+        QByteArray(
+            "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='50'><rect width='100' height='50' "
+            "fill='red'/></svg>"));
     const EntryPicture picture = settle(loader, *svg, folderPage, profile);
     ASSERT_EQ(picture.state, EntryPicture::State::ready);
     EXPECT_EQ(picture.image.size(), QSize(224, 112));
     EXPECT_EQ(picture.image.pixelColor(100, 50), QColor(Qt::red));
 
     for (const char *key : { "a/clip.mp4", "a/photo.heic", "a/notes.txt" })
-        EXPECT_EQ(loader.picture(*newFileEntry(QString::fromLatin1(key), QString::fromLatin1(key), false), folderPage,
-                      profile, true)
+        EXPECT_EQ(loader
+                      .picture(*newFileEntry(QString::fromLatin1(key), QString::fromLatin1(key), false),
+                          folderPage, profile, true)
                       .state,
             EntryPicture::State::typeIcon)
             << key;

@@ -1,10 +1,13 @@
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
 #include "browser/entry_completion.h"
+#include "browser/file_index_model.h"
 #include "browser/storage_operations.h"
 #include "core/settings/app_settings.h"
-#include "profiles/profile_state.h"
 #include "core/settings/preferences_store.h"
+#include "core/startup/startup_arguments.h"
+#include "profiles/endpoint_parser.h"
+#include "profiles/profile_state.h"
 #include "shell/filebrowser/entry_list_model.h"
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/ui/browser_commands.h"
@@ -12,17 +15,14 @@
 #include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/filebrowser/ui/listing_toolbar.h"
 #include "shell/shell_hooks.h"
+#include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
-#include "shell/ui/routing/route_table.h"
 #include "shell/ui/pages/empty_state_message.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/route_table.h"
 #include "shell/ui/window/app_drawer.h"
 #include "shell/ui/window/bottom_nav.h"
 #include "shell/ui/window/root_window.h"
-#include "core/startup/startup_arguments.h"
-#include "profiles/endpoint_parser.h"
-#include "browser/file_index_model.h"
-#include "shell/ui/feedback/confirm_dialog.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -312,8 +312,10 @@ TEST_F(FileBrowserPageTest, AStartPathPutsTheRootPageInTargetModeWithoutTheBotto
 
 TEST_F(FileBrowserPageTest, RefreshReloadsInStandardModeAndAsksBeforeARebuildInCachedMode)
 {
-    FileIndexModel index(FileIndexModel::Services { .storageOperations = &operations, .supportDir = dir.path() });
-    browser = std::make_unique<BrowserController>(BrowserServices { .storageOperations = &operations, .fileIndex = &index });
+    FileIndexModel index(
+        FileIndexModel::Services { .storageOperations = &operations, .supportDir = dir.path() });
+    browser = std::make_unique<BrowserController>(
+        BrowserServices { .storageOperations = &operations, .fileIndex = &index });
     clipboard = std::make_unique<EntryClipboard>(browser.get());
     makePage(folderSource(), 2);
     EXPECT_EQ(page->toolbar()->refreshButton()->toolTip(), "Refresh results");
@@ -341,7 +343,8 @@ TEST_F(FileBrowserPageTest, RefreshReloadsInStandardModeAndAsksBeforeARebuildInC
     held = parseEndpointIntoProfile(held);
     ProfileState::instance().setProfilesAndCurrent({ held }, held);
     ask->confirmButton()->click();
-    for (int turns = 0; turns < 500 && !(holder.hasPendingConnections() && page->toolbar()->rebuildSpinner()); ++turns)
+    for (int turns = 0; turns < 500 && !(holder.hasPendingConnections() && page->toolbar()->rebuildSpinner());
+         ++turns)
         QTest::qWait(20);
     QTcpSocket *listing = holder.nextPendingConnection();
     ASSERT_TRUE(listing);
@@ -371,7 +374,8 @@ TEST_F(FileBrowserPageTest, ShareIdPagesOfferToReportTheirContentWhenSharingIsTh
     page = nullptr;
 
     QString reported;
-    FileBrowserPage::reportSharedContentHook() = [&](QWidget *, const ListingPageSource &source) { reported = source.shareRef; };
+    FileBrowserPage::reportSharedContentHook()
+        = [&](QWidget *, const ListingPageSource &source) { reported = source.shareRef; };
     makePage(std::make_shared<ShareIdPageSource>(QStringLiteral("share-1"), QStringLiteral("key")), 1);
     ASSERT_TRUE(page->reportButton());
     EXPECT_EQ(page->reportButton()->text(), "Report this content");

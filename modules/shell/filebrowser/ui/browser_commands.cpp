@@ -5,10 +5,10 @@
 #include "core/settings/enum_labels.h"
 #include "core/util/when_finished.h"
 #include "shell/filebrowser/listing_rules.h"
+#include "shell/filebrowser/ui/file_type_icon.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
-#include "shell/filebrowser/ui/file_type_icon.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -131,7 +131,8 @@ QFuture<void> afterAnswer(
 bool isFilesLocation(const QString &location)
 {
     const QString path = location.section(QLatin1Char('?'), 0, 0);
-    return path == QLatin1String("/") || path == QLatin1String("/folder") || path.startsWith(QLatin1String("/folder/"));
+    return path == QLatin1String("/") || path == QLatin1String("/folder")
+        || path.startsWith(QLatin1String("/folder/"));
 }
 
 } // namespace
@@ -150,12 +151,14 @@ QFuture<void> BrowserCommands::showFileIndexRebuildDialog(QWidget *context)
         return QtFuture::makeReadyFuture();
     }
     const IndexPrompt rebuild { QStringLiteral("Cached mode rebuild"),
-        QStringLiteral("Do you want to rebuild the file cache? This will run in the background and depending on the "
-                       "amount of files might take couple seconds to several minutes.\n\nWould you like to start now?"),
+        QStringLiteral(
+            "Do you want to rebuild the file cache? This will run in the background and depending on the "
+            "amount of files might take couple seconds to several minutes.\n\nWould you like to start now?"),
         QStringLiteral("Rebuild"), true };
     const IndexPrompt display { QStringLiteral("Cache ready"),
-        QStringLiteral("Would you like to display the results?\n\nIf rebuild process was initiated from a different "
-                       "account, you will need to switch to that account in order to see the results."),
+        QStringLiteral(
+            "Would you like to display the results?\n\nIf rebuild process was initiated from a different "
+            "account, you will need to switch to that account in order to see the results."),
         QStringLiteral("Display"), true };
     auto *browser = m_browser;
     auto page = m_page;

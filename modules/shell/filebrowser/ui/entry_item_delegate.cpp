@@ -54,7 +54,8 @@ void drawFallbackIcon(QPainter *painter, const QRect &box, const QPalette &palet
 {
     QRect target(0, 0, kFallbackIconSize, kFallbackIconSize);
     target.moveCenter(box.center());
-    tintedGlyph(QStringLiteral("broken-image"), palette.color(QPalette::PlaceholderText)).paint(painter, target);
+    tintedGlyph(QStringLiteral("broken-image"), palette.color(QPalette::PlaceholderText))
+        .paint(painter, target);
 }
 
 // The name, elided, with every case-insensitive occurrence of the query in the accent colour.
@@ -62,7 +63,8 @@ void drawName(QPainter *painter, const QRect &rect, const QString &name, const Q
     const QColor &color, const QColor &accent)
 {
     const QFontMetrics metrics(painter->font());
-    const QString shown = metrics.elidedText(name, highlight.isEmpty() ? Qt::ElideMiddle : Qt::ElideRight, rect.width());
+    const QString shown
+        = metrics.elidedText(name, highlight.isEmpty() ? Qt::ElideMiddle : Qt::ElideRight, rect.width());
     painter->setPen(color);
     if (highlight.isEmpty()) {
         painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
@@ -151,7 +153,8 @@ void EntryItemDelegate::paintTrailing(QPainter *painter, const QRect &rect, cons
         QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
         return;
     }
-    tintedGlyph(QStringLiteral("more"), palette.color(QPalette::Text)).paint(painter, rect.adjusted(6, 6, -6, -6));
+    tintedGlyph(QStringLiteral("more"), palette.color(QPalette::Text))
+        .paint(painter, rect.adjusted(6, 6, -6, -6));
 }
 
 void EntryItemDelegate::paintRow(QPainter *painter, const QRect &rect, const QPalette &palette,
@@ -195,8 +198,10 @@ void EntryItemDelegate::paintRow(QPainter *painter, const QRect &rect, const QPa
     if (detailLine) {
         int x = textLeft;
         if (offlineIcon) {
-            const QRect iconRect(x, y + (detailMetrics.height() - kOfflineIconSize) / 2, kOfflineIconSize, kOfflineIconSize);
-            tintedGlyph(QStringLiteral("offline"), palette.color(QPalette::PlaceholderText)).paint(painter, iconRect);
+            const QRect iconRect(
+                x, y + (detailMetrics.height() - kOfflineIconSize) / 2, kOfflineIconSize, kOfflineIconSize);
+            tintedGlyph(QStringLiteral("offline"), palette.color(QPalette::PlaceholderText))
+                .paint(painter, iconRect);
             x += kOfflineIconSize + 2;
         }
         if (offlineCopy)

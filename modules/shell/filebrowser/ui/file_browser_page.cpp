@@ -2,9 +2,10 @@
 
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
+#include "browser/file_index_model.h"
 #include "core/settings/app_settings.h"
 #include "core/util/when_finished.h"
-#include "browser/file_index_model.h"
+#include "profiles/profile_state.h"
 #include "shell/filebrowser/entry_list_model.h"
 #include "shell/filebrowser/entry_row_rules.h"
 #include "shell/filebrowser/listing_rules.h"
@@ -14,7 +15,6 @@
 #include "shell/filebrowser/ui/entry_listing_view.h"
 #include "shell/filebrowser/ui/file_type_icon.h"
 #include "shell/filebrowser/ui/listing_toolbar.h"
-#include "profiles/profile_state.h"
 #include "shell/route_location.h"
 #include "shell/shell_hooks.h"
 #include "shell/ui/feedback/confirm_dialog.h"
@@ -134,7 +134,8 @@ FileBrowserPage::FileBrowserPage(
     m_layout->addWidget(m_body, 1);
     if (m_page->isShareId() && reportSharedContentHook()) {
         // Floats over the listing's bottom-right corner.
-        m_report = new QPushButton(svgIcon(QStringLiteral("alert")), QStringLiteral("Report this content"), this);
+        m_report
+            = new QPushButton(svgIcon(QStringLiteral("alert")), QStringLiteral("Report this content"), this);
         m_report->setObjectName(QStringLiteral("reportContent"));
         m_report->setMinimumHeight(48);
         m_report->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; }"));
@@ -152,7 +153,8 @@ FileBrowserPage::FileBrowserPage(
         connect(settings, &AppSettings::changed, this, &FileBrowserPage::refreshFromState);
     if (FileIndexModel *index = m_commands->fileIndex())
         // Queued: the index tells of a rebuild before it has stored it as running.
-        connect(index, &FileIndexModel::changed, this, &FileBrowserPage::refreshFromState, Qt::QueuedConnection);
+        connect(
+            index, &FileIndexModel::changed, this, &FileBrowserPage::refreshFromState, Qt::QueuedConnection);
     installShortcuts();
     refreshFromState();
 }
@@ -416,7 +418,8 @@ void FileBrowserPage::rebuildBars()
         if (auto *router = AppRouter::instance())
             router->push(QStringLiteral("/search"));
     });
-    connect(m_toolbar, &ListingToolbar::refreshRequested, this, [this] { m_commands->showFileIndexRebuildDialog(this); });
+    connect(m_toolbar, &ListingToolbar::refreshRequested, this,
+        [this] { m_commands->showFileIndexRebuildDialog(this); });
     m_layout->insertWidget(0, m_topBar);
     m_layout->insertWidget(1, m_toolbar);
     m_footer = nullptr;

@@ -112,23 +112,27 @@ EntryThumbnailLoader &sampleThumbnails()
 {
     static ListingThumbnailServices services = [] {
         ListingThumbnailServices s;
-        s.cacheKey = [](const StorageProfile &, const FileEntry &entry) { return QStringLiteral("sample:") + entry.id; };
-        s.cachedPicture = [](const StorageProfile &, const FileEntry &entry) -> std::optional<ThumbnailPicture> {
+        s.cacheKey = [](const StorageProfile &, const FileEntry &entry) {
+            return QStringLiteral("sample:") + entry.id;
+        };
+        s.cachedPicture
+            = [](const StorageProfile &, const FileEntry &entry) -> std::optional<ThumbnailPicture> {
             if (entry.id.endsWith(QStringLiteral(".pdf")))
                 return std::nullopt; // its thumbnail fails: the fallback icon
             if (entry.id.endsWith(QStringLiteral(".svg")))
                 return ThumbnailPicture { std::nullopt,
-                    QByteArray("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 120 90'><rect width='120' height='90' "
-                               "fill='#0f172a'/><circle cx='60' cy='45' r='28' fill='#3b82f6'/><path d='M44 45l11 11 "
+                    QByteArray("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 120 90'><rect "
+                               "width='120' height='90' "
+                               "fill='#0f172a'/><circle cx='60' cy='45' r='28' fill='#3b82f6'/><path d='M44 "
+                               "45l11 11 "
                                "21-24' stroke='white' stroke-width='8' fill='none'/></svg>") };
             return ThumbnailPicture { std::nullopt, samplePicture(entry.id) };
         };
         s.fetchStored = [](const StorageProfile &, const FileEntry &) -> std::optional<ThumbnailPicture> {
             throw std::runtime_error("offline sample");
         };
-        s.generate = [](const StorageProfile &, const FileEntry &, const std::optional<QString> &, bool) -> ThumbnailPicture {
-            throw std::runtime_error("offline sample");
-        };
+        s.generate = [](const StorageProfile &, const FileEntry &, const std::optional<QString> &,
+                         bool) -> ThumbnailPicture { throw std::runtime_error("offline sample"); };
         return s;
     }();
     static ThumbnailTaskQueue queue;
@@ -142,7 +146,8 @@ void useSampleRows(FileBrowserPage *page)
     page->model()->setThumbnailLoader(&sampleThumbnails());
     QSet<QString> offline;
     for (const auto &entry : page->page()->visibleEntries)
-        if (entry->id.endsWith(QStringLiteral("holiday.jpg")) || entry->id.endsWith(QStringLiteral("budget.xlsx")))
+        if (entry->id.endsWith(QStringLiteral("holiday.jpg"))
+            || entry->id.endsWith(QStringLiteral("budget.xlsx")))
             offline.insert(entry->id);
     page->model()->setOfflineKeys(offline);
 }

@@ -4,10 +4,10 @@
 #include "browser/file_index_model.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/enum_labels.h"
+#include "profiles/profile_state.h"
 #include "shell/filebrowser/listing_rules.h"
 #include "shell/filebrowser/ui/browser_commands.h"
 #include "shell/filebrowser/ui/file_type_icon.h"
-#include "profiles/profile_state.h"
 #include "shell/ui/feedback/loading_spinner.h"
 #include "shell/ui/window/app_theme.h"
 #include "shell/ui/window/storage_usage_tile.h"
@@ -153,8 +153,9 @@ ListingToolbar::ListingToolbar(BrowserCommands *commands, bool targetMode, QWidg
         m_rebuildSpinner->setFixedSize(22, 22);
         layout->addWidget(m_rebuildSpinner);
     } else {
-        m_refresh = browser->indexMode() ? rebuildButton(this, index)
-                                         : iconButton(this, svgIcon(QStringLiteral("refresh")), QStringLiteral("Refresh results"));
+        m_refresh = browser->indexMode()
+            ? rebuildButton(this, index)
+            : iconButton(this, svgIcon(QStringLiteral("refresh")), QStringLiteral("Refresh results"));
         connect(m_refresh, &QToolButton::clicked, this, &ListingToolbar::refreshRequested);
         layout->addWidget(m_refresh);
     }
