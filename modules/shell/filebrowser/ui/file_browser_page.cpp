@@ -451,6 +451,8 @@ void FileBrowserPage::rebuildBars()
         }
         m_layout->addWidget(m_footer);
     }
+    // Above the footer once the layout has placed it.
+    QTimer::singleShot(0, this, &FileBrowserPage::placeReportButton);
 }
 
 void FileBrowserPage::pasteClipboardHere(bool move)
