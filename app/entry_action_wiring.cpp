@@ -32,20 +32,11 @@ void wireEntryActions(AppContext &context)
     TransferManager *transfers = context.transfers.get();
     BrowserController *browser = FileBrowserContext::ensure().browser;
 
-    // Both live as long as the manager they download through.
+    // Lives as long as the manager it downloads through.
     auto *watcher = new OpenedFilesWatcher(systemClock(), transfers);
-    auto store = std::make_shared<OfflineFilesStore>(appSupportFolder());
-    OfflineFilesController::Services offline;
-    offline.transfers = transfers;
-    offline.operations = browser->services().storageOperations;
-    offline.database = [store]() -> std::shared_ptr<OfflineFilesDatabase> {
-        const auto profile = ProfileState::instance().current();
-        if (!profile)
-            throw std::runtime_error("No storage profile is selected");
-        return store->perProfileEntriesDatabase(profileStorageId(*profile));
-    };
-    offline.offlineDir = [] { return offlineDir(); };
-    auto *offlineFiles = new OfflineFilesController(offline, transfers);
+    // The one offline controller of the run, which the rows' badges follow too.
+    FileBrowserContext::attachTransfers(transfers);
+    OfflineFilesController *offlineFiles = FileBrowserContext::current().offlineFiles;
 
     EntryActionServices services;
     services.transfers = transfers;

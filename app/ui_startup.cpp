@@ -42,6 +42,7 @@
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/ui/file_browser_transfers.h"
 #include "shell/filebrowser/ui/file_fetch_progress_card.h"
+#include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/shell_hooks.h"
 #include "shell/ui/routing/app_links.h"
 #include "shell/ui/routing/app_router.h"
@@ -242,6 +243,7 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         // The one transfer manager of the run; the listing pages hand their drops and picks to it.
         context.transfers = std::make_unique<TransferManager>(ProfileState::instance());
         context.transfers->setNotificationService(context.notifications.get());
+        FileBrowserContext::attachTransfers(context.transfers.get());
         wireEntryActions(context);
         context.rootWindow = std::make_unique<RootWindow>();
         registerAppRoutes(context.rootWindow->routes());

@@ -300,9 +300,13 @@ QFuture<void> FileIndexModel::rebuildFileIndex(bool showDoneToast)
         m_rebuild.reset();
         Q_EMIT changed();
     });
-    m_rebuild = done;
-    // Listeners read isRebuilding(): tell them once the running rebuild is recorded.
-    Q_EMIT changed();
+    // A rebuild that failed before it started has run its continuation already (a finished
+    // future's continuation runs at once): it must not stay recorded as running.
+    if (!done.isFinished()) {
+        m_rebuild = done;
+        // Listeners read isRebuilding(): tell them once the running rebuild is recorded.
+        Q_EMIT changed();
+    }
     return done;
 }
 

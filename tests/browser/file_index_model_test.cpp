@@ -133,3 +133,17 @@ TEST(FileIndexModel, PromptsForNeverAndStale)
     EXPECT_EQ(stale->message,
         QStringLiteral("File cache was last rebuilt an hour ago.\n\nWould you like to rebuild it now?"));
 }
+
+TEST(FileIndexModel, ARebuildThatFailsBeforeItStartsIsNotLeftRunning)
+{
+    // An endpoint that was never parsed: the rebuild fails before any listing starts.
+    Index index(StorageProfile(QStringLiteral("bucket"), QStringLiteral("key"), QStringLiteral("secret"),
+        QStringLiteral("http://127.0.0.1:1")));
+    waitFor(index.model.rebuildFileIndex(false));
+    EXPECT_FALSE(index.model.isRebuilding());
+    ASSERT_TRUE(index.model.lastRebuildError());
+    // The next rebuild runs (and fails) on its own instead of joining a dead one.
+    QFuture<void> again = index.model.rebuildFileIndex(false);
+    waitFor(again);
+    EXPECT_FALSE(index.model.isRebuilding());
+}

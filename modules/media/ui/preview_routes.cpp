@@ -7,6 +7,7 @@
 #include "media/streaming_proxy_slot.h"
 #include "media/streaming_url.h"
 #include "media/ui/exif_dialog.h"
+#include "media/ui/listing_thumbnails.h"
 #include "media/ui/preview_page.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_state.h"
@@ -146,6 +147,7 @@ void showExifDialogForEntry(const FileEntry &entry, int maxHeight, QWidget *pare
 
 void registerMediaRoutes(RouteTable &table)
 {
+    installListingThumbnails();
     table.registerPage(
         QStringLiteral("/preview/:path(.*)"),
         [](const RouteMatch &match) {

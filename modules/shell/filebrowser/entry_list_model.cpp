@@ -2,7 +2,12 @@
 
 #include "browser/browser_controller.h"
 #include "core/settings/app_settings.h"
+#include "profiles/profile_state.h"
+#include "shell/filebrowser/entry_row_rules.h"
+#include "shell/filebrowser/entry_thumbnail_loader.h"
+#include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/listing_rules.h"
+#include "transfers/offline/offline_files_controller.h"
 
 #include <QMimeData>
 
@@ -13,7 +18,57 @@ EntryListModel::EntryListModel(BrowserController *browser, std::shared_ptr<Listi
     , m_browser(browser)
     , m_page(std::move(page))
 {
+    setOfflineFiles(FileBrowserContext::current().offlineFiles);
+    setThumbnailLoader(&EntryThumbnailLoader::instance());
     refresh();
+}
+
+EntryListModel::~EntryListModel() = default;
+
+void EntryListModel::setOfflineFiles(OfflineFilesController *offline)
+{
+    if (m_offline)
+        disconnect(m_offline, nullptr, this, nullptr);
+    m_offline = offline;
+    const auto read = [this] {
+        QSet<QString> keys;
+        if (m_offline)
+            for (const auto &key : m_offline->offlineKeys())
+                if (key)
+                    keys.insert(*key);
+        setOfflineKeys(std::move(keys));
+    };
+    if (m_offline)
+        connect(m_offline, &OfflineFilesController::changed, this, read);
+    read();
+}
+
+void EntryListModel::setOfflineKeys(QSet<QString> keys)
+{
+    if (keys == m_offlineKeys)
+        return;
+    m_offlineKeys = std::move(keys);
+    if (!m_entries.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_entries.size()) - 1), { OfflineCopyRole, OfflineBadgeRole });
+}
+
+void EntryListModel::setThumbnailLoader(EntryThumbnailLoader *loader)
+{
+    disconnect(m_thumbnailConnection);
+    m_thumbnails = loader;
+    m_pictureRows.clear();
+    if (loader)
+        m_thumbnailConnection
+            = connect(loader, &EntryThumbnailLoader::pictureChanged, this, &EntryListModel::pictureChanged);
+}
+
+void EntryListModel::pictureChanged(const QString &key)
+{
+    const auto found = m_pictureRows.constFind(key);
+    if (found == m_pictureRows.constEnd() || *found >= m_entries.size())
+        return;
+    const QModelIndex changed = index(*found);
+    Q_EMIT dataChanged(changed, changed, { PictureRole });
 }
 
 int EntryListModel::rowCount(const QModelIndex &parent) const
@@ -43,6 +98,24 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
             m_longDates || m_page->kind() == ListingKind::trash || m_page->kind() == ListingKind::recent);
     case IsFolderRole:
         return entry->isFolder();
+    case PictureRole: {
+        if (!m_thumbnails)
+            return QVariant::fromValue(EntryPicture {});
+        EntryPicture picture = m_thumbnails->picture(*entry, *m_page, m_profile, m_showImages);
+        if (!picture.key.isEmpty())
+            m_pictureRows.insert(picture.key, index.row());
+        return QVariant::fromValue(picture);
+    }
+    case OfflineCopyRole:
+        return m_offlineKeys.contains(entry->id);
+    case OfflineBadgeRole:
+        return !m_page->isOffline() && m_offlineKeys.contains(entry->id);
+    case DirectoryRole:
+        return m_showsDirectory ? entryDirectoryText(*entry) : QString();
+    case HighlightRole:
+        if (m_page->kind() == ListingKind::search)
+            return m_page->queryParameters.value(QStringLiteral("query")).value_or(QString());
+        return QString();
     default:
         return {};
     }
@@ -75,8 +148,13 @@ QMimeData *EntryListModel::mimeData(const QModelIndexList &indexes) const
 
 void EntryListModel::refresh()
 {
-    if (auto *settings = AppSettings::instance())
+    if (auto *settings = AppSettings::instance()) {
         m_longDates = settings->dateFormatIsLong();
+        m_showImages = settings->showImagesThumbnail();
+    }
+    // Read once per refresh, not per painted row.
+    m_profile = ProfileState::instance().current();
+    m_showsDirectory = showsEntryDirectory(*m_page, m_profile);
     const FileEntryList next = m_page->visibleEntries;
     const auto oldCount = m_entries.size();
     const bool appended = next.size() > oldCount && std::equal(m_entries.begin(), m_entries.end(), next.begin());
@@ -92,13 +170,18 @@ void EntryListModel::refresh()
     }
     beginResetModel();
     m_entries = next;
+    m_pictureRows.clear();
+    // A listing loaded again tries its failed thumbnails again.
+    if (m_thumbnails)
+        m_thumbnails->forgetFailures();
     endResetModel();
 }
 
 void EntryListModel::selectionChanged()
 {
+    // Settings and the profile may have changed too (a refresh that kept the entries).
     if (!m_entries.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_entries.size()) - 1), { SelectedRole });
+        Q_EMIT dataChanged(index(0), index(int(m_entries.size()) - 1));
 }
 
 void EntryListModel::setTargetMode(bool on)

@@ -3,13 +3,21 @@
 #include "browser/file_entry.h"
 #include "browser/listing_page_source.h"
 
+#include "profiles/storage_profile.h"
+
 #include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
 
 #include <memory>
+#include <optional>
 
 namespace halvane {
 
 class BrowserController;
+class EntryThumbnailLoader;
+class OfflineFilesController;
 
 // The visible entries of one page for the views; rows are painted by delegates, so a folder of
 // any size costs one shared entry pointer per row here.
@@ -23,9 +31,22 @@ public:
         SelectedRole,
         DetailsRole,
         IsFolderRole,
+        // EntryPicture: the thumbnail, its placeholder state or the type icon.
+        PictureRole,
+        // The entry has an offline copy (the details keep a gap for it on every page).
+        OfflineCopyRole,
+        // The offline icon is drawn: an offline copy, and not on an offline page.
+        OfflineBadgeRole,
+        // The folder of the entry under the details (search, recent, versioned trash), else empty.
+        DirectoryRole,
+        // The search page's query, drawn highlighted in names; empty elsewhere.
+        HighlightRole,
     };
 
+    // The offline keys and the thumbnails come from the app's (FileBrowserContext, the app's
+    // loader) unless set.
     EntryListModel(BrowserController *browser, std::shared_ptr<ListingPageSource> page, QObject *parent = nullptr);
+    ~EntryListModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -45,6 +66,12 @@ public:
     void setTargetMode(bool on);
     bool targetMode() const { return m_targetMode; }
     bool longDates() const { return m_longDates; }
+    const std::shared_ptr<ListingPageSource> &page() const { return m_page; }
+    // The controller's offline keys, followed as they change.
+    void setOfflineFiles(OfflineFilesController *offline);
+    // The keys shown as kept offline (what setOfflineFiles feeds; sample pages set their own).
+    void setOfflineKeys(QSet<QString> keys);
+    void setThumbnailLoader(EntryThumbnailLoader *loader);
 
     static constexpr const char *entryKeyMimeType = "application/x-halvane-entry-key";
 
@@ -52,8 +79,19 @@ private:
     BrowserController *m_browser;
     std::shared_ptr<ListingPageSource> m_page;
     FileEntryList m_entries;
+    void pictureChanged(const QString &key);
+
     bool m_targetMode = false;
     bool m_longDates = false;
+    bool m_showImages = true;
+    bool m_showsDirectory = false;
+    std::optional<StorageProfile> m_profile;
+    QPointer<OfflineFilesController> m_offline;
+    QSet<QString> m_offlineKeys;
+    QPointer<EntryThumbnailLoader> m_thumbnails;
+    QMetaObject::Connection m_thumbnailConnection;
+    // The row that last asked for each picture key, to repaint it when the load ends.
+    mutable QHash<QString, int> m_pictureRows;
 };
 
 } // namespace halvane

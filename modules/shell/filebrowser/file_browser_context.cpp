@@ -1,9 +1,16 @@
 #include "shell/filebrowser/file_browser_context.h"
 
 #include "browser/browser_controller.h"
+#include "browser/entry_cache_id.h"
 #include "browser/entry_clipboard.h"
 #include "browser/file_index_model.h"
 #include "browser/storage_operations.h"
+#include "core/resources/app_directories.h"
+#include "profiles/profile_identity.h"
+#include "profiles/profile_state.h"
+#include "storage/offline_files_database.h"
+#include "transfers/offline/offline_files_controller.h"
+#include "transfers/transfer_manager.h"
 
 namespace halvane {
 
@@ -29,6 +36,22 @@ FileBrowserContext &FileBrowserContext::ensure()
         context.fileIndex = &fileIndex;
     }
     return context;
+}
+
+void FileBrowserContext::attachTransfers(TransferManager *transfers)
+{
+    auto &context = ensure();
+    if (context.offlineFiles)
+        return;
+    auto store = std::make_shared<OfflineFilesStore>(appSupportFolder());
+    OfflineFilesController::Services services;
+    services.transfers = transfers;
+    services.operations = context.browser->services().storageOperations;
+    services.database
+        = [store] { return store->perProfileEntriesDatabase(profileStorageId(currentProfile())); };
+    services.offlineDir = [] { return offlineDir(); };
+    context.offlineFiles = new OfflineFilesController(std::move(services), transfers);
+    QObject::connect(context.offlineFiles, &QObject::destroyed, [] { current().offlineFiles = nullptr; });
 }
 
 void FileBrowserContext::install(BrowserController *browser, EntryClipboard *clipboard, FileIndexModel *fileIndex)

@@ -7,7 +7,9 @@ namespace halvane {
 class BrowserController;
 class EntryClipboard;
 class FileIndexModel;
+class OfflineFilesController;
 class StorageOperations;
+class TransferManager;
 
 // The browser state every listing page of a root window reads. The app makes one on first use;
 // tests and screenshots install their own.
@@ -15,13 +17,18 @@ struct FileBrowserContext
 {
     BrowserController *browser = nullptr;
     EntryClipboard *clipboard = nullptr;
-    // The per-profile file index behind the search page and the cached mode.
+    // The per-profile file index behind cached mode and search; made with the controller.
     FileIndexModel *fileIndex = nullptr;
+    // The keys kept offline (rows show a badge); set by start-up once the transfers exist.
+    OfflineFilesController *offlineFiles = nullptr;
 
     static FileBrowserContext &current();
-    // Makes the app-wide controller and clipboard when none are installed.
+    // Makes the app-wide controller, clipboard and file index when none are installed.
     static FileBrowserContext &ensure();
     static void install(BrowserController *browser, EntryClipboard *clipboard, FileIndexModel *fileIndex = nullptr);
+    // Start-up, once the run's transfer manager exists: the offline copies are made through it.
+    // The controller is the manager's child.
+    static void attachTransfers(TransferManager *transfers);
 };
 
 } // namespace halvane

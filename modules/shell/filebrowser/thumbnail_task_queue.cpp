@@ -47,7 +47,7 @@ void ThumbnailTaskQueue::startNext()
             --m_running;
             continue;
         }
-        auto *watcher = new QFutureWatcher<void>;
+        auto *watcher = new QFutureWatcher<void>(&m_watchers);
         QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [this, watcher, promise = next.promise] {
             try {
                 watcher->future().waitForFinished();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QObject>
 #include <QPromise>
 
 #include <deque>
@@ -37,6 +38,8 @@ private:
     int m_maxWaiting;
     int m_running = 0;
     std::deque<Waiting> m_waiting; // oldest first
+    // Owns the watchers of running tasks: a queue that goes takes their callbacks with it.
+    QObject m_watchers;
 };
 
 struct ThumbnailTaskDropped : std::exception

@@ -1,10 +1,13 @@
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
 #include "browser/entry_completion.h"
+#include "browser/file_index_model.h"
 #include "browser/storage_operations.h"
 #include "core/settings/app_settings.h"
-#include "profiles/profile_state.h"
 #include "core/settings/preferences_store.h"
+#include "core/startup/startup_arguments.h"
+#include "profiles/endpoint_parser.h"
+#include "profiles/profile_state.h"
 #include "shell/filebrowser/entry_list_model.h"
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/ui/browser_commands.h"
@@ -12,15 +15,22 @@
 #include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/filebrowser/ui/listing_toolbar.h"
 #include "shell/shell_hooks.h"
+#include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
-#include "shell/ui/routing/route_table.h"
 #include "shell/ui/pages/empty_state_message.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/route_table.h"
+#include "shell/ui/window/app_drawer.h"
+#include "shell/ui/window/bottom_nav.h"
+#include "shell/ui/window/root_window.h"
 
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -266,6 +276,115 @@ TEST_F(FileBrowserPageTest, RoutesBuildPagesAndAPathFromOutsideStartsTheTargetMo
     EXPECT_TRUE(appClipboard->active());
     EXPECT_TRUE(shellHooks().hasPendingLocalItems());
     appClipboard->clearClipboardAndSelection();
+}
+
+TEST_F(FileBrowserPageTest, AStartPathPutsTheRootPageInTargetModeWithoutTheBottomBar)
+{
+    RootWindow root;
+    registerFileBrowserRoutes(root.routes());
+    root.show();
+    root.router()->go(QStringLiteral("/"));
+    auto *rootPage = qobject_cast<FileBrowserPage *>(root.router()->current()->page.data());
+    ASSERT_TRUE(rootPage);
+    EXPECT_TRUE(root.bottomNav()->isVisible());
+
+    // Start-up's argument handler hands the last argument over as the app does.
+    StartupArgumentHandler::Hooks hooks;
+    hooks.addIncomingItem = [](const QString &path) { shellHooks().addIncomingPath(path); };
+    StartupArgumentHandler arguments(hooks);
+    QStringList startArguments { dir.path() };
+    arguments.handleStartupArguments(startArguments);
+    QTest::qWait(0); // widgets added to a shown layout show on the next turn
+    QStringList footer;
+    for (auto *button : rootPage->findChildren<QPushButton *>())
+        if (button->isVisibleTo(rootPage))
+            footer.append(button->text());
+    EXPECT_TRUE(footer.contains(QStringLiteral("UPLOAD HERE"))) << footer.join(u',').toStdString();
+    EXPECT_FALSE(root.bottomNav()->isVisible());
+    EXPECT_TRUE(root.drawer()->isVisible());
+
+    FileBrowserContext::current().clipboard->clearClipboardAndSelection();
+    EXPECT_TRUE(root.bottomNav()->isVisible());
+    auto *appBrowser = FileBrowserContext::current().browser;
+    while (appBrowser->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+TEST_F(FileBrowserPageTest, RefreshReloadsInStandardModeAndAsksBeforeARebuildInCachedMode)
+{
+    FileIndexModel index(
+        FileIndexModel::Services { .storageOperations = &operations, .supportDir = dir.path() });
+    browser = std::make_unique<BrowserController>(
+        BrowserServices { .storageOperations = &operations, .fileIndex = &index });
+    clipboard = std::make_unique<EntryClipboard>(browser.get());
+    makePage(folderSource(), 2);
+    EXPECT_EQ(page->toolbar()->refreshButton()->toolTip(), "Refresh results");
+    page->toolbar()->refreshButton()->click();
+    EXPECT_TRUE(browser->isLoading());
+    EXPECT_FALSE(openConfirmDialog());
+    while (browser->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    page->commands().scheduleIndexRebuild = [](bool) {};
+    page->toolbar()->cachedModeButton()->click();
+    ASSERT_TRUE(page->toolbar()->refreshButton());
+    EXPECT_EQ(page->toolbar()->refreshButton()->toolTip(), "Rebuild results");
+    page->toolbar()->refreshButton()->click();
+    ConfirmDialog *ask = openConfirmDialog();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->titleText(), "Cached mode rebuild");
+    EXPECT_EQ(ask->confirmButton()->text(), "Rebuild");
+    // An endpoint that takes the rebuild's listing and holds it until the test lets it fail:
+    // meanwhile the button is a spinner; cut off, the rebuild fails and says so.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    StorageProfile held = *ProfileState::instance().current();
+    held.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(holder.serverPort());
+    held = parseEndpointIntoProfile(held);
+    ProfileState::instance().setProfilesAndCurrent({ held }, held);
+    ask->confirmButton()->click();
+    for (int turns = 0; turns < 500 && !(holder.hasPendingConnections() && page->toolbar()->rebuildSpinner());
+         ++turns)
+        QTest::qWait(20);
+    QTcpSocket *listing = holder.nextPendingConnection();
+    ASSERT_TRUE(listing);
+    ASSERT_TRUE(index.isRebuilding());
+    EXPECT_TRUE(page->toolbar()->rebuildSpinner());
+    EXPECT_FALSE(page->toolbar()->refreshButton());
+    holder.close();
+    listing->abort();
+    for (int turns = 0; turns < 1500 && index.isRebuilding(); ++turns)
+        QTest::qWait(20);
+    ASSERT_FALSE(index.isRebuilding());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(index.lastRebuildError());
+    ASSERT_TRUE(page->toolbar()->refreshButton());
+    EXPECT_EQ(page->toolbar()->refreshButton()->objectName(), "rebuildFailed");
+    // Nothing was built: no offer to display results.
+    EXPECT_FALSE(openConfirmDialog());
+    while (browser->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+TEST_F(FileBrowserPageTest, ShareIdPagesOfferToReportTheirContentWhenSharingIsThere)
+{
+    makePage(std::make_shared<ShareIdPageSource>(QStringLiteral("share-1"), QStringLiteral("key")), 1);
+    EXPECT_FALSE(page->reportButton()); // no share links feature: no button
+    delete page;
+    page = nullptr;
+
+    QString reported;
+    FileBrowserPage::reportSharedContentHook()
+        = [&](QWidget *, const ListingPageSource &source) { reported = source.shareRef; };
+    makePage(std::make_shared<ShareIdPageSource>(QStringLiteral("share-1"), QStringLiteral("key")), 1);
+    ASSERT_TRUE(page->reportButton());
+    EXPECT_EQ(page->reportButton()->text(), "Report this content");
+    page->reportButton()->click();
+    EXPECT_EQ(reported, "share-1");
+    delete page;
+    page = makePage(std::make_shared<RootPageSource>(), 1);
+    EXPECT_FALSE(page->reportButton());
+    FileBrowserPage::reportSharedContentHook() = nullptr;
 }
 
 } // namespace

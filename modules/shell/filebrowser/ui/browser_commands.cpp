@@ -1,11 +1,17 @@
 #include "shell/filebrowser/ui/browser_commands.h"
 
 #include "browser/browser_controller.h"
+#include "browser/file_index_model.h"
 #include "core/settings/enum_labels.h"
 #include "core/util/when_finished.h"
 #include "shell/filebrowser/listing_rules.h"
+#include "shell/filebrowser/ui/file_type_icon.h"
+#include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
+#include "shell/ui/routing/app_router.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QPromise>
 #include <QSet>
 
@@ -60,8 +66,7 @@ void BrowserCommands::applySortChoice(std::optional<EntrySortColumn> column, std
         if (refreshHook)
             refreshHook();
         m_browser->reloadEntries(m_page);
-        if (scheduleIndexRebuild)
-            scheduleIndexRebuild(true);
+        runScheduleIndexRebuild(true);
         showWarningToast(QStringLiteral("Switched to cached mode"));
         return;
     }
@@ -80,8 +85,129 @@ void BrowserCommands::toggleCachedMode()
     m_browser->reloadEntries(m_page);
     if (refreshHook)
         refreshHook();
+    runScheduleIndexRebuild(true);
+}
+
+void BrowserCommands::runScheduleIndexRebuild(bool askToRefreshResults)
+{
     if (scheduleIndexRebuild)
-        scheduleIndexRebuild(true);
+        scheduleIndexRebuild(askToRefreshResults);
+    else if (FileIndexModel *index = fileIndex())
+        index->scheduleIndexRebuild(askToRefreshResults);
+}
+
+FileIndexModel *BrowserCommands::fileIndex() const
+{
+    return m_browser->services().fileIndex;
+}
+
+namespace {
+
+const QString kCachedModeDialogIcon = QStringLiteral("cached");
+
+QFuture<std::optional<bool>> askIndexQuestion(QWidget *context, const IndexPrompt &prompt)
+{
+    ConfirmDialogOptions options;
+    if (prompt.confirmIcon)
+        options.icon = browserGlyph(kCachedModeDialogIcon);
+    return showConfirmDialog(context, prompt.confirmText, prompt.message, prompt.title, options);
+}
+
+QFuture<void> afterAnswer(
+    QFuture<std::optional<bool>> answer, QObject *context, std::function<QFuture<void>()> onYes)
+{
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    whenFinished(answer, context, [done, onYes](std::optional<bool> yes) {
+        if (!yes.value_or(false)) {
+            done->finish();
+            return;
+        }
+        whenFinished(onYes(), QCoreApplication::instance(), [done] { done->finish(); });
+    });
+    return done->future();
+}
+
+bool isFilesLocation(const QString &location)
+{
+    const QString path = location.section(QLatin1Char('?'), 0, 0);
+    return path == QLatin1String("/") || path == QLatin1String("/folder")
+        || path.startsWith(QLatin1String("/folder/"));
+}
+
+} // namespace
+
+QFuture<void> BrowserCommands::showFileIndexRebuildDialog(QWidget *context)
+{
+    if (!m_browser->indexMode()) {
+        m_browser->reloadEntries(m_page);
+        return QtFuture::makeReadyFuture();
+    }
+    FileIndexModel *index = fileIndex();
+    if (!index)
+        return QtFuture::makeReadyFuture();
+    if (index->isRebuilding()) {
+        showPlainToast(QStringLiteral("Rebuild already running"));
+        return QtFuture::makeReadyFuture();
+    }
+    const IndexPrompt rebuild { QStringLiteral("Cached mode rebuild"),
+        QStringLiteral(
+            "Do you want to rebuild the file cache? This will run in the background and depending on the "
+            "amount of files might take couple seconds to several minutes.\n\nWould you like to start now?"),
+        QStringLiteral("Rebuild"), true };
+    const IndexPrompt display { QStringLiteral("Cache ready"),
+        QStringLiteral(
+            "Would you like to display the results?\n\nIf rebuild process was initiated from a different "
+            "account, you will need to switch to that account in order to see the results."),
+        QStringLiteral("Display"), true };
+    auto *browser = m_browser;
+    auto page = m_page;
+    QPointer<QWidget> owner(context);
+    return afterAnswer(askIndexQuestion(context, rebuild), browser, [index, browser, page, owner, display] {
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        whenFinished(index->rebuildFileIndex(), browser, [index, browser, page, owner, display, done] {
+            // A failed rebuild has been reported; there are no results to display.
+            if (index->lastRebuildError()) {
+                done->finish();
+                return;
+            }
+            whenFinished(afterAnswer(askIndexQuestion(owner, display), browser,
+                             [browser, page] {
+                                 browser->setIndexMode(true);
+                                 AppRouter *router = AppRouter::instance();
+                                 const bool here = router && isFilesLocation(router->currentLocation());
+                                 if (here && isFilesPage(*page))
+                                     return browser->reloadEntries(page);
+                                 if (router)
+                                     router->push(QStringLiteral("/"));
+                                 return QtFuture::makeReadyFuture();
+                             }),
+                browser, [done] { done->finish(); });
+        });
+        return done->future();
+    });
+}
+
+QFuture<void> promptIndexRebuild(
+    FileIndexModel &index, BrowserController &browser, const IndexPrompt &prompt, bool askToRefreshResults)
+{
+    FileIndexModel *model = &index;
+    BrowserController *controller = &browser;
+    return afterAnswer(askIndexQuestion(nullptr, prompt), model, [model, controller, askToRefreshResults] {
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        whenFinished(model->rebuildFileIndex(), model, [model, controller, askToRefreshResults, done] {
+            if (!askToRefreshResults || model->lastRebuildError()) {
+                done->finish();
+                return;
+            }
+            whenFinished(afterAnswer(askIndexQuestion(nullptr, FileIndexModel::cacheReadyPrompt()), model,
+                             [controller] { return controller->reloadEntries(); }),
+                model, [done] { done->finish(); });
+        });
+        return done->future();
+    });
 }
 
 FileEntryPtr BrowserCommands::targetFolder() const

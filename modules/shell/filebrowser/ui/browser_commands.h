@@ -11,6 +11,8 @@
 namespace halvane {
 
 class BrowserController;
+class FileIndexModel;
+struct IndexPrompt;
 
 // The file browser's shared moves, sort changes and selection, acting on one page's source.
 class BrowserCommands
@@ -38,15 +40,27 @@ public:
     void toggleCachedMode();
     // The folder a footer button or upload targets: the page's folder, or the root entry.
     FileEntryPtr targetFolder() const;
+    // The refresh/rebuild button: a reload in standard mode; in cached mode the rebuild behind
+    // two questions ("Rebuild", then "Display"), refused while one runs. The future ends with
+    // the last question's answer handled.
+    QFuture<void> showFileIndexRebuildDialog(QWidget *context);
+    FileIndexModel *fileIndex() const;
 
-    // Hooks the app fills once the index rebuild and the refresh of the storage figures are
-    // there; tests count their calls.
+    // The index's prompt before cached mode (the controller's file index unless set; tests
+    // count its calls) and the refresh of the storage figures (none yet).
     std::function<void(bool askToRefreshResults)> scheduleIndexRebuild;
     std::function<void()> refreshHook;
 
 private:
+    void runScheduleIndexRebuild(bool askToRefreshResults);
+
     BrowserController *m_browser;
     std::shared_ptr<ListingPageSource> m_page;
 };
+
+// The index's own prompt (never built, or older than an hour): on "Build"/"Rebuild" the rebuild
+// runs, and when asked for, "Cache ready" offers to reload the listing.
+QFuture<void> promptIndexRebuild(
+    FileIndexModel &index, BrowserController &browser, const IndexPrompt &prompt, bool askToRefreshResults);
 
 } // namespace halvane

@@ -2,6 +2,7 @@
 
 #include "browser/file_entry.h"
 #include "shell/filebrowser/entry_list_model.h"
+#include "shell/filebrowser/entry_thumbnail_loader.h"
 #include "shell/filebrowser/ui/file_type_icon.h"
 
 #include <QApplication>
@@ -9,8 +10,86 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QTextLayout>
 
 namespace halvane {
+
+namespace {
+
+constexpr int kOfflineIconSize = 12;
+constexpr int kFallbackIconSize = 26;
+
+// One tinted glyph per name and colour: themes switch at run time.
+const QIcon &tintedGlyph(const QString &name, const QColor &color)
+{
+    static QHash<QString, QIcon> glyphs;
+    const QString key = name + QLatin1Char('#') + QString::number(color.rgba(), 16);
+    auto found = glyphs.find(key);
+    if (found == glyphs.end())
+        found = glyphs.insert(key, browserGlyph(name, color));
+    return *found;
+}
+
+// The image fills the box, cropped to its aspect, smoothly scaled.
+void drawCover(QPainter *painter, const QRectF &box, const QImage &image)
+{
+    QSizeF source = box.size();
+    source.scale(image.size(), Qt::KeepAspectRatio);
+    QRectF sourceRect(QPointF(), source);
+    sourceRect.moveCenter(QRectF(image.rect()).center());
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(box, image, sourceRect);
+    painter->restore();
+}
+
+void drawCentred(QPainter *painter, const QRect &box, const QPixmap &pixmap)
+{
+    QRect target(QPoint(), pixmap.deviceIndependentSize().toSize());
+    target.moveCenter(box.center());
+    painter->drawPixmap(target, pixmap);
+}
+
+void drawFallbackIcon(QPainter *painter, const QRect &box, const QPalette &palette)
+{
+    QRect target(0, 0, kFallbackIconSize, kFallbackIconSize);
+    target.moveCenter(box.center());
+    tintedGlyph(QStringLiteral("broken-image"), palette.color(QPalette::PlaceholderText))
+        .paint(painter, target);
+}
+
+// The name, elided, with every case-insensitive occurrence of the query in the accent colour.
+void drawName(QPainter *painter, const QRect &rect, const QString &name, const QString &highlight,
+    const QColor &color, const QColor &accent)
+{
+    const QFontMetrics metrics(painter->font());
+    const QString shown
+        = metrics.elidedText(name, highlight.isEmpty() ? Qt::ElideMiddle : Qt::ElideRight, rect.width());
+    painter->setPen(color);
+    if (highlight.isEmpty()) {
+        painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        return;
+    }
+    QList<QTextLayout::FormatRange> ranges;
+    for (qsizetype at = shown.indexOf(highlight, 0, Qt::CaseInsensitive); at >= 0;
+         at = shown.indexOf(highlight, at + highlight.size(), Qt::CaseInsensitive)) {
+        QTextLayout::FormatRange range;
+        range.start = int(at);
+        range.length = int(highlight.size());
+        range.format.setForeground(accent);
+        range.format.setFontWeight(QFont::Bold);
+        ranges.append(range);
+    }
+    QTextLayout layout(shown, painter->font());
+    layout.setFormats(ranges);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(rect.width());
+    layout.endLayout();
+    layout.draw(painter, QPointF(rect.left(), rect.top() + (rect.height() - line.height()) / 2));
+}
+
+} // namespace
 
 QColor dropHoverColor(const QPalette &palette)
 {
@@ -74,13 +153,8 @@ void EntryItemDelegate::paintTrailing(QPainter *painter, const QRect &rect, cons
         QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
         return;
     }
-    // One tinted icon per text colour: themes switch at run time.
-    static QHash<QRgb, QIcon> moreByColor;
-    const QRgb color = palette.color(QPalette::Text).rgba();
-    auto found = moreByColor.find(color);
-    if (found == moreByColor.end())
-        found = moreByColor.insert(color, browserGlyph(QStringLiteral("more"), palette.color(QPalette::Text)));
-    found->paint(painter, rect.adjusted(6, 6, -6, -6));
+    tintedGlyph(QStringLiteral("more"), palette.color(QPalette::Text))
+        .paint(painter, rect.adjusted(6, 6, -6, -6));
 }
 
 void EntryItemDelegate::paintRow(QPainter *painter, const QRect &rect, const QPalette &palette,
@@ -92,12 +166,8 @@ void EntryItemDelegate::paintRow(QPainter *painter, const QRect &rect, const QPa
     else if (selected)
         painter->fillRect(rect, palette.color(QPalette::Highlight).lighter(palette.color(QPalette::Window).lightness() < 128 ? 60 : 170));
     const auto entry = index.data(EntryListModel::EntryRole).value<FileEntryPtr>();
-    QRect iconBox(rect.left() + 16, rect.center().y() - 20, 40, 40);
-    const QPixmap icon = fileTypeIcon(entry ? entry->type : std::nullopt, SvgFileTypeThumbSize::small, 0,
-        painter->device()->devicePixelRatioF());
-    QRect iconRect(QPoint(), icon.deviceIndependentSize().toSize());
-    iconRect.moveCenter(iconBox.center());
-    painter->drawPixmap(iconRect, icon);
+    const QRect iconBox(rect.left() + 16, rect.center().y() - 20, 40, 40);
+    paintPicture(painter, iconBox, palette, index, SvgFileTypeThumbSize::small, 4);
 
     const int textLeft = iconBox.right() + 16;
     const int textRight = rect.right() - (trailing ? 56 : 16);
@@ -105,21 +175,46 @@ void EntryItemDelegate::paintRow(QPainter *painter, const QRect &rect, const QPa
     nameFont.setPointSizeF(nameFont.pointSizeF() + 1);
     const QString name = index.data(Qt::DisplayRole).toString();
     const QString detail = details ? index.data(EntryListModel::DetailsRole).toString() : QString();
+    const QString directory = details ? index.data(EntryListModel::DirectoryRole).toString() : QString();
+    const bool offlineCopy = details && index.data(EntryListModel::OfflineCopyRole).toBool();
+    const bool offlineIcon = details && index.data(EntryListModel::OfflineBadgeRole).toBool();
+    const bool detailLine = !detail.isEmpty() || offlineCopy;
+    QFont detailFont = painter->font();
+    detailFont.setPointSizeF(nameFont.pointSizeF() - 2);
     const QFontMetrics nameMetrics(nameFont);
-    QRect nameRect(textLeft, rect.top(), textRight - textLeft, rect.height());
-    if (!detail.isEmpty())
-        nameRect = QRect(textLeft, rect.center().y() - nameMetrics.height() - 1, textRight - textLeft, nameMetrics.height());
+    const QFontMetrics detailMetrics(detailFont);
+    const int width = textRight - textLeft;
+    // Name, details and folder lines as one block, centred in the row.
+    const int lines = (detailLine ? 1 : 0) + (directory.isEmpty() ? 0 : 1);
+    const int blockHeight = nameMetrics.height() + lines * (detailMetrics.height() + 2);
+    int y = rect.top() + (rect.height() - blockHeight) / 2;
     painter->setFont(nameFont);
-    painter->setPen(palette.color(QPalette::Text));
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, nameMetrics.elidedText(name, Qt::ElideMiddle, nameRect.width()));
-    if (!detail.isEmpty()) {
-        QFont detailFont = painter->font();
-        detailFont.setPointSizeF(nameFont.pointSizeF() - 2);
-        painter->setFont(detailFont);
-        painter->setPen(palette.color(QPalette::PlaceholderText));
-        const QRect detailRect(textLeft, rect.center().y() + 2, textRight - textLeft, QFontMetrics(detailFont).height());
+    drawName(painter, QRect(textLeft, y, width, nameMetrics.height()), name,
+        index.data(EntryListModel::HighlightRole).toString(), palette.color(QPalette::Text),
+        palette.color(QPalette::Highlight));
+    y += nameMetrics.height() + 2;
+    painter->setFont(detailFont);
+    painter->setPen(palette.color(QPalette::PlaceholderText));
+    if (detailLine) {
+        int x = textLeft;
+        if (offlineIcon) {
+            const QRect iconRect(
+                x, y + (detailMetrics.height() - kOfflineIconSize) / 2, kOfflineIconSize, kOfflineIconSize);
+            tintedGlyph(QStringLiteral("offline"), palette.color(QPalette::PlaceholderText))
+                .paint(painter, iconRect);
+            x += kOfflineIconSize + 2;
+        }
+        if (offlineCopy)
+            x += 5;
+        const QRect detailRect(x, y, textRight - x, detailMetrics.height());
         painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
-            QFontMetrics(detailFont).elidedText(detail, Qt::ElideRight, detailRect.width()));
+            detailMetrics.elidedText(detail, Qt::ElideRight, detailRect.width()));
+        y += detailMetrics.height() + 2;
+    }
+    if (!directory.isEmpty()) {
+        const QRect directoryRect(textLeft, y, width, detailMetrics.height());
+        painter->drawText(directoryRect, Qt::AlignLeft | Qt::AlignVCenter,
+            detailMetrics.elidedText(directory, Qt::ElideMiddle, width));
     }
     if (trailing)
         paintTrailing(painter, trailingRect(rect), palette, selected);
@@ -141,20 +236,72 @@ void EntryItemDelegate::paintTile(QPainter *painter, const QRect &rect, const QP
     painter->setPen(QPen(palette.color(QPalette::Mid), 1));
     painter->drawPath(shape);
 
-    const auto entry = index.data(EntryListModel::EntryRole).value<FileEntryPtr>();
     const QRect picture(rect.left(), rect.top(), rect.width(), rect.height() - gridFooterHeight);
-    const QPixmap icon = fileTypeIcon(entry ? entry->type : std::nullopt, SvgFileTypeThumbSize::big, 0,
-        painter->device()->devicePixelRatioF());
-    QRect iconRect(QPoint(), icon.deviceIndependentSize().toSize());
-    iconRect.moveCenter(picture.center());
-    painter->drawPixmap(iconRect, icon);
+    painter->save();
+    // The picture keeps the tile's rounded corners.
+    painter->setClipPath(shape);
+    paintPicture(painter, picture, palette, index, SvgFileTypeThumbSize::big, 0);
+    painter->restore();
+    if (index.data(EntryListModel::OfflineBadgeRole).toBool())
+        paintOfflineBadge(painter, rect);
 
     const int right = rect.right() - (m_targetMode ? 8 : 44);
     const QRect nameRect(rect.left() + 16, rect.bottom() - gridFooterHeight, right - rect.left() - 16, gridFooterHeight);
-    painter->setPen(palette.color(QPalette::Text));
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-        painter->fontMetrics().elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, nameRect.width()));
+    drawName(painter, nameRect, index.data(Qt::DisplayRole).toString(),
+        index.data(EntryListModel::HighlightRole).toString(), palette.color(QPalette::Text),
+        palette.color(QPalette::Highlight));
     paintTrailing(painter, trailingRect(rect), palette, selected);
+}
+
+void EntryItemDelegate::paintPicture(QPainter *painter, const QRect &box, const QPalette &palette,
+    const QModelIndex &index, SvgFileTypeThumbSize size, int radius) const
+{
+    const EntryPicture picture = index.data(EntryListModel::PictureRole).value<EntryPicture>();
+    switch (picture.state) {
+    case EntryPicture::State::ready:
+        if (radius > 0) {
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(box), radius, radius);
+            painter->save();
+            painter->setClipPath(clip, Qt::IntersectClip);
+            drawCover(painter, box, picture.image);
+            painter->restore();
+        } else {
+            drawCover(painter, box, picture.image);
+        }
+        return;
+    case EntryPicture::State::failed:
+        drawFallbackIcon(painter, box, palette);
+        return;
+    case EntryPicture::State::empty:
+        return;
+    case EntryPicture::State::typeIcon:
+    case EntryPicture::State::pending:
+        break;
+    }
+    const auto entry = index.data(EntryListModel::EntryRole).value<FileEntryPtr>();
+    drawCentred(painter, box,
+        fileTypeIcon(entry ? entry->type : std::nullopt, size, 0, painter->device()->devicePixelRatioF()));
+}
+
+QRect EntryItemDelegate::offlineBadgeRect(const QRect &tileRect)
+{
+    // Alignment (-0.92, -0.92): 4 % of the free space from the top-left corner.
+    const int edge = kOfflineIconSize + 2 * 4;
+    const int x = tileRect.left() + 2 + int((tileRect.width() - edge - 4) * 0.04);
+    const int y = tileRect.top() + int((tileRect.height() - gridFooterHeight - edge) * 0.04);
+    return { x, y, edge, edge };
+}
+
+void EntryItemDelegate::paintOfflineBadge(QPainter *painter, const QRect &tileRect) const
+{
+    const QRect badge = offlineBadgeRect(tileRect);
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0, 0, 0, int(0.35 * 255)));
+    painter->drawEllipse(badge);
+    tintedGlyph(QStringLiteral("offline"), Qt::white).paint(painter, badge.adjusted(4, 4, -4, -4));
+    painter->restore();
 }
 
 QPixmap EntryItemDelegate::dragPixmap(const QModelIndex &index, const QPalette &palette, qreal dpr) const

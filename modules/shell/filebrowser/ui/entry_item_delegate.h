@@ -36,6 +36,8 @@ public:
     static constexpr int listRowHeight = 64;
     static constexpr int compactRowHeight = 48;
     static constexpr int gridFooterHeight = 48;
+    // Where a tile's offline badge sits.
+    static QRect offlineBadgeRect(const QRect &tileRect);
 
 private:
     void paintRow(QPainter *painter, const QRect &rect, const QPalette &palette, const QModelIndex &index, bool details,
@@ -43,6 +45,10 @@ private:
     void paintTile(QPainter *painter, const QRect &rect, const QPalette &palette, const QModelIndex &index,
         bool hovered) const;
     void paintTrailing(QPainter *painter, const QRect &rect, const QPalette &palette, bool selected) const;
+    // The thumbnail, its placeholder, the fallback icon or the type icon, in the box.
+    void paintPicture(QPainter *painter, const QRect &box, const QPalette &palette, const QModelIndex &index,
+        SvgFileTypeThumbSize size, int radius) const;
+    void paintOfflineBadge(QPainter *painter, const QRect &tileRect) const;
 
     FileListMode m_mode = FileListMode::list;
     int m_tileSize = 210;

@@ -2,9 +2,12 @@
 
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
+#include "browser/file_index_model.h"
 #include "core/settings/app_settings.h"
 #include "core/util/when_finished.h"
+#include "profiles/profile_state.h"
 #include "shell/filebrowser/entry_list_model.h"
+#include "shell/filebrowser/entry_row_rules.h"
 #include "shell/filebrowser/listing_rules.h"
 #include "shell/filebrowser/ui/breadcrumb_bar.h"
 #include "shell/filebrowser/ui/browser_commands.h"
@@ -12,7 +15,6 @@
 #include "shell/filebrowser/ui/entry_listing_view.h"
 #include "shell/filebrowser/ui/file_type_icon.h"
 #include "shell/filebrowser/ui/listing_toolbar.h"
-#include "profiles/profile_state.h"
 #include "shell/route_location.h"
 #include "shell/shell_hooks.h"
 #include "shell/ui/feedback/confirm_dialog.h"
@@ -21,6 +23,7 @@
 #include "shell/ui/pages/empty_state_message.h"
 #include "shell/ui/pages/load_error_view.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/window/root_window.h"
 #include "shell/ui/window/svg_icon.h"
 
 #include <QContextMenuEvent>
@@ -60,14 +63,6 @@ QWidget *barFrame(QWidget *parent, QHBoxLayout *&layout)
     return bar;
 }
 
-bool trashOfVersionedProfile(const ListingPageSource &page)
-{
-    if (page.kind() != ListingKind::trash)
-        return false;
-    const auto profile = ProfileState::instance().current();
-    return profile && (BrowserController::isManagedProfile(*profile) || profile->supportVersioning.value_or(true));
-}
-
 } // namespace
 
 std::function<void()> &FileBrowserPage::closeTransfersPanelHook()
@@ -79,6 +74,12 @@ std::function<void()> &FileBrowserPage::closeTransfersPanelHook()
 std::function<void(FileBrowserPage &, const FileEntryList &)> &FileBrowserPage::entryActionsHook()
 {
     static std::function<void(FileBrowserPage &, const FileEntryList &)> hook;
+    return hook;
+}
+
+std::function<void(QWidget *, const ListingPageSource &)> &FileBrowserPage::reportSharedContentHook()
+{
+    static std::function<void(QWidget *, const ListingPageSource &)> hook;
     return hook;
 }
 
@@ -152,12 +153,29 @@ FileBrowserPage::FileBrowserPage(
     m_layout->addWidget(layer, 1);
     if (transfersPanelHook())
         m_transfersPanel = transfersPanelHook()(layer);
+    if (m_page->isShareId() && reportSharedContentHook()) {
+        // Floats over the listing's bottom-right corner.
+        m_report
+            = new QPushButton(svgIcon(QStringLiteral("alert")), QStringLiteral("Report this content"), this);
+        m_report->setObjectName(QStringLiteral("reportContent"));
+        m_report->setMinimumHeight(48);
+        m_report->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; }"));
+        connect(m_report, &QPushButton::clicked, this, [this] {
+            if (reportSharedContentHook())
+                reportSharedContentHook()(this, *m_page);
+        });
+        m_report->raise();
+    }
 
     connect(m_browser, &BrowserController::changed, this, &FileBrowserPage::refreshFromState);
     if (m_clipboard)
         connect(m_clipboard, &EntryClipboard::changed, this, &FileBrowserPage::refreshFromState);
     if (auto *settings = AppSettings::instance())
         connect(settings, &AppSettings::changed, this, &FileBrowserPage::refreshFromState);
+    if (FileIndexModel *index = m_commands->fileIndex())
+        // Queued: the index tells of a rebuild before it has stored it as running.
+        connect(
+            index, &FileIndexModel::changed, this, &FileBrowserPage::refreshFromState, Qt::QueuedConnection);
     installShortcuts();
     refreshFromState();
 }
@@ -188,9 +206,20 @@ int FileBrowserPage::gridWindowWidth() const
     return window() ? window()->width() : width();
 }
 
+void FileBrowserPage::placeReportButton()
+{
+    if (!m_report)
+        return;
+    m_report->adjustSize();
+    const int bottom = m_footer ? m_footer->geometry().top() : height();
+    m_report->move(width() - m_report->width() - 16, bottom - m_report->height() - 16);
+    m_report->raise();
+}
+
 void FileBrowserPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeReportButton();
     const FileListMode mode = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
     if (mode == FileListMode::grid)
         m_view->setLayoutMode(mode, gridWindowWidth());
@@ -200,7 +229,7 @@ void FileBrowserPage::refreshFromState()
 {
     const bool target = m_clipboard && m_clipboard->active();
     if (target != m_barsTargetMode || m_browser->selectionMode() != m_barsSelectionMode
-        || m_browser->indexMode() != m_barsIndexMode)
+        || m_browser->indexMode() != m_barsIndexMode || rebuildState() != m_barsRebuildState)
         rebuildBars();
     else if (auto *title = m_topBar->findChild<QLabel *>(QStringLiteral("selectionTitle")))
         title->setText(QString::number(m_commands->selectedVisibleEntries().size()) + QStringLiteral(" Selected"));
@@ -213,7 +242,17 @@ void FileBrowserPage::refreshFromState()
     if (mode != m_view->layoutMode() || mode == FileListMode::grid)
         m_view->setLayoutMode(mode, gridWindowWidth());
     m_view->setTrailing(m_browser->selectionMode(), target);
+    // No bottom bar while picking a target; share pages have neither bar nor drawer.
+    RootWindow::setPageHidesNavigation(this, target || isSharePage(*m_page), isSharePage(*m_page));
     updateBody();
+}
+
+int FileBrowserPage::rebuildState() const
+{
+    const FileIndexModel *index = m_commands->fileIndex();
+    if (!index)
+        return 0;
+    return index->isRebuilding() ? 1 : index->lastRebuildError() ? 2 : 0;
 }
 
 void FileBrowserPage::updateBody()
@@ -388,6 +427,7 @@ void FileBrowserPage::rebuildBars()
     m_barsTargetMode = target;
     m_barsSelectionMode = m_browser->selectionMode();
     m_barsIndexMode = m_browser->indexMode();
+    m_barsRebuildState = rebuildState();
     for (QWidget *old : { m_topBar, static_cast<QWidget *>(m_toolbar), m_footer }) {
         if (old) {
             // Possibly the sender of the click that got here: out of the tree now, deleted later.
@@ -407,7 +447,8 @@ void FileBrowserPage::rebuildBars()
         if (auto *router = AppRouter::instance())
             router->push(QStringLiteral("/search"));
     });
-    connect(m_toolbar, &ListingToolbar::refreshRequested, this, [this] { m_browser->reloadEntries(m_page); });
+    connect(m_toolbar, &ListingToolbar::refreshRequested, this,
+        [this] { m_commands->showFileIndexRebuildDialog(this); });
     m_layout->insertWidget(0, m_topBar);
     m_layout->insertWidget(1, m_toolbar);
     m_topBar->setVisible(m_barsShown);
@@ -441,6 +482,8 @@ void FileBrowserPage::rebuildBars()
         }
         m_layout->addWidget(m_footer);
     }
+    // Above the footer once the layout has placed it.
+    QTimer::singleShot(0, this, &FileBrowserPage::placeReportButton);
 }
 
 void FileBrowserPage::setBarsShown(bool shown)
@@ -478,7 +521,7 @@ void FileBrowserPage::openEntryFromTile(const FileEntryPtr &entry)
             router->push(listingRouteFor(*m_page, entry->id, false), entry);
         return;
     }
-    if (trashOfVersionedProfile(*m_page)) {
+    if (isVersionedTrashPage(*m_page, ProfileState::instance().current())) {
         showToast(QStringLiteral("File preview in Trash not yet available."));
         return;
     }

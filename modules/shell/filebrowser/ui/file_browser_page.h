@@ -9,6 +9,7 @@
 #include <memory>
 
 class QBoxLayout;
+class QPushButton;
 class QMenu;
 class QStackedWidget;
 class QVBoxLayout;
@@ -72,6 +73,10 @@ public:
     static std::function<QWidget *(QWidget *layer)> &transfersPanelHook();
     // The panel over the listing; none without the hook.
     QWidget *transfersPanel() const { return m_transfersPanel; }
+    // Set by the share links: sends the report of the opened share. Share-id pages show
+    // "Report this content" only while it is set.
+    static std::function<void(QWidget *context, const ListingPageSource &page)> &reportSharedContentHook();
+    QPushButton *reportButton() const { return m_report; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -91,10 +96,13 @@ private:
     void goUp();
     void pasteClipboardHere(bool move);
     int gridWindowWidth() const;
+    // The index's rebuild as the toolbar shows it: 0 idle, 1 running, 2 failed.
+    int rebuildState() const;
     void promptNewEntry(bool folder);
     // "Create file", "New folder", "Upload files" and the folder upload item.
     void fillCreateUploadMenu(QMenu &menu, const QString &folderLabel);
     void pickAndUploadFiles();
+    void placeReportButton();
 
     std::shared_ptr<ListingPageSource> m_page;
     BrowserController *m_browser;
@@ -112,10 +120,12 @@ private:
     QWidget *m_error = nullptr;
     QWidget *m_footer = nullptr;
     QWidget *m_transfersPanel = nullptr;
+    QPushButton *m_report = nullptr;
     int m_windowWidth = 0;
     bool m_barsTargetMode = false;
     bool m_barsSelectionMode = false;
     bool m_barsIndexMode = false;
+    int m_barsRebuildState = 0;
     bool m_rebuildQueued = false;
     bool m_barsShown = true;
     std::function<QList<QWidget *>(QWidget *bar)> m_browseBarActions;

@@ -1,8 +1,10 @@
 #include "browser/browser_controller.h"
-#include "browser/entry_completion.h"
 #include "browser/entry_clipboard.h"
+#include "browser/entry_completion.h"
+#include "browser/file_index_model.h"
 #include "core/settings/shared_enums.h"
 #include "shell/filebrowser/file_browser_context.h"
+#include "shell/filebrowser/ui/browser_commands.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/shell_hooks.h"
 #include "shell/ui/feedback/loading_overlay.h"
@@ -27,6 +29,18 @@ void applySortQuery(ListingPageSource &page, const RouteMatch &match)
     }
 }
 
+void showKindToast(const QString &text, ToastKind kind, int durationMs)
+{
+    ToastOptions options;
+    options.durationMs = durationMs > 0 ? durationMs : options.durationMs;
+    if (kind == ToastKind::error)
+        showErrorToast(text, options);
+    else if (kind == ToastKind::warning)
+        showWarningToast(text, options);
+    else
+        showToast(text, options);
+}
+
 QWidget *browserPage(std::shared_ptr<ListingPageSource> source, const RouteMatch &match)
 {
     applySortQuery(*source, match);
@@ -46,21 +60,18 @@ void registerFileBrowserRoutes(RouteTable &table)
         QObject::connect(browser, &BrowserController::overlayShown, browser,
             [](const QString &text) { showLoadingOverlay({ .message = text }); });
         QObject::connect(browser, &BrowserController::overlayHidden, browser, [] { hideLoadingOverlay(); });
-        QObject::connect(browser, &BrowserController::toastRequested, browser,
-            [](const QString &text, ToastKind kind, int durationMs) {
-                ToastOptions options;
-                options.durationMs = durationMs > 0 ? durationMs : options.durationMs;
-                if (kind == ToastKind::error)
-                    showErrorToast(text, options);
-                else if (kind == ToastKind::warning)
-                    showWarningToast(text, options);
-                else
-                    showToast(text, options);
-            });
+        QObject::connect(browser, &BrowserController::toastRequested, browser, showKindToast);
         QObject::connect(browser, &BrowserController::navigationRequested, browser, [](const QString &route) {
             if (auto *router = AppRouter::instance())
                 router->push(route);
         });
+        // The file index asks before it builds or refreshes itself, and reports by toasts.
+        auto *index = FileBrowserContext::current().fileIndex;
+        QObject::connect(index, &FileIndexModel::promptRequested, index,
+            [index, browser](const IndexPrompt &prompt, bool askToRefreshResults) {
+                promptIndexRebuild(*index, *browser, prompt, askToRefreshResults);
+            });
+        QObject::connect(index, &FileIndexModel::toastRequested, index, showKindToast);
         // A path from outside puts the pages into the upload target mode.
         auto *clipboard = FileBrowserContext::current().clipboard;
         // (start-up has logged a path that does not exist already)

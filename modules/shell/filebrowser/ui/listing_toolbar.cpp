@@ -1,15 +1,19 @@
 #include "shell/filebrowser/ui/listing_toolbar.h"
 
 #include "browser/browser_controller.h"
+#include "browser/file_index_model.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/enum_labels.h"
+#include "profiles/profile_state.h"
 #include "shell/filebrowser/listing_rules.h"
 #include "shell/filebrowser/ui/browser_commands.h"
 #include "shell/filebrowser/ui/file_type_icon.h"
-#include "profiles/profile_state.h"
+#include "shell/ui/feedback/loading_spinner.h"
 #include "shell/ui/window/app_theme.h"
+#include "shell/ui/window/storage_usage_tile.h"
 #include "shell/ui/window/svg_icon.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +25,7 @@ namespace halvane {
 namespace {
 
 const QColor kPrimary(0x3B, 0x82, 0xF6);
+const QColor kError(0xFF, 0x52, 0x52);
 
 QToolButton *iconButton(QWidget *parent, const QIcon &icon, const QString &tooltip)
 {
@@ -35,6 +40,23 @@ bool profileIsEncrypted()
     if (profile->encryptionKey && !profile->encryptionKey->isEmpty())
         return true;
     return profile->rcloneRemoteType == QStringLiteral("crypt");
+}
+
+// Cached mode: the rebuild button, red after a failed rebuild, its tooltip the age of the index.
+QToolButton *rebuildButton(QWidget *parent, FileIndexModel *index)
+{
+    QString tooltip = QStringLiteral("Rebuild results");
+    const auto profile = ProfileState::instance().current();
+    if (index && profile) {
+        if (const auto last = index->lastRefreshTime(*profile))
+            tooltip = QStringLiteral("Last rebuild: ")
+                + relativeAgeText((QDateTime::currentMSecsSinceEpoch() - *last) / 1000);
+    }
+    const bool failed = index && index->lastRebuildError();
+    QToolButton *button = failed ? iconButton(parent, browserGlyph(QStringLiteral("error"), kError), tooltip)
+                                 : iconButton(parent, svgIcon(QStringLiteral("refresh"), kPrimary), tooltip);
+    button->setObjectName(failed ? QStringLiteral("rebuildFailed") : QStringLiteral("rebuild"));
+    return button;
 }
 
 QAction *sortHeader(QMenu *menu, const QString &text)
@@ -124,11 +146,19 @@ ListingToolbar::ListingToolbar(BrowserCommands *commands, bool targetMode, QWidg
         connect(search, &QToolButton::clicked, this, &ListingToolbar::searchRequested);
         layout->addWidget(search);
     }
-    const bool cached = browser->indexMode();
-    m_refresh = iconButton(this, svgIcon(QStringLiteral("refresh"), cached ? kPrimary : QColor()),
-        cached ? QStringLiteral("Rebuild results") : QStringLiteral("Refresh results"));
-    connect(m_refresh, &QToolButton::clicked, this, &ListingToolbar::refreshRequested);
-    layout->addWidget(m_refresh);
+    FileIndexModel *index = commands->fileIndex();
+    if (browser->indexMode() && index && index->isRebuilding()) {
+        m_rebuildSpinner = new LoadingSpinner(this);
+        m_rebuildSpinner->setObjectName(QStringLiteral("rebuildSpinner"));
+        m_rebuildSpinner->setFixedSize(22, 22);
+        layout->addWidget(m_rebuildSpinner);
+    } else {
+        m_refresh = browser->indexMode()
+            ? rebuildButton(this, index)
+            : iconButton(this, svgIcon(QStringLiteral("refresh")), QStringLiteral("Refresh results"));
+        connect(m_refresh, &QToolButton::clicked, this, &ListingToolbar::refreshRequested);
+        layout->addWidget(m_refresh);
+    }
 
     const FileListMode mode = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
     const FileListMode next = nextFileListMode(mode);

@@ -22,12 +22,15 @@ public:
     QMenu *sortMenu() const { return m_sortMenu; }
     QToolButton *cachedModeButton() const { return m_cached; }
     QToolButton *viewModeButton() const { return m_viewMode; }
+    // None while a rebuild runs in cached mode: the spinner stands there.
     QToolButton *refreshButton() const { return m_refresh; }
+    QWidget *rebuildSpinner() const { return m_rebuildSpinner; }
     QToolButton *selectionModeButton() const { return m_selectMode; }
 
 Q_SIGNALS:
     void selectionModeRequested();
     void searchRequested();
+    // The refresh/rebuild button (showFileIndexRebuildDialog).
     void refreshRequested();
 
 private:
@@ -36,6 +39,7 @@ private:
     QToolButton *m_cached = nullptr;
     QToolButton *m_viewMode = nullptr;
     QToolButton *m_refresh = nullptr;
+    QWidget *m_rebuildSpinner = nullptr;
     QToolButton *m_selectMode = nullptr;
 };
 

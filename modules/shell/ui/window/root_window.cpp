@@ -23,6 +23,9 @@ namespace {
 
 QPointer<RootWindow> g_root;
 
+constexpr char kHidesBottomNavigation[] = "hidesBottomNavigation";
+constexpr char kHidesDrawer[] = "hidesDrawer";
+
 } // namespace
 
 RootWindow::RootWindow(QWidget *parent)
@@ -100,11 +103,35 @@ void RootWindow::setNavigationListener(std::function<void()> listener)
     m_navigationListener = std::move(listener);
 }
 
+void RootWindow::setPageHidesNavigation(QWidget *page, bool bottomBar, bool drawer)
+{
+    if (!page || (pageHidesBottomNavigation(page) == bottomBar && pageHidesDrawer(page) == drawer))
+        return;
+    page->setProperty(kHidesBottomNavigation, bottomBar);
+    page->setProperty(kHidesDrawer, drawer);
+    RootWindow *root = qobject_cast<RootWindow *>(page->window());
+    if (!root)
+        root = g_root;
+    if (root && root->m_router->view()->currentWidget() == page)
+        root->routeChanged();
+}
+
+bool RootWindow::pageHidesBottomNavigation(const QWidget *page)
+{
+    return page && page->property(kHidesBottomNavigation).toBool();
+}
+
+bool RootWindow::pageHidesDrawer(const QWidget *page)
+{
+    return page && page->property(kHidesDrawer).toBool();
+}
+
 void RootWindow::routeChanged()
 {
     const bool navigation = m_router->currentOptions().showsNavigation;
-    m_drawer->setVisible(navigation);
-    m_bottomNav->setVisible(navigation);
+    QWidget *page = m_router->view()->currentWidget();
+    m_drawer->setVisible(navigation && !pageHidesDrawer(page));
+    m_bottomNav->setVisible(navigation && !pageHidesBottomNavigation(page));
     m_bottomNav->refresh();
 }
 

@@ -40,6 +40,13 @@ public:
     // Called for every navigation (the app lock's idle test).
     void setNavigationListener(std::function<void()> listener);
 
+    // The bottom bar (and the drawer) hidden while a page asks for it: a route's options are
+    // fixed, but the file browser hides the bar only while its target mode is on, and share
+    // pages have neither. Kept on the page widget, so it applies whenever that page is shown.
+    static void setPageHidesNavigation(QWidget *page, bool bottomBar, bool drawer = false);
+    static bool pageHidesBottomNavigation(const QWidget *page);
+    static bool pageHidesDrawer(const QWidget *page);
+
 private:
     void routeChanged();
 

@@ -1,0 +1,65 @@
+#include "media/ui/listing_thumbnails.h"
+
+#include "browser/entry_paths.h"
+#include "media/media_cache.h"
+#include "media/thumbnail_maker.h"
+#include "media/thumbnail_store.h"
+#include "profiles/profile_options.h"
+#include "shell/filebrowser/listing_thumbnail_services.h"
+
+namespace halvane {
+
+namespace {
+
+// An svg is shown as itself: its "thumbnail" is the whole file.
+bool notSvg(const FileEntry &entry)
+{
+    return lowerExtension(entryDecryptedPath(entry)) != QLatin1String("svg");
+}
+
+ThumbnailPicture pictureOf(const CachedMediaFile &file)
+{
+    return ThumbnailPicture { file.path, file.bytes };
+}
+
+} // namespace
+
+void installListingThumbnails()
+{
+    auto &services = ListingThumbnailServices::app();
+    // The store reaches S3 only; rclone rows keep their type icons.
+    services.supportsProfile = [](const StorageProfile &profile) { return !isRcloneProfile(profile); };
+    services.cacheKey = [](const StorageProfile &profile, const FileEntry &entry) {
+        if (isThumbnailKey(entry))
+            return entryDecryptedPath(entry);
+        return remoteThumbnailKey(entry, isRcloneProfile(profile), notSvg(entry));
+    };
+    services.cachedPicture
+        = [](const StorageProfile &profile, const FileEntry &entry) -> std::optional<ThumbnailPicture> {
+        if (const auto cached = existingCachedFile(entry, isRcloneProfile(profile), notSvg(entry)))
+            return pictureOf(*cached);
+        return std::nullopt;
+    };
+    services.fetchStored
+        = [](const StorageProfile &profile, const FileEntry &entry) -> std::optional<ThumbnailPicture> {
+        try {
+            return pictureOf(ThumbnailStore(profile).fetchToCache(entry, true));
+        } catch (const std::exception &error) {
+            if (isMissingObjectFailure(error))
+                return std::nullopt;
+            throw;
+        }
+    };
+    services.generate = [](const StorageProfile &profile, const FileEntry &entry,
+                            const std::optional<QString> &localPath, bool upload) {
+        std::optional<CachedMediaFile> input;
+        if (localPath)
+            input = CachedMediaFile { *localPath, std::nullopt };
+        const auto made = ThumbnailStore(profile).generateAndCacheThumbnail(entry, input, upload);
+        if (!made)
+            throw ThumbnailError(QStringLiteral("No thumbnail for ") + entry.displayName());
+        return pictureOf(*made);
+    };
+}
+
+} // namespace halvane
