@@ -11,6 +11,7 @@
 #include "shell/filebrowser/thumbnail_task_queue.h"
 #include "shell/filebrowser/ui/browser_commands.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
+#include "shell/filebrowser/ui/file_browser_screenshot_samples.h"
 #include "shell/ui/pages/screenshot_scenes.h"
 
 #include <QBuffer>
@@ -140,17 +141,6 @@ EntryThumbnailLoader &sampleThumbnails()
     return loader;
 }
 
-// Rows as the app shows them: sample thumbnails, two entries kept offline.
-void useSampleRows(FileBrowserPage *page)
-{
-    page->model()->setThumbnailLoader(&sampleThumbnails());
-    QSet<QString> offline;
-    for (const auto &entry : page->page()->visibleEntries)
-        if (entry->id.endsWith(QStringLiteral("holiday.jpg"))
-            || entry->id.endsWith(QStringLiteral("budget.xlsx")))
-            offline.insert(entry->id);
-    page->model()->setOfflineKeys(offline);
-}
 
 FileBrowserPage *samplePage(ScreenshotStage &stage, bool folder, FileListMode mode)
 {
@@ -172,6 +162,18 @@ FileBrowserPage *samplePage(ScreenshotStage &stage, bool folder, FileListMode mo
 }
 
 } // namespace
+
+// Rows as the app shows them: sample thumbnails, two entries kept offline.
+void useSampleRows(FileBrowserPage *page)
+{
+    page->model()->setThumbnailLoader(&sampleThumbnails());
+    QSet<QString> offline;
+    for (const auto &entry : page->page()->visibleEntries)
+        if (entry->id.endsWith(QStringLiteral("holiday.jpg"))
+            || entry->id.endsWith(QStringLiteral("budget.xlsx")))
+            offline.insert(entry->id);
+    page->model()->setOfflineKeys(offline);
+}
 
 void registerFileBrowserScreenshotScenes(ScreenshotScenes &scenes)
 {

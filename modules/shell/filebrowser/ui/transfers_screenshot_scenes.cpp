@@ -4,6 +4,7 @@
 #include "profiles/profile_state.h"
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
+#include "shell/filebrowser/ui/file_browser_screenshot_samples.h"
 #include "shell/filebrowser/ui/file_fetch_progress_card.h"
 #include "shell/ui/pages/screenshot_scenes.h"
 #include "transfers/transfer_manager.h"
@@ -97,6 +98,7 @@ FileBrowserPage *pageWithPanel(ScreenshotStage &stage, bool open)
     };
     auto *page = new FileBrowserPage(source, context.browser, context.clipboard);
     hook = previous;
+    useSampleRows(page);
     stage.showInPageArea(page);
     return page;
 }
