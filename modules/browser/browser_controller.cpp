@@ -314,7 +314,9 @@ void BrowserController::applyResult(const LoadRequest &request, ListingPageResul
         m_latestDeleteMarkers = std::move(*result.latestDeleteMarkers);
     const EntryNameDecoder names(request.profile);
     FileEntryList entries = completeListedEntries(std::move(result.entries), &names);
-    if (source.isFolderLike() && !request.fromIndex) {
+    // Offline pages list their table's own tree (a kept file sits at the offline root whatever
+    // its folder in the bucket), so they stay out of the bucket's folder cache.
+    if (source.isFolderLike() && !request.fromIndex && !source.isOffline()) {
         const QString folderKey = source.folder ? source.folder->id : QString();
         if (request.firstPage)
             m_folderCache.resetFolder(folderKey);

@@ -14,6 +14,23 @@
 
 namespace halvane {
 
+namespace {
+
+// One store of the per-profile offline tables for the listing and the offline copies alike,
+// made on first use (the support folder is known only once start-up has prepared it).
+std::shared_ptr<OfflineFilesStore> offlineStore()
+{
+    static const auto store = std::make_shared<OfflineFilesStore>(appSupportFolder());
+    return store;
+}
+
+std::shared_ptr<OfflineFilesDatabase> currentOfflineTable()
+{
+    return offlineStore()->perProfileEntriesDatabase(profileStorageId(currentProfile()));
+}
+
+} // namespace
+
 FileBrowserContext &FileBrowserContext::current()
 {
     static FileBrowserContext context;
@@ -28,7 +45,7 @@ FileBrowserContext &FileBrowserContext::ensure()
         static StorageOperations operations;
         static FileIndexModel fileIndex(FileIndexModel::Services { .storageOperations = &operations });
         static BrowserController browser(
-            BrowserServices { .storageOperations = &operations, .fileIndex = &fileIndex });
+            BrowserServices { .storageOperations = &operations, .fileIndex = &fileIndex, .offlineFiles = currentOfflineTable });
         static EntryClipboard clipboard(&browser);
         browser.setClipboard(&clipboard);
         context.browser = &browser;
@@ -43,12 +60,10 @@ void FileBrowserContext::attachTransfers(TransferManager *transfers)
     auto &context = ensure();
     if (context.offlineFiles)
         return;
-    auto store = std::make_shared<OfflineFilesStore>(appSupportFolder());
     OfflineFilesController::Services services;
     services.transfers = transfers;
     services.operations = context.browser->services().storageOperations;
-    services.database
-        = [store] { return store->perProfileEntriesDatabase(profileStorageId(currentProfile())); };
+    services.database = currentOfflineTable;
     services.offlineDir = [] { return offlineDir(); };
     context.offlineFiles = new OfflineFilesController(std::move(services), transfers);
     QObject::connect(context.offlineFiles, &QObject::destroyed, [] { current().offlineFiles = nullptr; });

@@ -3,9 +3,11 @@
 // offline page keeps only the gap.
 #include "../../transfers/transfer_peer_fixture.h"
 
+#include "browser/browser_controller.h"
 #include "browser/entry_completion.h"
 #include "browser/storage_operations.h"
 #include "shell/filebrowser/entry_list_model.h"
+#include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/ui/entry_item_delegate.h"
 #include "shell/filebrowser/ui/entry_listing_view.h"
 #include "storage/offline_files_database.h"
@@ -86,6 +88,29 @@ TEST_F(EntryRowsOffline, FolderRowsShowTheOfflineIconAndOfflinePagesOnlyTheGap)
 
     ASSERT_TRUE(waitFor(controller->removeOfflineCopies({ kept })));
     EXPECT_FALSE(rows.index(0).data(EntryListModel::OfflineBadgeRole).toBool());
+}
+
+// The app's own context: the copy made through its offline controller is what its offline page lists.
+TEST_F(EntryRowsOffline, TheAppsOfflinePageListsTheCopiesOfItsController)
+{
+    FileBrowserContext &context = FileBrowserContext::ensure();
+    FileBrowserContext::attachTransfers(&manager);
+    ASSERT_NE(context.offlineFiles, nullptr);
+    const auto kept = newFileEntry(QStringLiteral("work/notes.txt"), QStringLiteral("work/notes.txt"), false);
+    ASSERT_TRUE(waitFor(context.offlineFiles->makeEntriesOffline({ kept }, QStringLiteral("work"))));
+
+    auto page = std::make_shared<OfflinePageSource>();
+    ASSERT_TRUE(waitFor(context.browser->startBrowsing(page)));
+    ASSERT_FALSE(context.browser->lastError().has_value())
+        << context.browser->lastError()->message().value_or(QString()).toStdString();
+    QStringList names;
+    for (const auto &entry : page->visibleEntries)
+        names << entry->displayName();
+    // A file kept from inside a folder sits at the offline root.
+    EXPECT_EQ(names, QStringList { QStringLiteral("notes.txt") });
+    // ... and stays out of the cached contents of the bucket's folders.
+    EXPECT_FALSE(context.browser->folderCache().find(QString(), kept->id));
+    EXPECT_FALSE(context.browser->folderCache().find(QStringLiteral("work"), kept->id));
 }
 
 } // namespace
