@@ -385,7 +385,7 @@ void BrowserController::selectAllEntries(const ListingContext &context)
     QStringList keys;
     const auto page = currentListingSpec(context);
     keys.reserve(page->visibleEntries.size());
-    for (const auto &entry : page->visibleEntries)
+    for (const auto &entry : std::as_const(page->visibleEntries))
         keys.append(entry->id);
     m_selectedKeys = keys;
     m_selectionMode = true;
