@@ -1,14 +1,17 @@
 #!/usr/bin/python3
 """Starts a private S3 peer on 127.0.0.1 holding one folder of COUNT objects, for browser_bench.
 
-  bench_peer.py s3rver DIR COUNT PREFIX
-  bench_peer.py swift DIR COUNT PREFIX
+  bench_peer.py s3rver DIR COUNT PREFIX [PASSWORD]
+  bench_peer.py swift DIR COUNT PREFIX [PASSWORD]
 
-The folder is PREFIX/file000000.txt ... in the bucket "bench". The peer keeps its files in DIR
+The folder is PREFIX/file000000.txt ... in the bucket "bench". With PASSWORD, keys and contents are
+what rclone's crypt remote (filename_encoding=base64) writes for those names, so the folder lists
+through `rclone lsjson :crypt,...` and `browser_bench --password PASSWORD` alike. The peer keeps its files in DIR
 (made when missing; a second run on the same DIR with the same COUNT skips the filling). It prints
 one line "endpoint=URL access_key=K secret_key=S bucket=bench" once the folder is listable, then
 serves until it gets SIGTERM or SIGINT, and stops its servers.
 """
+import hashlib
 import io
 import os
 import signal
@@ -54,19 +57,58 @@ def names(count, prefix):
     return ['%s/file%06d.txt' % (prefix, i) for i in range(count)]
 
 
+def crypt_remote(directory, password, remote):
+    obscured = rclone(directory, ['obscure', password]).strip()
+    return ":crypt,remote='%s',password='%s',filename_encoding=base64:" % (remote, obscured)
+
+
+def rclone(directory, args):
+    env = dict(os.environ, HOME=directory)
+    env.pop('AWS_CA_BUNDLE', None)
+    return subprocess.check_output(['rclone', '--config', os.path.join(directory, 'rclone.conf')] + args,
+                                   env=env, stderr=subprocess.DEVNULL).decode()
+
+
+# What rclone's crypt remote writes for the folder: the plain files copied through a crypt remote
+# over a local folder, then read back as (key, body) pairs.
+def encrypted_objects(directory, count, prefix, password):
+    open(os.path.join(directory, 'rclone.conf'), 'a').close()
+    plain = os.path.join(directory, 'crypt-plain')
+    encrypted = os.path.join(directory, 'crypt-encrypted')
+    for key in names(count, prefix):
+        os.makedirs(os.path.dirname(os.path.join(plain, key)), exist_ok=True)
+        with open(os.path.join(plain, key), 'wb') as f:
+            f.write(b'x')
+    rclone(directory, ['copy', '--transfers', '16', plain, crypt_remote(directory, password, encrypted)])
+    pairs = []
+    for root, _, files in os.walk(encrypted):
+        for name in files:
+            path = os.path.join(root, name)
+            with open(path, 'rb') as f:
+                pairs.append((os.path.relpath(path, encrypted), f.read()))
+    if len(pairs) != count:
+        sys.exit('the crypt remote holds %d files of %d' % (len(pairs), count))
+    return pairs
+
+
+def objects(directory, count, prefix, password):
+    if password:
+        return encrypted_objects(directory, count, prefix, password)
+    return [(key, b'x') for key in names(count, prefix)]
+
+
 def fill_marker(directory, count):
     return os.path.join(directory, 'filled-%d' % count)
 
 
 # s3rver keeps each object as KEY._S3rver_object with its MD5 and metadata beside it: writing
 # those files before it starts takes seconds, 100,000 PUTs take many minutes.
-def fill_s3rver(data, count, prefix):
+def fill_s3rver(directory, data, count, prefix, password):
     bucket = os.path.join(data, BUCKET)
-    os.makedirs(os.path.join(bucket, prefix), exist_ok=True)
-    body = b'x'
-    md5 = '9dd4e461268c8034f5c8564e155c67a6'
-    for key in names(count, prefix):
+    for key, body in objects(directory, count, prefix, password):
         path = os.path.join(bucket, key)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        md5 = hashlib.md5(body).hexdigest()
         with open(path + '._S3rver_object', 'wb') as f:
             f.write(body)
         with open(path + '._S3rver_object.md5', 'w') as f:
@@ -75,11 +117,11 @@ def fill_s3rver(data, count, prefix):
             f.write('{"content-type": "text/plain"}')
 
 
-def run_s3rver(directory, count, prefix):
+def run_s3rver(directory, count, prefix, password):
     data = os.path.join(directory, 'data')
     os.makedirs(data, exist_ok=True)
     if not os.path.exists(fill_marker(directory, count)):
-        fill_s3rver(data, count, prefix)
+        fill_s3rver(directory, data, count, prefix, password)
         open(fill_marker(directory, count), 'w').close()
     port = free_ports(1)[0]
     script = os.path.join(ROOT, 'tests/support/npm/node_modules/s3rver/bin/s3rver.js')
@@ -169,21 +211,21 @@ def swift_request(method, url, headers=None, body=None):
         return reply.headers, reply.read()
 
 
-def fill_swift(proxy, count, prefix, parallel=4):
+def fill_swift(directory, proxy, count, prefix, password, parallel=4):
     headers, _ = swift_request('GET', 'http://127.0.0.1:%d/auth/v1.0' % proxy,
                                {'X-Storage-User': 'test:tester', 'X-Storage-Pass': 'testing'})
     token, storage = headers['X-Auth-Token'], headers['X-Storage-Url']
     swift_request('PUT', storage + '/' + BUCKET, {'X-Auth-Token': token})
-    keys = names(count, prefix)
-    chunks = [keys[i::parallel] for i in range(parallel)]
+    pairs = objects(directory, count, prefix, password)
+    chunks = [pairs[i::parallel] for i in range(parallel)]
 
     def upload(chunk):
         buffer = io.BytesIO()
         with tarfile.open(fileobj=buffer, mode='w') as tar:
-            for key in chunk:
+            for key, body in chunk:
                 info = tarfile.TarInfo(key)
-                info.size = 1
-                tar.addfile(info, io.BytesIO(b'x'))
+                info.size = len(body)
+                tar.addfile(info, io.BytesIO(body))
         swift_request('PUT', storage + '/' + BUCKET + '?extract-archive=tar',
                       {'X-Auth-Token': token, 'Accept': 'application/json'}, buffer.getvalue())
 
@@ -194,7 +236,7 @@ def fill_swift(proxy, count, prefix, parallel=4):
         t.join()
 
 
-def run_swift(directory, count, prefix):
+def run_swift(directory, count, prefix, password):
     for sub in ('devices/d0', 'cache'):
         os.makedirs(os.path.join(directory, sub), exist_ok=True)
     memcached, account, container, obj, proxy = free_ports(5)
@@ -224,20 +266,20 @@ def run_swift(directory, count, prefix):
         wait_port(port, procs)
     if not os.path.exists(fill_marker(directory, count)):
         started = time.time()
-        fill_swift(proxy, count, prefix)
+        fill_swift(directory, proxy, count, prefix, password)
         open(fill_marker(directory, count), 'w').close()
         sys.stderr.write('filled in %.0f s\n' % (time.time() - started))
     return procs, 'endpoint=http://127.0.0.1:%d access_key=test:tester secret_key=testing bucket=%s' % (proxy, BUCKET)
 
 
 def main(argv):
-    if len(argv) != 5 or argv[1] not in ('s3rver', 'swift'):
+    if len(argv) not in (5, 6) or argv[1] not in ('s3rver', 'swift'):
         sys.stderr.write(__doc__)
         return 2
     directory = os.path.abspath(argv[2])
     os.makedirs(directory, exist_ok=True)
     run = run_s3rver if argv[1] == 's3rver' else run_swift
-    procs, line = run(directory, int(argv[3]), argv[4].strip('/'))
+    procs, line = run(directory, int(argv[3]), argv[4].strip('/'), argv[5] if len(argv) == 6 else None)
     print(line, flush=True)
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
