@@ -159,50 +159,28 @@ name = Policy-0
 default = yes
 """
 
-# The test peer's pipeline with bulk added, so the folder is filled from tar archives.
-PROXY = """[pipeline:main]
-pipeline = catch_errors gatekeeper healthcheck proxy-logging cache listing_formats bulk s3api tempauth copy slo dlo versioned_writes symlink proxy-logging proxy-server
+# What a listing needs of the test peer's proxy pipeline, with bulk added so the folder is filled
+# from tar archives: (filter, egg entry, options).
+FILTERS = [
+    ('catch_errors', 'catch_errors', ''),
+    ('gatekeeper', 'gatekeeper', ''),
+    ('healthcheck', 'healthcheck', ''),
+    ('proxy-logging', 'proxy_logging', ''),
+    ('cache', 'memcache', 'memcache_servers = 127.0.0.1:{memcached}\n'),
+    ('listing_formats', 'listing_formats', ''),
+    ('bulk', 'bulk', ''),
+    ('s3api', 's3api', 'location = us-east-1\ns3_acl = false\n'),
+    ('tempauth', 'tempauth', 'user_test_tester = testing .admin\n'),
+]
 
-[app:proxy-server]
-use = egg:swift#proxy
-account_autocreate = true
-error_suppression_interval = 0
 
-[filter:catch_errors]
-use = egg:swift#catch_errors
-[filter:gatekeeper]
-use = egg:swift#gatekeeper
-[filter:healthcheck]
-use = egg:swift#healthcheck
-[filter:proxy-logging]
-use = egg:swift#proxy_logging
-[filter:cache]
-use = egg:swift#memcache
-memcache_servers = 127.0.0.1:{memcached}
-[filter:listing_formats]
-use = egg:swift#listing_formats
-[filter:bulk]
-use = egg:swift#bulk
-[filter:s3api]
-use = egg:swift#s3api
-location = us-east-1
-allow_multipart_uploads = true
-s3_acl = false
-[filter:tempauth]
-use = egg:swift#tempauth
-user_test_tester = testing .admin
-[filter:copy]
-use = egg:swift#copy
-[filter:slo]
-use = egg:swift#slo
-[filter:dlo]
-use = egg:swift#dlo
-[filter:versioned_writes]
-use = egg:swift#versioned_writes
-allow_object_versioning = true
-[filter:symlink]
-use = egg:swift#symlink
-"""
+def proxy_conf(memcached):
+    names = [name for name, _, _ in FILTERS]
+    text = '[pipeline:main]\npipeline = %s proxy-logging proxy-server\n\n' % ' '.join(names)
+    text += '[app:proxy-server]\nuse = egg:swift#proxy\naccount_autocreate = true\nerror_suppression_interval = 0\n'
+    for name, egg, options in FILTERS:
+        text += '[filter:%s]\nuse = egg:swift#%s\n%s' % (name, egg, options.format(memcached=memcached))
+    return text
 
 
 def swift_request(method, url, headers=None, body=None):
@@ -247,7 +225,7 @@ def run_swift(directory, count, prefix, password):
     for name, port in ports.items():
         text = COMMON.format(port=port, user=user, dir=directory, proxy=proxy)
         if name == 'proxy':
-            text += PROXY.format(memcached=memcached)
+            text += proxy_conf(memcached)
         else:
             text += '[pipeline:main]\npipeline = {0}-server\n\n[app:{0}-server]\nuse = egg:swift#{0}\n'.format(name)
         with open(os.path.join(directory, name + '.conf'), 'w') as f:
