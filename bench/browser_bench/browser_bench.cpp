@@ -12,20 +12,20 @@
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
 #include "browser/entry_completion.h"
+#include "browser/storage_operations.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/preferences_store.h"
-#include "shell/filebrowser/ui/entry_listing_view.h"
-#include "shell/filebrowser/ui/file_browser_page.h"
-#include "browser/storage_operations.h"
 #include "crypto/encryption_config.h"
 #include "profiles/endpoint_parser.h"
 #include "s3/replies/s3_listing.h"
+#include "shell/filebrowser/ui/entry_listing_view.h"
+#include "shell/filebrowser/ui/file_browser_page.h"
 
 #include <QApplication>
-#include <QScrollBar>
-#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
 
 #include <httplib.h>
 #include <sys/resource.h>
@@ -63,7 +63,8 @@ void waitFor(const QFuture<void> &future)
 int usage()
 {
     std::fprintf(stderr,
-        "usage: browser_bench --endpoint URL --access-key K --secret-key S --bucket B [--password PW] list PREFIX\n"
+        "usage: browser_bench --endpoint URL --access-key K --secret-key S --bucket B [--password PW] list "
+        "PREFIX\n"
         "       browser_bench --endpoint URL ... stages PREFIX\n"
         "       browser_bench view N\n");
     return 2;
@@ -73,7 +74,8 @@ int benchView(qsizetype count)
 {
     QTemporaryDir home;
     AppSettings settings;
-    settings.loadAppSettings(PreferencesStore::open(home.filePath(QStringLiteral("shared_preferences.json"))));
+    settings.loadAppSettings(
+        PreferencesStore::open(home.filePath(QStringLiteral("shared_preferences.json"))));
     AppSettings::setInstance(&settings);
     StorageOperations operations;
     BrowserController controller(BrowserServices { .storageOperations = &operations });
@@ -117,8 +119,8 @@ int benchView(qsizetype count)
             if (value >= bar->maximum())
                 break;
         }
-        std::printf("%s: switch %.1f ms, slowest scroll frame %.1f ms\n", qPrintable(enumToName(mode)), switchMs,
-            slowestInMode);
+        std::printf("%s: switch %.1f ms, slowest scroll frame %.1f ms\n", qPrintable(enumToName(mode)),
+            switchMs, slowestInMode);
         slowest = std::max(slowest, slowestInMode);
     }
     AppSettings::setInstance(nullptr);
@@ -145,19 +147,20 @@ double median(QList<double> values)
 
 // Medians of a few runs of each step of the first page, so one slow reply of a shared machine
 // does not decide. The reply body of the last run is kept in *body.
-std::optional<StageTimes> timeStages(const StorageProfile &profile, const QString &prefix, const ListingContext &page,
-    QByteArray *body)
+std::optional<StageTimes> timeStages(
+    const StorageProfile &profile, const QString &prefix, const ListingContext &page, QByteArray *body)
 {
     constexpr int runs = 7;
     StorageOperations operations;
-    BrowserController controller(
-        BrowserServices { &operations, nullptr, nullptr, {}, [] { return false; }, [profile] { return profile; } });
+    BrowserController controller(BrowserServices {
+        &operations, nullptr, nullptr, {}, [] { return false; }, [profile] { return profile; } });
     QList<double> sign, request, parse, folderPage, firstPage;
     const S3Client client = operations.clientFor(profile);
     S3RequestTarget target;
     target.bucket = profile.bucketName;
     target.query = { { QStringLiteral("prefix"), prefix.isEmpty() ? QString() : prefix + QLatin1Char('/') },
-        { QStringLiteral("delimiter"), QStringLiteral("/") }, { QStringLiteral("list-type"), QStringLiteral("2") },
+        { QStringLiteral("delimiter"), QStringLiteral("/") },
+        { QStringLiteral("list-type"), QStringLiteral("2") },
         { QStringLiteral("max-keys"), QStringLiteral("1000") } };
     ListingPageQuery query;
     if (!prefix.isEmpty())
@@ -178,7 +181,8 @@ std::optional<StageTimes> timeStages(const StorageProfile &profile, const QStrin
         const S3ListObjectsPage parsed = parseListObjectsPage(response.body);
         parse.append(msSince(timer));
         timer.restart();
-        times.entries = loadS3FolderPage(context, query, newListingCursorOnPage1(), CancelToken(), true).entries.size();
+        times.entries
+            = loadS3FolderPage(context, query, newListingCursorOnPage1(), CancelToken(), true).entries.size();
         folderPage.append(msSince(timer));
         controller.folderCache().clear();
         timer.restart();
@@ -204,7 +208,8 @@ void printStages(const char *title, const StageTimes &t)
         t.request, t.parse);
     std::printf("  folder page %.1f ms (entries, names, sort: %.1f ms)\n", t.folderPage,
         t.folderPage - t.request - t.parse);
-    std::printf("  controller first page %.1f ms (UI thread: completion, cache, signals, hand-over: %.1f ms)\n",
+    std::printf(
+        "  controller first page %.1f ms (UI thread: completion, cache, signals, hand-over: %.1f ms)\n",
         t.firstPage, t.firstPage - t.folderPage);
 }
 
@@ -264,12 +269,13 @@ int main(int argc, char **argv)
     if (command.size() == 2 && command.first() == QLatin1String("view"))
         return benchView(command.at(1).toLongLong());
     if (command.size() != 2
-        || (command.first() != QLatin1String("list") && command.first() != QLatin1String("stages")) || !options.contains(QStringLiteral("endpoint"))
-        || !options.contains(QStringLiteral("bucket")))
+        || (command.first() != QLatin1String("list") && command.first() != QLatin1String("stages"))
+        || !options.contains(QStringLiteral("endpoint")) || !options.contains(QStringLiteral("bucket")))
         return usage();
 
-    StorageProfile profile(options.value(QStringLiteral("bucket")), options.value(QStringLiteral("access-key")),
-        options.value(QStringLiteral("secret-key")), options.value(QStringLiteral("endpoint")));
+    StorageProfile profile(options.value(QStringLiteral("bucket")),
+        options.value(QStringLiteral("access-key")), options.value(QStringLiteral("secret-key")),
+        options.value(QStringLiteral("endpoint")));
     profile = parseEndpointIntoProfile(profile);
     profile.region = options.value(QStringLiteral("region"), QStringLiteral("us-east-1"));
     if (options.contains(QStringLiteral("password"))) {
@@ -281,8 +287,8 @@ int main(int argc, char **argv)
     }
 
     StorageOperations operations;
-    BrowserController controller(
-        BrowserServices { &operations, nullptr, nullptr, {}, [] { return false; }, [profile] { return profile; } });
+    BrowserController controller(BrowserServices {
+        &operations, nullptr, nullptr, {}, [] { return false; }, [profile] { return profile; } });
     QString prefix = command.at(1);
     while (prefix.endsWith(QLatin1Char('/')))
         prefix.chop(1);
@@ -317,7 +323,7 @@ int main(int argc, char **argv)
         out += '\n';
     }
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::printf("first page: %.1f ms, total: %.1f ms, entries: %lld, peak memory per entry: %.0f bytes\n", firstPageMs,
-        totalMs, static_cast<long long>(count), perEntry);
+    std::printf("first page: %.1f ms, total: %.1f ms, entries: %lld, peak memory per entry: %.0f bytes\n",
+        firstPageMs, totalMs, static_cast<long long>(count), perEntry);
     return 0;
 }

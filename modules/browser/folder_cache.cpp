@@ -181,9 +181,10 @@ FileEntryList FolderCache::sortedEntries(const QString &folderKey)
         auto from = folder.sorted.cbegin();
         const auto end = folder.sorted.cend();
         for (Sorted &item : folder.added) {
-            const auto at = std::upper_bound(from, end, item, [](const Sorted &value, const FileEntryPtr &entry) {
-                return sortsBefore(value.lowerName, *value.entry, entry->displayName().toLower(), *entry);
-            });
+            const auto at = std::upper_bound(
+                from, end, item, [](const Sorted &value, const FileEntryPtr &entry) {
+                    return sortsBefore(value.lowerName, *value.entry, entry->displayName().toLower(), *entry);
+                });
             std::copy(from, at, std::back_inserter(merged));
             merged.append(std::move(item.entry));
             from = at;

@@ -20,10 +20,10 @@ public:
     OptionalText() = default;
     OptionalText(std::nullopt_t) { }
     template <typename T>
-        requires(!std::is_same_v<std::remove_cvref_t<T>, OptionalText>
-            && !std::is_same_v<std::remove_cvref_t<T>, std::optional<QString>>
-            && !std::is_same_v<std::remove_cvref_t<T>, std::nullopt_t> && std::is_constructible_v<QString, T>)
-    OptionalText(T &&text)
+    requires(
+        !std::is_same_v<std::remove_cvref_t<T>,
+            OptionalText> && !std::is_same_v<std::remove_cvref_t<T>, std::optional<QString>> && !std::is_same_v<std::remove_cvref_t<T>, std::nullopt_t> && std::is_constructible_v<QString, T>)
+        OptionalText(T &&text)
         : m_text(std::forward<T>(text))
     {
         keepSet();
@@ -66,7 +66,10 @@ public:
         keepSet();
         return m_text;
     }
-    operator std::optional<QString>() const { return has_value() ? std::optional<QString>(m_text) : std::nullopt; }
+    operator std::optional<QString>() const
+    {
+        return has_value() ? std::optional<QString>(m_text) : std::nullopt;
+    }
 
     friend bool operator==(const OptionalText &a, const OptionalText &b)
     {
@@ -78,7 +81,7 @@ public:
         return a.has_value() == b.has_value() && (!b || a.m_text == *b);
     }
     template <typename T>
-        requires(!std::is_same_v<T, OptionalText> && !std::is_same_v<T, std::optional<QString>>
+    requires(!std::is_same_v<T, OptionalText> && !std::is_same_v<T, std::optional<QString>>
             && !std::is_same_v<T, std::nullopt_t>
             && requires(const QString &s, const T &t) {
                    { s == t } -> std::convertible_to<bool>;

@@ -35,8 +35,8 @@ TEST(FolderCache, OneEntryPerKeyInAnyOrderAndEveryNameKept)
     const auto first = entry(QStringLiteral("d/b.txt"), QStringLiteral("b.txt"));
     const auto newer = entry(QStringLiteral("d/b.txt"), std::nullopt);
     for (const auto &e : { entry(QStringLiteral("d/c.txt"), QStringLiteral("c.txt")), first,
-             entry(QStringLiteral("d/A.txt"), QStringLiteral("A.txt")), entry(QStringLiteral("d/z"), QStringLiteral("z"), true),
-             newer })
+             entry(QStringLiteral("d/A.txt"), QStringLiteral("A.txt")),
+             entry(QStringLiteral("d/z"), QStringLiteral("z"), true), newer })
         cache.add(e);
     EXPECT_EQ(cache.folderSize(QStringLiteral("d")), 4);
     EXPECT_EQ(cache.find(QStringLiteral("d"), QStringLiteral("d/b.txt")), newer);
@@ -60,7 +60,8 @@ TEST(FolderCache, SortedViewMergesEachPageAndIsACopyForTheCaller)
     FileEntryList all;
     // Three pages in key order; names interleave across pages once lower-cased and numbered.
     const QList<QStringList> pages { { QStringLiteral("F1"), QStringLiteral("F10"), QStringLiteral("a2") },
-        { QStringLiteral("a10"), QStringLiteral("b"), QStringLiteral("sub") }, { QStringLiteral("f2"), QStringLiteral("z") } };
+        { QStringLiteral("a10"), QStringLiteral("b"), QStringLiteral("sub") },
+        { QStringLiteral("f2"), QStringLiteral("z") } };
     FileEntryList view;
     for (const QStringList &names : pages) {
         for (const QString &name : names) {
