@@ -10,9 +10,9 @@
 // "view N" fills the file-browser page with N entries offscreen, scrolls it from top to bottom in
 // the list, compact list and grid layouts, and prints the slowest frame and the memory per row.
 #include "browser/browser_controller.h"
+#include "browser/entries/entry_completion.h"
 #include "browser/entry_clipboard.h"
-#include "browser/entry_completion.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/preferences_store.h"
 #include "crypto/encryption_config.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/optional_text.h"
+#include "browser/entries/optional_text.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // The folder cache: one entry per key whatever order they come in, the sorted view kept up to
 // date page by page, and the names of every key put in.
-#include "browser/folder_cache.h"
-#include "browser/s3_folder_listing.h"
+#include "browser/listings/folder_cache.h"
+#include "browser/listings/s3_folder_listing.h"
 
 #include <gtest/gtest.h>
 

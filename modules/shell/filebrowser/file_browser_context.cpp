@@ -2,7 +2,7 @@
 
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 
 namespace halvane {
 

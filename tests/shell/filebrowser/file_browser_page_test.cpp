@@ -1,10 +1,10 @@
 #include "browser/browser_controller.h"
+#include "browser/entries/entry_completion.h"
 #include "browser/entry_clipboard.h"
-#include "browser/entry_completion.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "core/settings/app_settings.h"
-#include "profiles/profile_state.h"
 #include "core/settings/preferences_store.h"
+#include "profiles/profile_state.h"
 #include "shell/filebrowser/entry_list_model.h"
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/ui/browser_commands.h"
@@ -13,8 +13,8 @@
 #include "shell/filebrowser/ui/listing_toolbar.h"
 #include "shell/shell_hooks.h"
 #include "shell/ui/feedback/toasts.h"
-#include "shell/ui/routing/route_table.h"
 #include "shell/ui/pages/empty_state_message.h"
+#include "shell/ui/routing/route_table.h"
 
 #include <QLabel>
 #include <QMenu>

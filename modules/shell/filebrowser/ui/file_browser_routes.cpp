@@ -1,5 +1,5 @@
 #include "browser/browser_controller.h"
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "browser/entry_clipboard.h"
 #include "core/settings/shared_enums.h"
 #include "shell/filebrowser/file_browser_context.h"

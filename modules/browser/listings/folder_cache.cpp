@@ -1,6 +1,6 @@
-#include "browser/folder_cache.h"
+#include "browser/listings/folder_cache.h"
 
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "s3/replies/entry_name_order.h"
 
 #include <algorithm>
