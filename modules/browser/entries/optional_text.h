@@ -28,19 +28,31 @@ public:
     {
         keepSet();
     }
-    OptionalText(const std::optional<QString> &text)
+    // Explicit, so that `c ? text : optional` has one meaning (the std::optional); assignment
+    // from a std::optional stays implicit.
+    explicit OptionalText(const std::optional<QString> &text)
     {
         if (text) {
             m_text = *text;
             keepSet();
         }
     }
-    OptionalText(std::optional<QString> &&text)
+    explicit OptionalText(std::optional<QString> &&text)
     {
         if (text) {
             m_text = std::move(*text);
             keepSet();
         }
+    }
+    OptionalText(const OptionalText &) = default;
+    OptionalText(OptionalText &&) = default;
+    OptionalText &operator=(const OptionalText &) = default;
+    OptionalText &operator=(OptionalText &&) = default;
+    // Only a std::optional<QString> itself: a text converts to both it and OptionalText.
+    template <typename T>
+    requires std::is_same_v<std::remove_cvref_t<T>, std::optional<QString>> OptionalText &operator=(T &&text)
+    {
+        return *this = OptionalText(std::forward<T>(text));
     }
 
     bool has_value() const { return !m_text.isNull(); }
