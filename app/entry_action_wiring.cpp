@@ -3,7 +3,7 @@
 #include "app_context.h"
 
 #include "browser/browser_controller.h"
-#include "browser/entry_cache_id.h"
+#include "browser/entries/entry_cache_id.h"
 #include "core/resources/app_directories.h"
 #include "media/media_cache.h"
 #include "media/preview_routing.h"

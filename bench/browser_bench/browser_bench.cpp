@@ -2,29 +2,36 @@
 // each name (folders with a trailing "/"), then the time to the first page, the total time and
 // the peak memory per entry.
 // Usage: browser_bench --endpoint URL --access-key K --secret-key S --bucket B [--password PW] list PREFIX
+//        browser_bench --endpoint URL ... stages PREFIX
 //        browser_bench view N
+// "stages PREFIX" loads the folder's first page several times and prints where the time goes:
+// signing, the request (the server's share), parsing the reply, making the entries (names
+// decrypted, sorted) and the controller's own work on the UI thread.
 // "view N" fills the file-browser page with N entries offscreen, scrolls it from top to bottom in
 // the list, compact list and grid layouts, and prints the slowest frame and the memory per row.
 #include "browser/browser_controller.h"
+#include "browser/entries/entry_completion.h"
 #include "browser/entry_clipboard.h"
-#include "browser/entry_completion.h"
+#include "browser/operations/storage_operations.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/preferences_store.h"
-#include "shell/filebrowser/ui/entry_listing_view.h"
-#include "shell/filebrowser/ui/file_browser_page.h"
-#include "browser/storage_operations.h"
 #include "crypto/encryption_config.h"
 #include "profiles/endpoint_parser.h"
+#include "s3/replies/s3_listing.h"
+#include "shell/filebrowser/ui/entry_listing_view.h"
+#include "shell/filebrowser/ui/file_browser_page.h"
 
 #include <QApplication>
-#include <QScrollBar>
-#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
 
+#include <httplib.h>
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <thread>
 
 using namespace halvane;
 
@@ -56,7 +63,9 @@ void waitFor(const QFuture<void> &future)
 int usage()
 {
     std::fprintf(stderr,
-        "usage: browser_bench --endpoint URL --access-key K --secret-key S --bucket B [--password PW] list PREFIX\n"
+        "usage: browser_bench --endpoint URL --access-key K --secret-key S --bucket B [--password PW] list "
+        "PREFIX\n"
+        "       browser_bench --endpoint URL ... stages PREFIX\n"
         "       browser_bench view N\n");
     return 2;
 }
@@ -65,7 +74,8 @@ int benchView(qsizetype count)
 {
     QTemporaryDir home;
     AppSettings settings;
-    settings.loadAppSettings(PreferencesStore::open(home.filePath(QStringLiteral("shared_preferences.json"))));
+    settings.loadAppSettings(
+        PreferencesStore::open(home.filePath(QStringLiteral("shared_preferences.json"))));
     AppSettings::setInstance(&settings);
     StorageOperations operations;
     BrowserController controller(BrowserServices { .storageOperations = &operations });
@@ -109,12 +119,132 @@ int benchView(qsizetype count)
             if (value >= bar->maximum())
                 break;
         }
-        std::printf("%s: switch %.1f ms, slowest scroll frame %.1f ms\n", qPrintable(enumToName(mode)), switchMs,
-            slowestInMode);
+        std::printf("%s: switch %.1f ms, slowest scroll frame %.1f ms\n", qPrintable(enumToName(mode)),
+            switchMs, slowestInMode);
         slowest = std::max(slowest, slowestInMode);
     }
     AppSettings::setInstance(nullptr);
     std::printf("slowest frame: %.1f ms, memory per row: %.0f bytes\n", slowest, perRow);
+    return 0;
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct StageTimes
+{
+    double sign = 0, request = 0, parse = 0, folderPage = 0, firstPage = 0;
+    qsizetype entries = 0;
+};
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// Medians of a few runs of each step of the first page, so one slow reply of a shared machine
+// does not decide. The reply body of the last run is kept in *body.
+std::optional<StageTimes> timeStages(
+    const StorageProfile &profile, const QString &prefix, const ListingContext &page, QByteArray *body)
+{
+    constexpr int runs = 7;
+    StorageOperations operations;
+    BrowserController controller(BrowserServices {
+        &operations, nullptr, nullptr, {}, [] { return false; }, [profile] { return profile; } });
+    QList<double> sign, request, parse, folderPage, firstPage;
+    const S3Client client = operations.clientFor(profile);
+    S3RequestTarget target;
+    target.bucket = profile.bucketName;
+    target.query = { { QStringLiteral("prefix"), prefix.isEmpty() ? QString() : prefix + QLatin1Char('/') },
+        { QStringLiteral("delimiter"), QStringLiteral("/") },
+        { QStringLiteral("list-type"), QStringLiteral("2") },
+        { QStringLiteral("max-keys"), QStringLiteral("1000") } };
+    ListingPageQuery query;
+    if (!prefix.isEmpty())
+        query.insert(QStringLiteral("folderId"), prefix);
+    const S3ListingContext context { operations, profile, EntryNameDecoder(profile), {} };
+    StageTimes times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int k = 0; k < 100; ++k)
+            client.requester().signS3Request(target, {});
+        sign.append(msSince(timer) / 100);
+        timer.restart();
+        const S3Response response = client.requester().sendS3Request(target);
+        request.append(msSince(timer));
+        *body = response.body;
+        timer.restart();
+        const S3ListObjectsPage parsed = parseListObjectsPage(response.body);
+        parse.append(msSince(timer));
+        timer.restart();
+        times.entries
+            = loadS3FolderPage(context, query, newListingCursorOnPage1(), CancelToken(), true).entries.size();
+        folderPage.append(msSince(timer));
+        controller.folderCache().clear();
+        timer.restart();
+        waitFor(controller.startBrowsing(page));
+        firstPage.append(msSince(timer));
+        if (controller.lastError()) {
+            std::fprintf(stderr, "%s\n", qPrintable(controller.lastError()->shownText()));
+            return std::nullopt;
+        }
+    }
+    times.sign = median(sign);
+    times.request = median(request);
+    times.parse = median(parse);
+    times.folderPage = median(folderPage);
+    times.firstPage = median(firstPage);
+    return times;
+}
+
+void printStages(const char *title, const StageTimes &t)
+{
+    std::printf("%s: %lld entries on page 1\n", title, static_cast<long long>(t.entries));
+    std::printf("  sign %.2f ms | request (sign, send, server, read) %.1f ms | parse XML %.1f ms\n", t.sign,
+        t.request, t.parse);
+    std::printf("  folder page %.1f ms (entries, names, sort: %.1f ms)\n", t.folderPage,
+        t.folderPage - t.request - t.parse);
+    std::printf(
+        "  controller first page %.1f ms (UI thread: completion, cache, signals, hand-over: %.1f ms)\n",
+        t.firstPage, t.firstPage - t.folderPage);
+}
+
+// The server's page 1 first, then the same reply served again at once from 127.0.0.1: what is
+// left there is our own code (and one loopback round trip).
+int benchStages(const StorageProfile &profile, const QString &prefix, const ListingContext &page)
+{
+    QByteArray body;
+    const std::optional<StageTimes> server = timeStages(profile, prefix, page, &body);
+    if (!server)
+        return 1;
+    printStages("server", *server);
+
+    httplib::Server replay;
+    replay.Get(".*", [&body](const httplib::Request &, httplib::Response &response) {
+        response.set_content(body.constData(), size_t(body.size()), "application/xml");
+    });
+    const int port = replay.bind_to_any_port("127.0.0.1");
+    std::thread serving([&replay] { replay.listen_after_bind(); });
+    while (!replay.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    StorageProfile local(profile.bucketName, profile.keyId, profile.applicationKey,
+        QStringLiteral("http://127.0.0.1:%1").arg(port));
+    local = parseEndpointIntoProfile(local);
+    local.region = profile.region;
+    local.encryptionKey = profile.encryptionKey;
+    local.rcloneDerivedKey = profile.rcloneDerivedKey;
+    local.filepathEncryptionEnabled = profile.filepathEncryptionEnabled;
+    QByteArray same;
+    const std::optional<StageTimes> replayed = timeStages(local, prefix, page, &same);
+    replay.stop();
+    serving.join();
+    if (!replayed)
+        return 1;
+    printStages("replayed from 127.0.0.1", *replayed);
     return 0;
 }
 
@@ -138,12 +268,14 @@ int main(int argc, char **argv)
     }
     if (command.size() == 2 && command.first() == QLatin1String("view"))
         return benchView(command.at(1).toLongLong());
-    if (command.size() != 2 || command.first() != QLatin1String("list") || !options.contains(QStringLiteral("endpoint"))
-        || !options.contains(QStringLiteral("bucket")))
+    if (command.size() != 2
+        || (command.first() != QLatin1String("list") && command.first() != QLatin1String("stages"))
+        || !options.contains(QStringLiteral("endpoint")) || !options.contains(QStringLiteral("bucket")))
         return usage();
 
-    StorageProfile profile(options.value(QStringLiteral("bucket")), options.value(QStringLiteral("access-key")),
-        options.value(QStringLiteral("secret-key")), options.value(QStringLiteral("endpoint")));
+    StorageProfile profile(options.value(QStringLiteral("bucket")),
+        options.value(QStringLiteral("access-key")), options.value(QStringLiteral("secret-key")),
+        options.value(QStringLiteral("endpoint")));
     profile = parseEndpointIntoProfile(profile);
     profile.region = options.value(QStringLiteral("region"), QStringLiteral("us-east-1"));
     if (options.contains(QStringLiteral("password"))) {
@@ -155,8 +287,8 @@ int main(int argc, char **argv)
     }
 
     StorageOperations operations;
-    BrowserController controller(
-        BrowserServices { &operations, nullptr, nullptr, {}, [] { return false; }, [profile] { return profile; } });
+    BrowserController controller(BrowserServices {
+        &operations, nullptr, nullptr, {}, [] { return false; }, [profile] { return profile; } });
     QString prefix = command.at(1);
     while (prefix.endsWith(QLatin1Char('/')))
         prefix.chop(1);
@@ -165,6 +297,9 @@ int main(int argc, char **argv)
     folder->type = QStringLiteral("folder");
     ListingContext page = prefix.isEmpty() ? ListingContext(std::make_shared<RootPageSource>())
                                            : ListingContext(std::make_shared<FolderPageSource>(folder));
+
+    if (command.first() == QLatin1String("stages"))
+        return benchStages(profile, folder->id, page);
 
     const qint64 baseline = currentRss();
     QElapsedTimer timer;
@@ -188,7 +323,7 @@ int main(int argc, char **argv)
         out += '\n';
     }
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::printf("first page: %.1f ms, total: %.1f ms, entries: %lld, peak memory per entry: %.0f bytes\n", firstPageMs,
-        totalMs, static_cast<long long>(count), perEntry);
+    std::printf("first page: %.1f ms, total: %.1f ms, entries: %lld, peak memory per entry: %.0f bytes\n",
+        firstPageMs, totalMs, static_cast<long long>(count), perEntry);
     return 0;
 }

@@ -5,7 +5,7 @@
 // With a password the content is encrypted (V1 unless --v2) and so are the names, as rclone's
 // crypt remote over the bucket root reads them. Exits non-zero when any item failed. The last
 // line gives MB/s, files/s and the peak resident memory.
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 #include "common/s3_bench_target.h"
 #include "crypto/name_cipher.h"
 #include "profiles/endpoint_parser.h"

@@ -1,11 +1,11 @@
 #include "browser/browser_controller.h"
 
-#include "browser/entry_completion.h"
-#include "browser/entry_row_map.h"
-#include "browser/entry_types.h"
+#include "browser/entries/entry_completion.h"
+#include "browser/entries/entry_row_map.h"
+#include "browser/entries/entry_types.h"
 #include "browser/file_index_model.h"
-#include "browser/s3_version_listings.h"
-#include "browser/storage_operations.h"
+#include "browser/listings/s3_version_listings.h"
+#include "browser/operations/storage_operations.h"
 #include "browser/worker_failure.h"
 #include "core/logging/debug_output.h"
 #include "core/logging/logger.h"
@@ -387,7 +387,7 @@ void BrowserController::selectAllEntries(const ListingContext &context)
     QStringList keys;
     const auto page = currentListingSpec(context);
     keys.reserve(page->visibleEntries.size());
-    for (const auto &entry : page->visibleEntries)
+    for (const auto &entry : std::as_const(page->visibleEntries))
         keys.append(entry->id);
     m_selectedKeys = keys;
     m_selectionMode = true;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "browser/file_entry.h"
-#include "browser/folder_cache.h"
 #include "browser/listing_page_source.h"
-#include "browser/s3_folder_listing.h"
+#include "browser/listings/folder_cache.h"
+#include "browser/listings/s3_folder_listing.h"
 #include "browser/toast_kind.h"
-#include "core/settings/shared_enums.h"
 #include "core/network/http_client.h"
+#include "core/settings/shared_enums.h"
 #include "profiles/display_error.h"
 #include "profiles/storage_profile.h"
 #include "storage/listing_query.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/entries/optional_text.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -30,32 +32,33 @@ using ObjectVersionMap = QHash<QString, QList<ObjectVersionInfo>>;
 
 // One file or folder of any listing. Entries are shared (std::shared_ptr) between the folder cache,
 // the pages and the transfers, and some operations fill fields in place: copy one with
-// FileEntryCopier before changing what it stands for.
+// FileEntryCopier before changing what it stands for. Optional texts are OptionalText: a large
+// folder holds every entry with a dozen of them, most unset.
 struct FileEntry
 {
     // The object key as stored, encrypted names included.
     QString id;
-    std::optional<QString> name;
+    OptionalText name;
     // The decrypted full path (equal to id when names are not encrypted).
-    std::optional<QString> filePath;
+    OptionalText filePath;
     std::optional<qint64> file_size;
     // The parent folder's key; empty at the root.
-    std::optional<QString> parent_id;
+    OptionalText parent_id;
     std::optional<QDateTime> created_at;
     std::optional<QDateTime> updated_at;
     // "folder", "file" or a kind of the type table.
-    std::optional<QString> type;
-    std::optional<QString> thumbUrl;
-    std::optional<QString> fullUrl;
-    std::optional<QString> mediaUrl;
-    std::optional<QString> etag;
-    std::optional<QString> lastVersionId;
-    std::optional<QString> deleteMarkerVersionId;
-    std::optional<QString> versionId;
+    OptionalText type;
+    OptionalText thumbUrl;
+    OptionalText fullUrl;
+    OptionalText mediaUrl;
+    OptionalText etag;
+    OptionalText lastVersionId;
+    OptionalText deleteMarkerVersionId;
+    OptionalText versionId;
     std::optional<QList<ObjectVersionInfo>> versions;
     std::optional<QList<ObjectVersionInfo>> deleteMarkers;
     // In a shared listing: the path encrypted under the share's name key; named from it when set.
-    std::optional<QString> share_id;
+    OptionalText share_id;
     std::optional<QByteArray> share_cek;
 
     bool isFolder() const { return type == QStringLiteral("folder"); }

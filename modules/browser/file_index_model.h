@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/entry_names.h"
+#include "browser/entries/entry_names.h"
 #include "browser/toast_kind.h"
 #include "profiles/storage_profile.h"
 #include "storage/entry_row.h"

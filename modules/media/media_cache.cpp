@@ -1,8 +1,8 @@
 #include "media/media_cache.h"
 
-#include "browser/entry_cache_id.h"
-#include "browser/entry_paths.h"
-#include "browser/entry_types.h"
+#include "browser/entries/entry_cache_id.h"
+#include "browser/entries/entry_paths.h"
+#include "browser/entries/entry_types.h"
 #include "core/resources/app_directories.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "media/preview_content.h"
 
-#include "browser/entry_types.h"
+#include "browser/entries/entry_types.h"
 #include "media/streaming_url.h"
 #include "media/thumbnail_maker.h"
 #include "media/thumbnail_store.h"

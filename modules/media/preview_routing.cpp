@@ -1,8 +1,8 @@
 #include "media/preview_routing.h"
 
-#include "browser/entry_completion.h"
-#include "browser/entry_paths.h"
-#include "browser/entry_types.h"
+#include "browser/entries/entry_completion.h"
+#include "browser/entries/entry_paths.h"
+#include "browser/entries/entry_types.h"
 #include "media/media_cache.h"
 
 #include <QDateTime>

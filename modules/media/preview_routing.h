@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/entry_names.h"
+#include "browser/entries/entry_names.h"
 #include "browser/file_entry.h"
 
 #include <QList>

@@ -1,20 +1,20 @@
 #include "media/thumbnail_store.h"
 
-#include "browser/entry_names.h"
-#include "browser/entry_paths.h"
-#include "browser/entry_types.h"
+#include "browser/entries/entry_names.h"
+#include "browser/entries/entry_paths.h"
+#include "browser/entries/entry_types.h"
 #include "core/logging/logger.h"
 #include "core/network/client_identity.h"
 #include "core/network/http_client.h"
 #include "crypto/content_decryptor.h"
 #include "crypto/content_encryptor.h"
+#include "media/streaming_url.h"
+#include "media/thumbnail_maker.h"
 #include "profiles/endpoint_parser.h"
 #include "profiles/profile_encryption.h"
 #include "profiles/profile_options.h"
 #include "s3/replies/s3_errors.h"
 #include "s3/requests/s3_client.h"
-#include "media/streaming_url.h"
-#include "media/thumbnail_maker.h"
 
 #include <QDateTime>
 #include <QDir>

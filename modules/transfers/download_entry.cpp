@@ -1,6 +1,6 @@
 #include "transfers/download_entry.h"
 
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 #include "core/logging/logger.h"
 #include "core/network/client_identity.h"
 #include "core/util/text_helpers.h"

@@ -1,6 +1,6 @@
 #include "transfers/transfer_manager.h"
 
-#include "browser/entry_types.h"
+#include "browser/entries/entry_types.h"
 #include "core/desktop/keep_screen_on.h"
 #include "core/desktop/notification_service.h"
 #include "core/desktop/tray_progress.h"

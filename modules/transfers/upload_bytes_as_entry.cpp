@@ -1,6 +1,6 @@
 #include "transfers/upload_bytes_as_entry.h"
 
-#include "browser/entry_types.h"
+#include "browser/entries/entry_types.h"
 #include "core/util/text_helpers.h"
 #include "crypto/content_format.h"
 #include "crypto/name_cipher.h"

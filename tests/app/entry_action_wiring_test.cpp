@@ -5,9 +5,9 @@
 
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "browser/listing_page_source.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "browser/ui/delete_confirm_dialog.h"
 #include "browser/ui/name_dialog.h"
 #include "media/media_cache.h"

@@ -2,7 +2,7 @@
 // proxy, the error mapping, selection and the clipboard.
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "browser_test_util.h"
 #include "s3/replies/s3_errors.h"
 #include "support/s3rver_peer.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "browser/browser_controller.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "profiles/storage_profile.h"
 #include "s3/peer_client.h"
 #include "support/s3_access.h"

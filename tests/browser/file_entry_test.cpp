@@ -1,8 +1,8 @@
-#include "browser/entry_cache_id.h"
-#include "browser/entry_completion.h"
-#include "browser/entry_paths.h"
-#include "browser/entry_row_map.h"
-#include "browser/entry_types.h"
+#include "browser/entries/entry_cache_id.h"
+#include "browser/entries/entry_completion.h"
+#include "browser/entries/entry_paths.h"
+#include "browser/entries/entry_row_map.h"
+#include "browser/entries/entry_types.h"
 #include "crypto/encryption_config.h"
 #include "profiles/profile_state.h"
 #include "storage/storage_error.h"
@@ -299,4 +299,39 @@ TEST_F(FileEntryTest, CursorJsonKeepsItsFieldOrder)
     EXPECT_EQ(listingCursorToJson(cursor),
         QByteArray(R"({"current_page":1,"last_page":null,"continuation_token":"t","has_next":true,)"
                    R"("nextVersionIdMarker":null})"));
+}
+
+TEST_F(FileEntryTest, OptionalTextsKeepSetAndUnsetApart)
+{
+    static_assert(sizeof(OptionalText) == sizeof(QString));
+    FileEntry entry;
+    EXPECT_FALSE(entry.etag.has_value());
+    EXPECT_EQ(entry.etag, std::nullopt);
+    EXPECT_THROW(entry.etag.value(), std::bad_optional_access);
+    EXPECT_EQ(entry.etag.value_or(QStringLiteral("none")), QStringLiteral("none"));
+
+    // Set to a null or an empty text: set, and empty.
+    for (const QString &empty : { QString(), QStringLiteral("") }) {
+        entry.etag = empty;
+        EXPECT_TRUE(entry.etag.has_value());
+        EXPECT_TRUE(entry.etag->isEmpty());
+        EXPECT_EQ(entry.etag, QString());
+    }
+    entry.etag = std::nullopt;
+    EXPECT_FALSE(entry.etag);
+
+    // To and from std::optional, unset and set alike.
+    for (const std::optional<QString> &value : { std::optional<QString>(), std::optional<QString>(QString()),
+             std::optional<QString>(QStringLiteral("v1")) }) {
+        entry.versionId = value;
+        EXPECT_EQ(entry.versionId, value);
+        const std::optional<QString> back = entry.versionId;
+        EXPECT_EQ(back, value);
+    }
+    EXPECT_EQ(entry.versionId, QStringLiteral("v1"));
+    EXPECT_FALSE(entry.versionId == QStringLiteral("v2"));
+    FileEntry other = entry;
+    EXPECT_EQ(other, entry);
+    other.versionId.reset();
+    EXPECT_NE(other, entry);
 }

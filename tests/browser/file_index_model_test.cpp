@@ -1,6 +1,6 @@
 // The file index rebuild against s3rver: rows from keys, batches, a failed rebuild, prompts.
 #include "browser/file_index_model.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "browser_test_util.h"
 #include "core/settings/preferences_store.h"
 #include "profiles/profile_identity.h"

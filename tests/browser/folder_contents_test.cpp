@@ -1,7 +1,7 @@
 // Folder usage and folder expansion, over s3rver and over an rclone profile, checked against
 // `rclone size --json` of the same tree.
-#include "browser/folder_contents.h"
-#include "browser/storage_operations.h"
+#include "browser/listings/folder_contents.h"
+#include "browser/operations/storage_operations.h"
 #include "browser_test_util.h"
 #include "rclone/rclone_test_remotes.h"
 #include "support/s3rver_peer.h"

@@ -1,8 +1,8 @@
 // Folder, trash and recent listings against real peers: s3rver for folders, Swift's S3 layer for
 // versions and delete markers.
-#include "browser/s3_folder_listing.h"
-#include "browser/s3_version_listings.h"
-#include "browser/storage_operations.h"
+#include "browser/listings/s3_folder_listing.h"
+#include "browser/listings/s3_version_listings.h"
+#include "browser/operations/storage_operations.h"
 #include "browser_test_util.h"
 #include "support/s3rver_peer.h"
 #include "support/swift_peer.h"

@@ -1,7 +1,7 @@
 // The S3 entry operations against s3rver and Swift's S3 layer, read back with awscli.
 #include "browser/browser_controller.h"
-#include "browser/entry_name_rules.h"
-#include "browser/storage_operations.h"
+#include "browser/entries/entry_name_rules.h"
+#include "browser/operations/storage_operations.h"
 #include "browser_test_util.h"
 #include "s3/replies/storage_operation_error.h"
 #include "support/aws_cli.h"

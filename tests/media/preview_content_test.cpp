@@ -3,13 +3,13 @@
 // entry whose playback URL is its own object URL.
 #include "media_fixture.h"
 
-#include "browser/entry_cache_id.h"
+#include "browser/entries/entry_cache_id.h"
+#include "browser/entries/entry_names.h"
 #include "core/resources/app_directories.h"
 #include "crypto/key_material.h"
 #include "media/preview_content.h"
 #include "media/thumbnail_store.h"
 #include "profiles/endpoint_parser.h"
-#include "browser/entry_names.h"
 #include "s3/requests/s3_client.h"
 #include "support/s3rver_peer.h"
 #include "support/test_env.h"

@@ -3,7 +3,7 @@
 // s3rver with encrypted names and contents.
 #include "media_fixture.h"
 
-#include "browser/entry_names.h"
+#include "browser/entries/entry_names.h"
 #include "core/resources/app_directories.h"
 #include "crypto/key_material.h"
 #include "media/media_cache.h"

@@ -1,6 +1,6 @@
 // Downloads against a loopback server that answers badly: wrong statuses, short bodies, missing
 // headers, stalls and encodings. A failed download never touches the file already at the target.
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 #include "profiles/profile_state.h"
 #include "s3/replies/storage_operation_error.h"
 #include "support/serving_thread.h"

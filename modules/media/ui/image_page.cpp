@@ -1,6 +1,6 @@
 #include "media/ui/image_page.h"
 
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 #include "core/logging/logger.h"
 #include "core/util/when_finished.h"
 #include "media/media_cache.h"

@@ -1,6 +1,6 @@
 #include "media/ui/listing_thumbnails.h"
 
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 #include "media/media_cache.h"
 #include "media/thumbnail_maker.h"
 #include "media/thumbnail_store.h"

@@ -1,6 +1,6 @@
 #include "media/ui/open_preview.h"
 
-#include "browser/entry_types.h"
+#include "browser/entries/entry_types.h"
 #include "core/logging/logger.h"
 #include "core/util/when_finished.h"
 #include "media/preview_routing.h"

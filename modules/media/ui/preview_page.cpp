@@ -1,6 +1,6 @@
 #include "media/ui/preview_page.h"
 
-#include "browser/entry_types.h"
+#include "browser/entries/entry_types.h"
 #include "core/logging/logger.h"
 #include "core/util/when_finished.h"
 #include "media/media_cache.h"

@@ -1,7 +1,7 @@
 #include "media/ui/preview_routes.h"
 
-#include "browser/entry_cache_id.h"
-#include "browser/entry_types.h"
+#include "browser/entries/entry_cache_id.h"
+#include "browser/entries/entry_types.h"
 #include "core/logging/logger.h"
 #include "core/util/when_finished.h"
 #include "media/streaming_proxy_slot.h"

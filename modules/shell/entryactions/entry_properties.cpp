@@ -1,8 +1,8 @@
 #include "shell/entryactions/entry_properties.h"
 
-#include "browser/entry_completion.h"
-#include "browser/entry_names.h"
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_completion.h"
+#include "browser/entries/entry_names.h"
+#include "browser/entries/entry_paths.h"
 #include "core/network/client_identity.h"
 #include "crypto/content_cipher_stream.h"
 #include "crypto/content_format.h"

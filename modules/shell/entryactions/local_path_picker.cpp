@@ -1,6 +1,6 @@
 #include "shell/entryactions/local_path_picker.h"
 
-#include "browser/entry_types.h"
+#include "browser/entries/entry_types.h"
 #include "core/util/when_finished.h"
 
 #include <QDir>

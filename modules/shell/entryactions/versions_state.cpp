@@ -1,12 +1,12 @@
 #include "shell/entryactions/versions_state.h"
 
-#include "browser/entry_names.h"
-#include "browser/entry_paths.h"
-#include "browser/storage_operations.h"
+#include "browser/entries/entry_names.h"
+#include "browser/entries/entry_paths.h"
+#include "browser/operations/storage_operations.h"
 #include "core/util/when_finished.h"
 #include "crypto/encodings.h"
-#include "shell/entryactions/entry_properties.h"
 #include "s3/replies/storage_operation_error.h"
+#include "shell/entryactions/entry_properties.h"
 
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,7 +1,7 @@
 #include "shell/filebrowser/entry_row_rules.h"
 
-#include "browser/entry_paths.h"
-#include "browser/entry_types.h"
+#include "browser/entries/entry_paths.h"
+#include "browser/entries/entry_types.h"
 #include "shell/filebrowser/listing_rules.h"
 
 namespace halvane {

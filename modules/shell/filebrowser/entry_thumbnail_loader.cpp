@@ -1,7 +1,7 @@
 #include "shell/filebrowser/entry_thumbnail_loader.h"
 
-#include "browser/entry_cache_id.h"
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_cache_id.h"
+#include "browser/entries/entry_paths.h"
 #include "core/logging/logger.h"
 #include "core/util/when_finished.h"
 #include "shell/filebrowser/entry_row_rules.h"

@@ -1,10 +1,10 @@
 #include "shell/filebrowser/file_browser_context.h"
 
 #include "browser/browser_controller.h"
-#include "browser/entry_cache_id.h"
+#include "browser/entries/entry_cache_id.h"
 #include "browser/entry_clipboard.h"
 #include "browser/file_index_model.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "core/resources/app_directories.h"
 #include "profiles/profile_identity.h"
 #include "profiles/profile_state.h"

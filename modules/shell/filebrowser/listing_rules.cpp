@@ -1,6 +1,6 @@
 #include "shell/filebrowser/listing_rules.h"
 
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 #include "shell/format_byte_size.h"
 
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "shell/filebrowser/replicated_entry.h"
 
 #include "browser/browser_controller.h"
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 
 namespace halvane {
 

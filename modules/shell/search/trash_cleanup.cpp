@@ -1,9 +1,9 @@
 #include "shell/search/trash_cleanup.h"
 
-#include "browser/entry_names.h"
-#include "browser/s3_folder_listing.h"
-#include "browser/s3_version_listings.h"
-#include "browser/storage_operations.h"
+#include "browser/entries/entry_names.h"
+#include "browser/listings/s3_folder_listing.h"
+#include "browser/listings/s3_version_listings.h"
+#include "browser/operations/storage_operations.h"
 #include "core/network/http_client.h"
 #include "storage/listing_query.h"
 

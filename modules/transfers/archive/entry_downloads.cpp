@@ -1,6 +1,6 @@
 #include "transfers/archive/entry_downloads.h"
 
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 #include "core/logging/logger.h"
 #include "core/util/text_helpers.h"
 #include "transfers/archive/zip_archive_file.h"

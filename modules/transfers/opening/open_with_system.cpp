@@ -1,6 +1,6 @@
 #include "transfers/opening/open_with_system.h"
 
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 #include "core/logging/logger.h"
 #include "core/resources/app_directories.h"
 #include "transfers/archive/entry_downloads.h"

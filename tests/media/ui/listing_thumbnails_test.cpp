@@ -1,7 +1,7 @@
 // Listing rows against s3rver through the media services: a photo of an encrypted bucket gets its
 // thumbnail generated once, stored encrypted under ".thumb" when the profile allows it, and found
 // in the bucket (not generated again) once the local cache is gone.
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "core/resources/app_directories.h"
 #include "crypto/key_material.h"
 #include "media/media_cache.h"

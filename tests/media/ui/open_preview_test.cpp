@@ -2,7 +2,7 @@
 // probe, the proxy URL stored in the listing's entry and a page that plays through the proxy.
 #include "../media_fixture.h"
 
-#include "browser/entry_names.h"
+#include "browser/entries/entry_names.h"
 #include "crypto/key_material.h"
 #include "media/streaming_proxy_slot.h"
 #include "media/streaming_url.h"

@@ -3,7 +3,7 @@
 #include "shell/entryactions/folder_usage.h"
 
 #include "browser/browser_test_util.h"
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "crypto/content_encryptor.h"
 #include "crypto/encryption_config.h"
 #include "profiles/profile_encryption.h"

@@ -4,7 +4,7 @@
 #include "shell/ui/window/page_app_bar.h"
 
 #include "browser/browser_test_util.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "s3/requests/s3_client.h"
 #include "support/swift_peer.h"
 

@@ -1,7 +1,7 @@
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "browser/listing_page_source.h"
-#include "shell/filebrowser/ui/breadcrumb_bar.h"
 #include "profiles/profile_state.h"
+#include "shell/filebrowser/ui/breadcrumb_bar.h"
 
 #include <QAbstractButton>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "shell/filebrowser/entry_row_rules.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "../../transfers/transfer_peer_fixture.h"
 
 #include "browser/browser_controller.h"
-#include "browser/entry_completion.h"
-#include "browser/storage_operations.h"
+#include "browser/entries/entry_completion.h"
+#include "browser/operations/storage_operations.h"
 #include "shell/filebrowser/entry_list_model.h"
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/ui/entry_item_delegate.h"

@@ -2,8 +2,8 @@
 // generation through the queue only when the bucket has none, the offline copy on offline pages,
 // failures shown once and tried again after a refresh. The media services against s3rver are in
 // tests/media/ui/listing_thumbnails_test.cpp.
-#include "browser/entry_cache_id.h"
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_cache_id.h"
+#include "browser/entries/entry_completion.h"
 #include "shell/filebrowser/entry_thumbnail_loader.h"
 #include "shell/filebrowser/listing_thumbnail_services.h"
 #include "shell/filebrowser/thumbnail_task_queue.h"

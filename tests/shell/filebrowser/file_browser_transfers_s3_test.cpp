@@ -3,7 +3,7 @@
 // transfers panel, and downloads (to a file, and behind the fetch card) land byte-equal.
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/preferences_store.h"
 #include "profiles/profile_state.h"

@@ -1,5 +1,5 @@
 // The fetch card's texts and bar, its cancel, and its place in the loading overlay.
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "shell/filebrowser/ui/file_fetch_progress_card.h"
 #include "shell/ui/feedback/loading_overlay.h"
 

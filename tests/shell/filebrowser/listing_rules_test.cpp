@@ -1,4 +1,4 @@
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "shell/filebrowser/listing_rules.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "browser/browser_controller.h"
 #include "browser/browser_test_util.h"
 #include "browser/entry_clipboard.h"
-#include "browser/s3_version_listings.h"
+#include "browser/listings/s3_version_listings.h"
 #include "profiles/profile_state.h"
 #include "s3/requests/s3_client.h"
 #include "shell/ui/feedback/confirm_dialog.h"

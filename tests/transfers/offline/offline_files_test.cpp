@@ -2,9 +2,9 @@
 // rooted at the open folder, the listing's own entries left untouched, and removal.
 #include "../transfer_peer_fixture.h"
 
-#include "browser/entry_cache_id.h"
-#include "browser/entry_row_map.h"
-#include "browser/storage_operations.h"
+#include "browser/entries/entry_cache_id.h"
+#include "browser/entries/entry_row_map.h"
+#include "browser/operations/storage_operations.h"
 #include "storage/offline_files_database.h"
 #include "support/s3rver_peer.h"
 #include "transfers/offline/offline_files_controller.h"

@@ -1,10 +1,10 @@
 // The players' place in the preview page: the media player for video and audio pages, F for its
 // full screen, and the playlist player for "/play" lists of audio.
-#include "browser/entry_cache_id.h"
+#include "browser/entries/entry_cache_id.h"
 #include "media/players/ui/audio_playlist_player.h"
 #include "media/players/ui/media_player_page.h"
-#include "media/ui/preview_routes.h"
 #include "media/streaming_proxy_slot.h"
+#include "media/ui/preview_routes.h"
 #include "media/ui/preview_viewer_context.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/routing/route_table.h"

@@ -1,6 +1,6 @@
 #include "shell/entryactions/ui/local_path_picker_page.h"
 
-#include "browser/entry_types.h"
+#include "browser/entries/entry_types.h"
 #include "shell/entryactions/ui/entry_action_icon.h"
 #include "shell/ui/feedback/loading_spinner.h"
 #include "shell/ui/routing/app_router.h"

@@ -1,7 +1,7 @@
 #include "shell/entryactions/ui/remote_folder_picker_dialog.h"
 
 #include "browser/browser_controller.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "browser/ui/name_dialog.h"
 #include "core/util/when_finished.h"
 #include "profiles/profile_state.h"

@@ -1,10 +1,10 @@
 #include "shell/entryactions/ui/versions_page.h"
 
 #include "browser/browser_controller.h"
+#include "browser/entries/entry_paths.h"
+#include "browser/entries/entry_types.h"
 #include "browser/entry_action_rules.h"
-#include "browser/entry_paths.h"
-#include "browser/entry_types.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "shell/entryactions/ui/entry_action_icon.h"
 #include "shell/entryactions/ui/entry_action_runners.h"
 #include "shell/filebrowser/file_browser_context.h"

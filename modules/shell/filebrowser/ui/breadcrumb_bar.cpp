@@ -1,6 +1,6 @@
 #include "shell/filebrowser/ui/breadcrumb_bar.h"
 
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "browser/listing_page_source.h"
 #include "shell/filebrowser/entry_list_model.h"
 #include "shell/filebrowser/listing_rules.h"

@@ -1,6 +1,6 @@
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "browser/file_index_model.h"
 #include "core/settings/shared_enums.h"
 #include "shell/filebrowser/file_browser_context.h"

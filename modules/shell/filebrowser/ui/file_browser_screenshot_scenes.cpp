@@ -1,6 +1,6 @@
 #include "browser/browser_controller.h"
+#include "browser/entries/entry_completion.h"
 #include "browser/entry_clipboard.h"
-#include "browser/entry_completion.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/preferences_error.h"
 #include "core/settings/preferences_store.h"

@@ -1,7 +1,7 @@
 #include "shell/filebrowser/ui/file_fetch_progress_card.h"
 
-#include "browser/entry_paths.h"
-#include "browser/entry_types.h"
+#include "browser/entries/entry_paths.h"
+#include "browser/entries/entry_types.h"
 #include "shell/filebrowser/ui/file_type_icon.h"
 #include "shell/text_params.h"
 #include "shell/ui/feedback/loading_overlay.h"

@@ -1,6 +1,6 @@
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "profiles/profile_state.h"
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/ui/file_browser_page.h"

@@ -1,7 +1,7 @@
 #include "shell/search/ui/cleanup_trash_dialog.h"
 
 #include "browser/browser_controller.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "browser/worker_failure.h"
 #include "core/logging/logger.h"
 #include "core/util/when_finished.h"

@@ -1,6 +1,6 @@
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/search/ui/cleanup_trash_dialog.h"
 #include "shell/search/ui/entry_collection_page.h"

@@ -1,6 +1,6 @@
-#include "browser/s3_version_listings.h"
+#include "browser/listings/s3_version_listings.h"
 
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 #include "core/logging/logger.h"
 #include "s3/replies/s3_errors.h"
 

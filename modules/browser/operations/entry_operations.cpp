@@ -2,12 +2,12 @@
 // restore and versions.
 #include "browser/browser_controller.h"
 
+#include "browser/entries/entry_completion.h"
+#include "browser/entries/entry_name_rules.h"
+#include "browser/entries/entry_names.h"
+#include "browser/entries/entry_paths.h"
 #include "browser/entry_clipboard.h"
-#include "browser/entry_completion.h"
-#include "browser/entry_name_rules.h"
-#include "browser/entry_names.h"
-#include "browser/entry_paths.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "browser/worker_failure.h"
 #include "core/logging/logger.h"
 #include "profiles/profile_identity.h"

@@ -1,6 +1,6 @@
-#include "browser/entry_row_map.h"
+#include "browser/entries/entry_row_map.h"
 
-#include "browser/entry_types.h"
+#include "browser/entries/entry_types.h"
 
 namespace halvane {
 

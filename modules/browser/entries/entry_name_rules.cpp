@@ -1,6 +1,6 @@
-#include "browser/entry_name_rules.h"
+#include "browser/entries/entry_name_rules.h"
 
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 #include "s3/replies/storage_operation_error.h"
 
 namespace halvane {

@@ -1,6 +1,6 @@
-#include "browser/entry_cache_id.h"
+#include "browser/entries/entry_cache_id.h"
 
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 #include "core/resources/app_directories.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_state.h"

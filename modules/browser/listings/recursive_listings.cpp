@@ -1,4 +1,4 @@
-#include "browser/recursive_listings.h"
+#include "browser/listings/recursive_listings.h"
 
 #include "s3/replies/s3_errors.h"
 

@@ -1,6 +1,6 @@
-#include "browser/entry_types.h"
+#include "browser/entries/entry_types.h"
 
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 
 #include <QHash>
 #include <QMimeDatabase>

@@ -1,6 +1,6 @@
-#include "browser/s3_folder_listing.h"
+#include "browser/listings/s3_folder_listing.h"
 
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 #include "core/logging/logger.h"
 #include "core/util/text_helpers.h"
 #include "s3/replies/entry_name_order.h"

@@ -1,4 +1,4 @@
-#include "browser/entry_names.h"
+#include "browser/entries/entry_names.h"
 
 #include "crypto/name_cipher.h"
 #include "profiles/profile_encryption.h"

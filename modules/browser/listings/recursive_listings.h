@@ -1,7 +1,7 @@
 #pragma once
 
-#include "browser/s3_folder_listing.h"
-#include "browser/s3_version_listings.h"
+#include "browser/listings/s3_folder_listing.h"
+#include "browser/listings/s3_version_listings.h"
 
 #include <functional>
 #include <optional>

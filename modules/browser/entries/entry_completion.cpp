@@ -1,7 +1,7 @@
-#include "browser/entry_completion.h"
+#include "browser/entries/entry_completion.h"
 
-#include "browser/entry_paths.h"
-#include "browser/entry_types.h"
+#include "browser/entries/entry_paths.h"
+#include "browser/entries/entry_types.h"
 
 #include <algorithm>
 

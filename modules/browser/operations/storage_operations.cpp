@@ -1,12 +1,12 @@
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 
-#include "browser/entry_completion.h"
-#include "browser/entry_names.h"
-#include "browser/entry_paths.h"
-#include "browser/recursive_listings.h"
+#include "browser/entries/entry_completion.h"
+#include "browser/entries/entry_names.h"
+#include "browser/entries/entry_paths.h"
+#include "browser/listings/recursive_listings.h"
 #include "core/network/client_identity.h"
-#include "profiles/profile_identity.h"
 #include "core/util/text_helpers.h"
+#include "profiles/profile_identity.h"
 #include "s3/replies/s3_errors.h"
 
 #include <QDateTime>

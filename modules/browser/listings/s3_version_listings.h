@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser/s3_folder_listing.h"
+#include "browser/listings/s3_folder_listing.h"
 #include "core/settings/shared_enums.h"
 
 #include <QList>

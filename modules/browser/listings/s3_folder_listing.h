@@ -1,8 +1,8 @@
 #pragma once
 
-#include "browser/entry_names.h"
+#include "browser/entries/entry_names.h"
 #include "browser/file_entry.h"
-#include "browser/storage_operations.h"
+#include "browser/operations/storage_operations.h"
 #include "core/network/http_client.h"
 #include "storage/listing_query.h"
 

@@ -1,4 +1,4 @@
-#include "browser/entry_paths.h"
+#include "browser/entries/entry_paths.h"
 
 #include <QDir>
 #include <QRegularExpression>
