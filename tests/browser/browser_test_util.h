@@ -5,12 +5,15 @@
 #include "profiles/storage_profile.h"
 #include "s3/peer_client.h"
 #include "support/s3_access.h"
+#include "support/swift_peer.h"
 
 #include <QCoreApplication>
 #include <QFuture>
 #include <QStringList>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentMap>
+
+#include <gtest/gtest.h>
 
 namespace halvane::test {
 
@@ -25,6 +28,30 @@ inline StorageProfile peerProfile(const S3Access &access, const QString &bucket)
     profile.region = access.region;
     return profile;
 }
+
+// A fresh bucket with versioning on, on the shared Swift peer, and a profile of it.
+class VersionedSwiftBucketTest : public ::testing::Test
+{
+protected:
+    explicit VersionedSwiftBucketTest(QString bucketPrefix)
+        : m_bucketPrefix(std::move(bucketPrefix))
+    { }
+    void SetUp() override
+    {
+        peer = &SwiftS3Peer::shared();
+        bucket = peer->createUniqueBucket(m_bucketPrefix);
+        client().setBucketVersioning(bucket, true);
+        profile = peerProfile(peer->access(), bucket);
+    }
+    S3Client client() const { return clientFor(peer->access()); }
+
+    SwiftS3Peer *peer = nullptr;
+    QString bucket;
+    StorageProfile profile;
+
+private:
+    QString m_bucketPrefix;
+};
 
 // Small objects under those keys, several at a time (large test folders take long one by one).
 inline void putObjects(const S3Access &access, const QString &bucket, const QStringList &keys,

@@ -137,21 +137,13 @@ TEST(StorageOperationsPlain, CopyRenameAndMoveWithoutVersions)
     EXPECT_TRUE(awsKeys(peer.access(), bucket).contains(QStringLiteral("docs/new/.blank")));
 }
 
-class StorageOperationsSwift : public ::testing::Test
+class StorageOperationsSwift : public test::VersionedSwiftBucketTest
 {
 protected:
-    void SetUp() override
-    {
-        peer = &test::SwiftS3Peer::shared();
-        bucket = peer->createUniqueBucket(QStringLiteral("vops"));
-        client().setBucketVersioning(bucket, true);
-        profile = test::peerProfile(peer->access(), bucket);
-    }
-    S3Client client() const { return test::clientFor(peer->access()); }
+    StorageOperationsSwift()
+        : VersionedSwiftBucketTest(QStringLiteral("vops"))
+    { }
 
-    test::SwiftS3Peer *peer = nullptr;
-    QString bucket;
-    StorageProfile profile;
     StorageOperations operations;
 };
 

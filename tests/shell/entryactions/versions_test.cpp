@@ -48,21 +48,12 @@ TEST(VersionsTexts, RowSubtitlesAndErrorPrefixes)
         QStringLiteral("MinioError: boom"));
 }
 
-class VersionsSwiftTest : public ::testing::Test
+class VersionsSwiftTest : public test::VersionedSwiftBucketTest
 {
 protected:
-    void SetUp() override
-    {
-        peer = &test::SwiftS3Peer::shared();
-        bucket = peer->createUniqueBucket(QStringLiteral("versions"));
-        client().setBucketVersioning(bucket, true);
-        profile = test::peerProfile(peer->access(), bucket);
-    }
-    S3Client client() const { return test::clientFor(peer->access()); }
-
-    test::SwiftS3Peer *peer = nullptr;
-    QString bucket;
-    StorageProfile profile;
+    VersionsSwiftTest()
+        : VersionedSwiftBucketTest(QStringLiteral("versions"))
+    { }
 };
 
 TEST_F(VersionsSwiftTest, ListsVersionsAndMarkerNewestFirst)

@@ -29,15 +29,16 @@ namespace {
 
 using test::waitUntil;
 
-class CollectionPagesTest : public ::testing::Test
+class CollectionPagesTest : public test::VersionedSwiftBucketTest
 {
 protected:
+    CollectionPagesTest()
+        : VersionedSwiftBucketTest(QStringLiteral("trash"))
+    { }
     void SetUp() override
     {
-        peer = &test::SwiftS3Peer::shared();
-        bucket = peer->createUniqueBucket(QStringLiteral("trash"));
-        client().setBucketVersioning(bucket, true);
-        useProfile(test::peerProfile(peer->access(), bucket));
+        VersionedSwiftBucketTest::SetUp();
+        useProfile(profile);
         window.resize(1000, 700);
         toasts = new ToastHost(&window);
         window.show();
@@ -59,8 +60,6 @@ protected:
             BrowserServices { &operations, nullptr, nullptr, {}, [] { return true; }, [fixed] { return fixed; } });
         clipboard = std::make_unique<EntryClipboard>(browser.get());
     }
-    S3Client client() const { return test::clientFor(peer->access()); }
-
     // Two trashed keys (one with two versions), one live key, and a delete marker of a key that
     // never had a version.
     void fillBucket()
@@ -116,9 +115,6 @@ protected:
         EXPECT_FALSE(loadingOverlayShown());
     }
 
-    test::SwiftS3Peer *peer = nullptr;
-    QString bucket;
-    StorageProfile profile;
     StorageOperations operations;
     std::unique_ptr<BrowserController> browser;
     std::unique_ptr<EntryClipboard> clipboard;
