@@ -1,0 +1,6 @@
+#pragma once
+
+namespace halvane {
+class ScreenshotScenes;
+void registerSharingScreenshotScenes(ScreenshotScenes &scenes);
+}

@@ -1,0 +1,5 @@
+#include "sharing/ui/sharing_routes.h"
+
+namespace halvane {
+void registerSharingScreenshotScenes(ScreenshotScenes &) { }
+}
