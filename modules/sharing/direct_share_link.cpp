@@ -11,6 +11,7 @@
 #include "rclone/daemon/rclone_bridge.h"
 #include "s3/checks/bucket_cors.h"
 #include "s3/requests/s3_client.h"
+#include "sharing/ordered_json.h"
 #include "sharing/share_keys.h"
 #include "sharing/sharing_error.h"
 
@@ -102,9 +103,9 @@ RcloneRpcResult rclonePublicLink(RcloneBridge &bridge, const QString &remoteName
     return callRcloneRpc(bridge, QStringLiteral("operations/publiclink"), args, true);
 }
 
-QJsonObject shareManifestEntryJson(const FileEntry &entry)
+QByteArray shareManifestEntryJson(const FileEntry &entry)
 {
-    QJsonObject json;
+    OrderedJsonObject json;
     json.insert(QStringLiteral("id"), entry.id);
     if (entry.share_id)
         json.insert(QStringLiteral("share_id"), *entry.share_id);
@@ -124,17 +125,18 @@ QJsonObject shareManifestEntryJson(const FileEntry &entry)
         json.insert(QStringLiteral("created_at"), isoText(entry.created_at));
     if (entry.updated_at)
         json.insert(QStringLiteral("updated_at"), isoText(entry.updated_at));
-    return json;
+    return json.toJson();
 }
 
 QByteArray shareManifestJson(const FileEntryList &entries)
 {
-    QJsonArray files;
+    QList<QByteArray> files;
     for (const auto &entry : entries)
         files.append(shareManifestEntryJson(*entry));
-    const QJsonObject manifest { { QStringLiteral("shareName"), QStringLiteral("Share") },
-        { QStringLiteral("files"), files } };
-    return QJsonDocument(manifest).toJson(QJsonDocument::Compact);
+    return OrderedJsonObject()
+        .insert(QStringLiteral("shareName"), QStringLiteral("Share"))
+        .insertRaw(QStringLiteral("files"), jsonArrayOf(files))
+        .toJson();
 }
 
 DirectShareLink createDirectShareLink(const StorageProfile &profile, const FileEntryList &entries,
@@ -149,7 +151,7 @@ DirectShareLink createDirectShareLink(const StorageProfile &profile, const FileE
     QByteArray dataKey;
     if (isV2) {
         shareKey = newShareKey();
-        dataKey = profileDataKey(profile);
+        dataKey = shareOwnerDataKey(profile);
     }
     const bool singleFolder = entries.size() == 1 && entries.first()->isFolder();
     const QString location = singleFolder ? withoutTrailingSlash(entries.first()->id) : QString();

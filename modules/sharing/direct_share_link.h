@@ -39,7 +39,7 @@ RcloneRpcResult rclonePublicLink(RcloneBridge &bridge, const QString &remoteName
     const std::optional<qint64> &expirySeconds, const std::optional<bool> &unlink);
 
 // One file object of the manifest, its keys in order, null ones left out.
-QJsonObject shareManifestEntryJson(const FileEntry &entry);
+QByteArray shareManifestEntryJson(const FileEntry &entry);
 // {"shareName": "Share", "files": [...]} as UTF-8 JSON.
 QByteArray shareManifestJson(const FileEntryList &entries);
 

@@ -42,7 +42,7 @@ HostedLinksApi::HostedLinksApi(QString apiOrigin, TokenProvider token)
 }
 
 QByteArray HostedLinksApi::send(const QByteArray &method, const QString &path,
-    const std::optional<QJsonObject> &body, bool authorized, bool jsonContentType) const
+    const std::optional<QByteArray> &body, bool authorized, bool jsonContentType) const
 {
     HttpRequest request;
     request.method = method;
@@ -57,7 +57,7 @@ QByteArray HostedLinksApi::send(const QByteArray &method, const QString &path,
         request.headers.append(qMakePair(QByteArray("authorization"), "Bearer " + token->toUtf8()));
     }
     if (body)
-        request.body = QJsonDocument(*body).toJson(QJsonDocument::Compact);
+        request.body = *body;
     HttpClient client;
     const HttpResponse response = client.send(request);
     if (response.status < 200 || response.status >= 300)
@@ -65,7 +65,7 @@ QByteArray HostedLinksApi::send(const QByteArray &method, const QString &path,
     return response.body;
 }
 
-QJsonObject HostedLinksApi::createLink(const QJsonObject &body) const
+QJsonObject HostedLinksApi::createLink(const QByteArray &body) const
 {
     return parseObject(send("POST", QStringLiteral("/api/links"), body, true));
 }
@@ -90,14 +90,16 @@ QJsonArray HostedLinksApi::pendingRewrapKeys() const
 
 QJsonArray HostedLinksApi::wrappedKeys(const QStringList &objectKeys) const
 {
-    const QJsonObject body { { QStringLiteral("keys"), QJsonArray::fromStringList(objectKeys) } };
+    const QByteArray body
+        = QJsonDocument(QJsonObject { { QStringLiteral("keys"), QJsonArray::fromStringList(objectKeys) } })
+              .toJson(QJsonDocument::Compact);
     return arrayOf(parseObject(send("POST", QStringLiteral("/api/get-wrapped-keys"), body, true)),
         QStringLiteral("files"), false);
 }
 
-void HostedLinksApi::storeLinkKeys(const QJsonArray &records) const
+void HostedLinksApi::storeLinkKeys(const QByteArray &body) const
 {
-    send("POST", QStringLiteral("/api/link-keys"), QJsonObject { { QStringLiteral("keys"), records } }, true);
+    send("POST", QStringLiteral("/api/link-keys"), body, true);
 }
 
 void HostedLinksApi::reportShare(const QString &shareId) const

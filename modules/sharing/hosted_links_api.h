@@ -24,7 +24,7 @@ public:
     const QString &origin() const { return m_origin; }
 
     // POST "/api/links": the reply ({"shareId", "files"}).
-    QJsonObject createLink(const QJsonObject &body) const;
+    QJsonObject createLink(const QByteArray &body) const;
     // GET "/api/links": the reply's "links".
     QJsonArray listLinks() const;
     // DELETE "/api/links/<id>".
@@ -33,14 +33,14 @@ public:
     QJsonArray pendingRewrapKeys() const;
     // POST "/api/get-wrapped-keys" {"keys": [...]}: the reply's "files" (empty when absent).
     QJsonArray wrappedKeys(const QStringList &objectKeys) const;
-    // POST "/api/link-keys" {"keys": [...]}.
-    void storeLinkKeys(const QJsonArray &records) const;
+    // POST "/api/link-keys" with the body {"keys": [...]}.
+    void storeLinkKeys(const QByteArray &body) const;
     // POST "/api/report-share/<id>" without body or authorization. Only the share id goes out:
     // the key of the link's fragment never leaves the app.
     void reportShare(const QString &shareId) const;
 
 private:
-    QByteArray send(const QByteArray &method, const QString &path, const std::optional<QJsonObject> &body,
+    QByteArray send(const QByteArray &method, const QString &path, const std::optional<QByteArray> &body,
         bool authorized, bool jsonContentType = true) const;
 
     QString m_origin;

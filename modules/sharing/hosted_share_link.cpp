@@ -132,14 +132,13 @@ HostedShareRequest hostedShareRequest(
     }
 
     HostedShareRequest request;
-    QJsonArray covered = QJsonArray::fromStringList(objects.items());
-    for (const auto &thumb : thumbnails.items())
-        covered.append(thumb);
-    request.body.insert(QStringLiteral("objects"), covered);
+    QStringList covered = objects.items();
+    covered += thumbnails.items();
+    request.body.insert(QStringLiteral("objects"), QJsonArray::fromStringList(covered));
     if (encrypted) {
         request.shareKey = newShareKey();
         request.wrappedShareKey
-            = QString::fromLatin1(wrapKey(*request.shareKey, profileDataKey(profile)).toBase64());
+            = QString::fromLatin1(wrapKey(*request.shareKey, shareOwnerDataKey(profile)).toBase64());
         request.body.insert(QStringLiteral("wrappedShareKey"), *request.wrappedShareKey);
     }
     if (validUntil)
@@ -153,7 +152,7 @@ QString createHostedShareLink(const HostedLinksApi &api, const StorageProfile &p
     const FileEntryList &entries, const std::optional<QDateTime> &validUntil, const QString &webAppOrigin)
 {
     const HostedShareRequest request = hostedShareRequest(profile, entries, validUntil);
-    const QJsonObject reply = api.createLink(request.body);
+    const QJsonObject reply = api.createLink(request.body.toJson());
     const QJsonValue shareIdValue = reply.value(QStringLiteral("shareId"));
     if (!shareIdValue.isString() || shareIdValue.toString().isEmpty())
         throw SharingError(QStringLiteral("The server's reply has no shareId"));
@@ -163,7 +162,7 @@ QString createHostedShareLink(const HostedLinksApi &api, const StorageProfile &p
             QList<ShareKeyRecord> records = buildShareKeyRecords(
                 profile, reply.value(QStringLiteral("files")).toArray(), false, request.shareKey, shareId);
             records += fetchThumbnailShareKeys(api, profile, records, request.shareKey);
-            api.storeLinkKeys(shareKeyRecordsJson(records));
+            api.storeLinkKeys(shareKeyRecordsBody(records));
         } catch (const std::exception &error) {
             const QString reason = sharingErrorText(error);
             try {
@@ -187,7 +186,7 @@ QString hostedShareLinkPath(
 {
     QString path = QStringLiteral("/link/") + shareId;
     if (wrappedShareKey && profile.encryptionKey) {
-        const QByteArray key = unwrapKey(*wrappedShareKey, profileDataKey(profile));
+        const QByteArray key = unwrapKey(*wrappedShareKey, shareOwnerDataKey(profile));
         const QString text = base64UrlEncode(key);
         if (!text.isEmpty())
             path += QLatin1Char('#') + text;

@@ -2,6 +2,7 @@
 
 #include "browser/file_entry.h"
 #include "profiles/storage_profile.h"
+#include "sharing/ordered_json.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -32,7 +33,7 @@ struct HostedShareLink
 // The body of POST "/api/links" and what the link is made of, before the request.
 struct HostedShareRequest
 {
-    QJsonObject body;
+    OrderedJsonObject body;
     // Set for an encrypted profile.
     std::optional<QByteArray> shareKey;
     std::optional<QString> wrappedShareKey;

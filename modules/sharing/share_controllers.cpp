@@ -243,6 +243,14 @@ QFuture<void> ShareLinksModel::loadShareLinks()
     });
 }
 
+void ShareLinksModel::showLinks(const QList<HostedShareLink> &links)
+{
+    m_links = links;
+    m_loading = false;
+    m_error.reset();
+    Q_EMIT changed();
+}
+
 QFuture<void> ShareLinksModel::removeShareLink(const QString &shareId)
 {
     if (!m_services.currentProfile())

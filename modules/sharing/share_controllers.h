@@ -132,6 +132,8 @@ public:
 
     // Without a current profile nothing changes (the page keeps its progress indicator).
     QFuture<void> loadShareLinks();
+    // Rows shown without a request (screenshots).
+    void showLinks(const QList<HostedShareLink> &links);
     // Deletes on the server, then drops the rows; a failure leaves the list and propagates.
     QFuture<void> removeShareLink(const QString &shareId);
 

@@ -56,9 +56,9 @@ QString lowerExtension(const QString &path)
 
 } // namespace
 
-QJsonObject ShareKeyRecord::toJson() const
+OrderedJsonObject ShareKeyRecord::toJson() const
 {
-    QJsonObject json;
+    OrderedJsonObject json;
     json.insert(QStringLiteral("objectKey"), objectKey);
     json.insert(QStringLiteral("shareId"), shareId);
     json.insert(QStringLiteral("encryptedObjectKey"), encryptedObjectKey);
@@ -74,18 +74,18 @@ QJsonObject ShareKeyRecord::toJson() const
     return json;
 }
 
-QJsonArray shareKeyRecordsJson(const QList<ShareKeyRecord> &records)
+QByteArray shareKeyRecordsBody(const QList<ShareKeyRecord> &records)
 {
-    QJsonArray array;
+    QList<QByteArray> items;
     for (const auto &record : records)
-        array.append(record.toJson());
-    return array;
+        items.append(record.toJson().toJson());
+    return OrderedJsonObject().insertRaw(QStringLiteral("keys"), jsonArrayOf(items)).toJson();
 }
 
 QList<ShareKeyRecord> buildShareKeyRecords(const StorageProfile &profile, const QJsonArray &descriptions,
     bool isThumb, const std::optional<QByteArray> &shareKey, const std::optional<QString> &defaultShareId)
 {
-    const QByteArray dataKey = profileDataKey(profile);
+    const QByteArray dataKey = shareOwnerDataKey(profile);
     const auto config = encryptionConfigOf(profile);
     QList<ShareKeyRecord> records;
     records.reserve(descriptions.size());
@@ -184,7 +184,7 @@ void rewrapPendingShareKeys(const HostedLinksApi &api, const StorageProfile &pro
     if (records.isEmpty())
         return;
     records += fetchThumbnailShareKeys(api, profile, records);
-    api.storeLinkKeys(shareKeyRecordsJson(records));
+    api.storeLinkKeys(shareKeyRecordsBody(records));
 }
 
 } // namespace halvane

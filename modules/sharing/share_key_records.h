@@ -2,6 +2,7 @@
 
 #include "profiles/storage_profile.h"
 
+#include "sharing/ordered_json.h"
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -30,11 +31,12 @@ struct ShareKeyRecord
     bool isThumb = false;
 
     // The keys in their order, null ones left out; "isThumb" always.
-    QJsonObject toJson() const;
+    OrderedJsonObject toJson() const;
     bool operator==(const ShareKeyRecord &) const = default;
 };
 
-QJsonArray shareKeyRecordsJson(const QList<ShareKeyRecord> &records);
+// {"keys": [...]} as sent to "/api/link-keys".
+QByteArray shareKeyRecordsBody(const QList<ShareKeyRecord> &records);
 
 // One record per description, in order; a batch is built completely or fails as a whole.
 // Names are decrypted and thumbnail keys encrypted under the profile's own name cipher. Blocks

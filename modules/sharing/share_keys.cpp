@@ -27,7 +27,7 @@ QByteArray profileKeyMaterial(const StorageProfile &profile)
     return derivedKeyOf(*config);
 }
 
-QByteArray profileDataKey(const StorageProfile &profile)
+QByteArray shareOwnerDataKey(const StorageProfile &profile)
 {
     const auto config = encryptionConfigOf(profile);
     if (!config)

@@ -19,7 +19,7 @@ QByteArray newShareKey();
 // The profile's content data key: its stored data key, else the first 32 bytes of its key
 // material (derived from the password when not stored, so call it on a worker). A profile
 // without encryption fails with SharingError.
-QByteArray profileDataKey(const StorageProfile &profile);
+QByteArray shareOwnerDataKey(const StorageProfile &profile);
 
 // The profile's 80 bytes of key material (stored, else derived; worker only).
 QByteArray profileKeyMaterial(const StorageProfile &profile);
