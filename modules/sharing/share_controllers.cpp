@@ -56,9 +56,9 @@ QFuture<QString> HostedShareController::create(const StorageProfile &profile)
     const FileEntryList entries = m_entries;
     const QString origin = m_services.config().webAppOrigin;
     const HostedLinksApi api = m_services.api();
-    return QtConcurrent::run([api, profile, entries, validUntil, origin] {
+    return QtConcurrent::run(asSharingWork([api, profile, entries, validUntil, origin] {
         return createHostedShareLink(api, profile, entries, validUntil, origin);
-    }).then(this, [this](QFuture<QString> done) {
+    })).then(this, [this](QFuture<QString> done) {
         m_busy = false;
         try {
             m_link = done.result();
@@ -155,7 +155,7 @@ QFuture<DirectShareOutcome> ShareLinkController::create(const StorageProfile &pr
         DirectShareOutcome outcome;
         std::optional<bool> corsOk;
     };
-    return QtConcurrent::run([=] {
+    return QtConcurrent::run(asSharingWork([=] {
         Made made;
         const FileEntry &first = *entries.first();
         if (plain) {
@@ -180,7 +180,7 @@ QFuture<DirectShareOutcome> ShareLinkController::create(const StorageProfile &pr
         made.outcome.carriesBucketKey = link.carriesBucketKey;
         made.corsOk = probeShareCors(link.manifestUrl, origin);
         return made;
-    }).then(this, [this](QFuture<Made> done) {
+    })).then(this, [this](QFuture<Made> done) {
         m_busy = false;
         Made made;
         try {
@@ -203,9 +203,9 @@ QFuture<DirectShareOutcome> ShareLinkController::create(const StorageProfile &pr
 QFuture<void> ShareLinkController::setupCors(const StorageProfile &profile)
 {
     const QString origin = m_services.config().webAppOrigin;
-    return QtConcurrent::run([profile, origin] {
+    return QtConcurrent::run(asSharingWork([profile, origin] {
         setupBucketCorsForSharing(profile, origin);
-    }).then(this, [this](QFuture<void> done) {
+    })).then(this, [this](QFuture<void> done) {
         done.waitForFinished();
         clearCorsSetupNeeded();
     });
@@ -226,9 +226,9 @@ QFuture<void> ShareLinksModel::loadShareLinks()
     m_error.reset();
     Q_EMIT changed();
     const HostedLinksApi api = m_services.api();
-    return QtConcurrent::run([api, profile] {
+    return QtConcurrent::run(asSharingWork([api, profile] {
         return listHostedShareLinks(api, *profile);
-    }).then(this, [this](QFuture<QList<HostedShareLink>> done) {
+    })).then(this, [this](QFuture<QList<HostedShareLink>> done) {
         m_loading = false;
         try {
             m_links = done.result();
@@ -258,9 +258,9 @@ QFuture<void> ShareLinksModel::removeShareLink(const QString &shareId)
     m_loading = true;
     Q_EMIT changed();
     const HostedLinksApi api = m_services.api();
-    return QtConcurrent::run([api, shareId] {
+    return QtConcurrent::run(asSharingWork([api, shareId] {
         deleteHostedShareLink(api, shareId);
-    }).then(this, [this, shareId](QFuture<void> done) {
+    })).then(this, [this, shareId](QFuture<void> done) {
         m_loading = false;
         try {
             done.waitForFinished();

@@ -1,0 +1,185 @@
+#include "crypto/secure_random.h"
+#include "profiles/profile_state.h"
+#include "s3/requests/s3_client.h"
+#include "sharing/share_controllers.h"
+#include "sharing/sharing_fixture.h"
+#include "sharing/sharing_services.h"
+#include "sharing/ui/direct_share_page.h"
+#include "sharing/ui/hosted_share_link_tile.h"
+#include "sharing/ui/hosted_share_page.h"
+#include "sharing/ui/share_links_page.h"
+#include "sharing/ui/share_ui_actions.h"
+#include "shell/ui/feedback/confirm_dialog.h"
+#include "shell/ui/pages/empty_state_message.h"
+#include "support/links_standin_peer.h"
+#include "support/s3rver_peer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+FileEntryPtr fileEntry(const QString &key)
+{
+    auto entry = makeFileEntry();
+    entry->id = key;
+    entry->name = key;
+    entry->filePath = key;
+    entry->type = QStringLiteral("file");
+    entry->etag = QStringLiteral("e-") + key;
+    entry->file_size = 4;
+    return entry;
+}
+
+ConfirmDialog *openWarning()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<ConfirmDialog *>(widget);
+        if (dialog && dialog->isVisible() && dialog->titleText() == QStringLiteral("Warning: V1 cipher"))
+            return dialog;
+    }
+    return nullptr;
+}
+
+class ShareSheetsTest : public ::testing::Test
+{
+protected:
+    ShareSheetsTest()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("nothing yet"));
+        const S3Client client = S3Client::fromProfile(sharingS3Profile(s3.access(), bucket));
+        for (const auto &key : { "a.txt", "b.txt" })
+            client.putObject(bucket, QString::fromLatin1(key), QByteArray("data"));
+    }
+    ~ShareSheetsTest() override { ProfileState::instance().setCurrent(std::nullopt); }
+
+    SharingServices &makeServices(const QString &apiOrigin = QStringLiteral("http://127.0.0.1:9"))
+    {
+        m_services = std::make_unique<SharingServices>(
+            SharingConfig { QStringLiteral("https://web.example.test"), apiOrigin,
+                QStringLiteral("http://127.0.0.1:9"), QStringLiteral("https://example.test/takedown"),
+                QStringLiteral("https://example.test/support") },
+            [] { return ProfileState::instance().current().value_or(StorageProfile()).supabaseAccessToken; },
+            [] { return ProfileState::instance().current(); }, [this] { ++m_rewraps; });
+        return *m_services;
+    }
+    int manifests() const
+    {
+        return int(S3Client::fromProfile(sharingS3Profile(s3.access(), bucket))
+                       .listAllObjects(bucket, QStringLiteral(".aashare/"))
+                       .size());
+    }
+
+    S3rverPeer &s3 = S3rverPeer::shared();
+    QString bucket = s3.createUniqueBucket(QStringLiteral("sheets"));
+    std::unique_ptr<SharingServices> m_services;
+    int m_rewraps = 0;
+};
+
+} // namespace
+
+TEST_F(ShareSheetsTest, V1LinkReachesTheClipboardOnlyAfterTheWarningWasAccepted)
+{
+    ProfileState::instance().setCurrent(sharingS3Profile(s3.access(), bucket, secureRandomBytes(80), false));
+    auto &services = makeServices();
+    services.directShare()->setEntries(
+        { fileEntry(QStringLiteral("a.txt")), fileEntry(QStringLiteral("b.txt")) });
+    DirectSharePage page(services);
+    page.show();
+
+    QTest::mouseClick(page.createButton(), Qt::LeftButton);
+    // One press, one link: the button waits while the link is made.
+    EXPECT_FALSE(page.createButton()->isEnabled());
+    QTest::mouseClick(page.createButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openWarning() != nullptr; }, 30000));
+    EXPECT_EQ(manifests(), 1);
+    const QString link = *services.directShare()->link();
+    EXPECT_NE(QGuiApplication::clipboard()->text(), link);
+    EXPECT_TRUE(openWarning()->messageText().contains(QStringLiteral("every file of the bucket")));
+    QTest::mouseClick(openWarning()->cancelButton(), Qt::LeftButton);
+    EXPECT_NE(QGuiApplication::clipboard()->text(), link);
+
+    QTest::mouseClick(page.copyButton(), Qt::LeftButton);
+    ASSERT_NE(openWarning(), nullptr);
+    QTest::mouseClick(openWarning()->confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), link);
+    EXPECT_TRUE(page.createButton()->isEnabled());
+    EXPECT_EQ(page.createButton()->text(), QStringLiteral("Recreate"));
+}
+
+TEST_F(ShareSheetsTest, PresignedOneObjectLinkOfAV1ProfileCopiesAtOnce)
+{
+    ProfileState::instance().setCurrent(sharingS3Profile(s3.access(), bucket, secureRandomBytes(80), false));
+    auto &services = makeServices();
+    services.directShare()->setEntries({ fileEntry(QStringLiteral("a.txt")) });
+    DirectSharePage page(services);
+    page.show();
+    ASSERT_TRUE(page.presignedSwitch()->isVisible());
+    page.unsignedSwitch()->setChecked(true);
+    page.presignedSwitch()->setChecked(true);
+    EXPECT_FALSE(services.directShare()->unsignedUrl());
+    QTest::mouseClick(page.createButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QGuiApplication::clipboard()->text().contains(QStringLiteral("X-Amz-Signature")); },
+        30000));
+    EXPECT_EQ(openWarning(), nullptr);
+    EXPECT_EQ(manifests(), 0);
+    EXPECT_EQ(curlGet(QGuiApplication::clipboard()->text()).body, QByteArray("data"));
+}
+
+TEST_F(ShareSheetsTest, ShareFlowPicksTheSheetByProfileKind)
+{
+    auto &services = makeServices();
+    QStringList locations;
+    const auto navigate = [&](const QString &location, std::any) { locations << location; };
+    StorageProfile hosted = sharingS3Profile(s3.access(), bucket);
+    hosted.managedUserId = QStringLiteral("u");
+    ProfileState::instance().setCurrent(hosted);
+    openShareFlow(services, { fileEntry(QStringLiteral("a.txt")) }, navigate);
+    ProfileState::instance().setCurrent(sharingS3Profile(s3.access(), bucket));
+    openShareFlow(services, { fileEntry(QStringLiteral("a.txt")) }, navigate);
+    EXPECT_EQ(locations, (QStringList { QStringLiteral("/share"), QStringLiteral("/shareFiles") }));
+}
+
+TEST_F(ShareSheetsTest, LinksPageListsTheAccountsLinksAndShowsFailures)
+{
+    LinksStandInPeer links;
+    StorageProfile hosted = sharingS3Profile(s3.access(), bucket);
+    hosted.managedUserId = QStringLiteral("u");
+    hosted.supabaseAccessToken = QStringLiteral("test-token");
+    ProfileState::instance().setCurrent(hosted);
+    auto &services = makeServices(links.origin());
+    services.hostedShare()->setEntries({ fileEntry(QStringLiteral("a.txt")) });
+    HostedSharePage sheet(services);
+    QTest::mouseClick(sheet.createButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QGuiApplication::clipboard()->text().startsWith(
+                QStringLiteral("https://web.example.test/link/"));
+        },
+        30000));
+
+    ShareLinksPage page(services);
+    EXPECT_EQ(m_rewraps, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services.links()->loading(); }, 30000));
+    const auto tiles = page.findChildren<HostedShareLinkTile *>();
+    ASSERT_EQ(tiles.size(), 1);
+    EXPECT_EQ(tiles[0]->linkText(), QGuiApplication::clipboard()->text());
+
+    hosted.supabaseAccessToken = QStringLiteral("expired");
+    ProfileState::instance().setCurrent(hosted);
+    services.links()->loadShareLinks();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services.links()->error().has_value(); }, 30000));
+    EXPECT_EQ(*services.links()->error(), QStringLiteral("Request failed with 401. Please try again."));
+    auto *view = qobject_cast<EmptyStateMessage *>(page.bodyWidget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->titleText(), QStringLiteral("Something went wrong"));
+}
