@@ -20,8 +20,11 @@ CustomShareDomainDialog::CustomShareDomainDialog(
     , m_profiles(profiles)
 {
     setWindowTitle(QStringLiteral("Set custom domain"));
+    setMinimumWidth(400);
     setMaximumWidth(450);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
     auto *title = new QLabel(QStringLiteral("Set custom domain"), this);
     QFont bold = title->font();
     bold.setBold(true);

@@ -47,6 +47,7 @@ QDateTimeEdit *makeValidUntilField(const QDateTime &initial, const QDateTime &la
     field->setMaximumDateTime(latest);
     field->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
     field->setAccessibleName(QStringLiteral("Valid until"));
+    field->setMaximumWidth(320);
     return field;
 }
 
