@@ -24,7 +24,8 @@ TEST(ReceivedLink, V2FolderShareListsAndDownloadsWithTheFragmentAlone)
     const QString bucket = s3.createUniqueBucket(QStringLiteral("received"));
     const QByteArray material = secureRandomBytes(80);
     const StorageProfile owner = sharingS3Profile(s3.access(), bucket, material, true);
-    const auto enc = [&](const QString &path) { return encryptPath(path, material.mid(32, 32), material.mid(64, 16)); };
+    const auto enc
+        = [&](const QString &path) { return encryptPath(path, material.mid(32, 32), material.mid(64, 16)); };
     QByteArray plain(70000, 'r');
     plain[12345] = 'x';
     ContentEncryptor encryptor = ContentEncryptor::create(true, material.left(32));
@@ -34,7 +35,8 @@ TEST(ReceivedLink, V2FolderShareListsAndDownloadsWithTheFragmentAlone)
     auto folder = makeFileEntry();
     folder->id = enc(QStringLiteral("docs")) + u'/';
     folder->type = QStringLiteral("folder");
-    const DirectShareLink link = createDirectShareLink(owner, { folder }, 3600, QStringLiteral("https://web.example.test"));
+    const DirectShareLink link
+        = createDirectShareLink(owner, { folder }, 3600, QStringLiteral("https://web.example.test"));
 
     // What the "/s/:shareData" route gets: the path parameter and the fragment.
     const QString shareData = link.link.section(QStringLiteral("/s/"), 1).section(QLatin1Char('#'), 0, 0);

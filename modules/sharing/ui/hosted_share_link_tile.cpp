@@ -52,8 +52,10 @@ HostedShareLinkTile::HostedShareLinkTile(SharingServices &services, HostedShareL
             path = hostedShareLinkPath(m_link.shareId, *profile, m_link.wrappedShareKey);
         } catch (const std::exception &) {
             m_keyMissing = true;
+            // A share id opens the share: only its start goes to the log, as routes log none.
             Logger::get(QString::fromLatin1(kInstanceLoggerName))
-                .severe(QStringLiteral("Failed to decrypt wrapped share key. ID: ") + m_link.shareId);
+                .severe(QStringLiteral("Failed to decrypt wrapped share key. ID: ") + m_link.shareId.left(4)
+                    + QStringLiteral("…"));
         }
     } else {
         m_keyMissing = true;

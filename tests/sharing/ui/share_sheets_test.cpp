@@ -1,3 +1,5 @@
+#include "browser/listing_page_source.h"
+#include "crypto/encodings.h"
 #include "crypto/secure_random.h"
 #include "profiles/profile_state.h"
 #include "s3/requests/s3_client.h"
@@ -9,8 +11,10 @@
 #include "sharing/ui/hosted_share_page.h"
 #include "sharing/ui/share_links_page.h"
 #include "sharing/ui/share_ui_actions.h"
+#include "sharing/ui/sharing_routes.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/pages/empty_state_message.h"
+#include "shell/ui/routing/route_table.h"
 #include "support/links_standin_peer.h"
 #include "support/s3rver_peer.h"
 
@@ -182,4 +186,63 @@ TEST_F(ShareSheetsTest, LinksPageListsTheAccountsLinksAndShowsFailures)
     auto *view = qobject_cast<EmptyStateMessage *>(page.bodyWidget());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->titleText(), QStringLiteral("Something went wrong"));
+}
+
+TEST_F(ShareSheetsTest, AFailedCreationKeepsItsTextAndFreesTheButton)
+{
+    StorageProfile hosted = sharingS3Profile(s3.access(), bucket);
+    hosted.managedUserId = QStringLiteral("u");
+    ProfileState::instance().setCurrent(hosted);
+    auto &services = makeServices();
+    services.hostedShare()->setEntries({ fileEntry(QStringLiteral("a.txt")) });
+    auto future = services.hostedShare()->create(hosted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000));
+    try {
+        future.waitForFinished();
+        FAIL() << "a link without a session";
+    } catch (const std::exception &error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()),
+            QStringLiteral("Not signed in: the account has no access token"));
+    }
+    EXPECT_FALSE(services.hostedShare()->busy());
+    EXPECT_FALSE(services.hostedShare()->link().has_value());
+}
+
+TEST_F(ShareSheetsTest, ReceivedLinkRoutesMakeTheShareProfileCurrent)
+{
+    auto &services = makeServices();
+    RouteTable table;
+    std::optional<StorageProfile> used;
+    std::shared_ptr<ListingPageSource> shown;
+    SharingRouteDeps deps;
+    deps.useShareProfile = [&](const StorageProfile &profile) { used = profile; };
+    deps.browserPage = [&](std::shared_ptr<ListingPageSource> source, const RouteMatch &) -> QWidget * {
+        shown = source;
+        return new QWidget;
+    };
+    registerSharingRoutes(table, services, deps);
+    const QString key = base64UrlEncode(secureRandomBytes(32));
+
+    auto match = table.resolve(QStringLiteral("/s/aHR0cDovL3g=#") + key);
+    ASSERT_TRUE(match);
+    delete table.build(*match);
+    ASSERT_TRUE(used && shown);
+    EXPECT_EQ(shown->kind(), ListingKind::sharedLink);
+    EXPECT_EQ(shown->shareRef, QStringLiteral("aHR0cDovL3g="));
+    EXPECT_EQ(used->v2CipherEnabled, true);
+
+    match = table.resolve(QStringLiteral("/link/s1"));
+    delete table.build(*match);
+    EXPECT_EQ(shown->kind(), ListingKind::shareId);
+    EXPECT_FALSE(used->encryptionKey.has_value());
+
+    match = table.resolve(QStringLiteral("/link/s1#not*base64"));
+    EXPECT_THROW(table.build(*match), RouteBuildError);
+
+    match = table.resolve(QStringLiteral("/folder/a/b?shareId=s1#") + key);
+    const auto folder = sharedFolderPageSource(*match, services, deps);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->kind(), ListingKind::shareIdFolder);
+    EXPECT_EQ(folder->folder->id, QStringLiteral("a/b/"));
+    EXPECT_FALSE(sharedFolderPageSource(*table.resolve(QStringLiteral("/folder/a")), services, deps));
 }
