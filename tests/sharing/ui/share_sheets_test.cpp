@@ -246,3 +246,49 @@ TEST_F(ShareSheetsTest, ReceivedLinkRoutesMakeTheShareProfileCurrent)
     EXPECT_EQ(folder->folder->id, QStringLiteral("a/b/"));
     EXPECT_FALSE(sharedFolderPageSource(*table.resolve(QStringLiteral("/folder/a")), services, deps));
 }
+
+TEST_F(ShareSheetsTest, DirectSheetOffersTheSwitchesOfTheProfileAndSelection)
+{
+    struct Case
+    {
+        const char *name;
+        bool rclone;
+        int count;
+        bool unsignedOn;
+        bool removeOn;
+        bool expiry, presigned, unsignedSwitch, remove;
+        const char *button;
+    };
+    const QList<Case> cases {
+        { "two files on S3", false, 2, false, false, true, false, false, false, "Create" },
+        { "one file on S3", false, 1, false, false, true, true, true, false, "Create" },
+        { "one file unsigned", false, 1, true, false, false, true, true, false, "Create" },
+        { "rclone remove", true, 1, false, true, true, false, false, true, "Remove" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageProfile profile = sharingS3Profile(s3.access(), bucket);
+        if (c.rclone) {
+            profile.rcloneRemoteName = QStringLiteral("drive");
+            profile.rcloneRemoteType = QStringLiteral("drive");
+        }
+        ProfileState::instance().setCurrent(profile);
+        auto &services = makeServices();
+        FileEntryList entries;
+        for (int i = 0; i < c.count; ++i)
+            entries.append(fileEntry(QStringLiteral("f%1.txt").arg(i)));
+        services.directShare()->setEntries(entries);
+        services.directShare()->setUnsignedUrl(c.unsignedOn);
+        services.directShare()->setRemoveLink(c.removeOn);
+        DirectSharePage page(services);
+        page.show();
+        EXPECT_EQ(page.expirySwitch()->isVisible(), c.expiry);
+        EXPECT_EQ(page.presignedSwitch()->isVisible(), c.presigned);
+        EXPECT_EQ(page.unsignedSwitch()->isVisible(), c.unsignedSwitch);
+        EXPECT_EQ(page.removeSwitch()->isVisible(), c.remove);
+        EXPECT_EQ(page.createButton()->text(), QString::fromLatin1(c.button));
+        // S3 links always expire, at most after 7 days; the switch cannot be turned off there.
+        if (!c.rclone && c.expiry)
+            EXPECT_FALSE(page.expirySwitch()->isEnabled());
+    }
+}
