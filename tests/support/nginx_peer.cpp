@@ -33,6 +33,7 @@ http {
         location /norange/ { alias %3/; max_ranges 0; }
         location /denied/ { return 403; }
         location /missing/ { return 404; }
+        location /cors/ { alias %3/; add_header Access-Control-Allow-Origin "*" always; }
     }
 }
 )")

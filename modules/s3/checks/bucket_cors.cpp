@@ -29,22 +29,34 @@ void writeElement(QString &out, const XmlElement &element, int indent)
     out += pad + QStringLiteral("</") + element.name + QStringLiteral(">\n");
 }
 
-QString ourRule(const QString &webAppOrigin)
+QString ruleXml(const CorsRuleSpec &spec)
 {
     QString rule = QStringLiteral("    <CORSRule>\n");
     const auto line = [&rule](const char *name, const QString &text) {
         rule += QStringLiteral("        <%1>%2</%1>\n").arg(QString::fromLatin1(name), xmlEscape(text));
     };
-    line("ID", QString::fromLatin1(kRuleId));
-    line("AllowedOrigin", webAppOrigin);
-    for (const char *method : { "GET", "HEAD", "POST", "PUT", "DELETE" })
-        line("AllowedMethod", QString::fromLatin1(method));
+    line("ID", spec.id);
+    line("AllowedOrigin", spec.origin);
+    for (const QString &method : spec.methods)
+        line("AllowedMethod", method);
     line("MaxAgeSeconds", QStringLiteral("3600"));
     for (const char *header : { "etag", "x-amz-version-id", "x-amz-meta-mtime" })
         line("ExposeHeader", QString::fromLatin1(header));
     line("AllowedHeader", QStringLiteral("*"));
     rule += QStringLiteral("    </CORSRule>\n");
     return rule;
+}
+
+CorsRuleSpec ourSpec(const QString &webAppOrigin)
+{
+    return { QString::fromLatin1(kRuleId), webAppOrigin,
+        { QStringLiteral("GET"), QStringLiteral("HEAD"), QStringLiteral("POST"), QStringLiteral("PUT"),
+            QStringLiteral("DELETE") } };
+}
+
+QString ourRule(const QString &webAppOrigin)
+{
+    return ruleXml(ourSpec(webAppOrigin));
 }
 
 QByteArray configuration(const QString &rules)
@@ -63,23 +75,33 @@ QByteArray corsRuleXml(const QString &webAppOrigin)
 
 QByteArray mergeCorsConfiguration(const QByteArray &existingXml, const QString &webAppOrigin)
 {
+    return mergeCorsConfiguration(existingXml, ourSpec(webAppOrigin));
+}
+
+QByteArray mergeCorsConfiguration(const QByteArray &existingXml, const CorsRuleSpec &rule)
+{
     const XmlElement root = parseXml(existingXml);
     QString rules;
     for (const XmlElement &child : root.children) {
-        if (child.name != u"CORSRule" || child.childText(u"ID") == QString::fromLatin1(kRuleId))
+        if (child.name != u"CORSRule" || child.childText(u"ID") == rule.id)
             continue;
         writeElement(rules, child, 4);
     }
-    return configuration(rules + ourRule(webAppOrigin));
+    return configuration(rules + ruleXml(rule));
 }
 
 void setUpBucketCors(const S3Client &client, const QString &bucket, const QString &webAppOrigin)
 {
+    setUpBucketCors(client, bucket, ourSpec(webAppOrigin));
+}
+
+void setUpBucketCors(const S3Client &client, const QString &bucket, const CorsRuleSpec &rule)
+{
     checkBucketName(bucket);
     // A PUT replaces every rule of the bucket: read them first so that ours joins them.
-    QByteArray body = corsRuleXml(webAppOrigin);
+    QByteArray body = configuration(ruleXml(rule));
     try {
-        body = mergeCorsConfiguration(client.getBucketCors(bucket), webAppOrigin);
+        body = mergeCorsConfiguration(client.getBucketCors(bucket), rule);
     } catch (const S3ResponseError &error) {
         if (error.code() != u"NoSuchCORSConfiguration")
             throw;

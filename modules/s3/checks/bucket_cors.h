@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 
 namespace halvane {
 
@@ -28,6 +29,18 @@ QByteArray mergeCorsConfiguration(
 // A bucket whose rules cannot be read is left as it is (the read's error is thrown).
 void setUpBucketCors(const S3Client &client, const QString &bucket,
     const QString &webAppOrigin = QString::fromLatin1(kWebAppOrigin));
+
+// A rule of our own beside the bucket's: its ID, the origin it admits and the methods it allows.
+// The share links ask only for what a browser needs to read the shared objects.
+struct CorsRuleSpec
+{
+    QString id;
+    QString origin;
+    QStringList methods;
+};
+QByteArray mergeCorsConfiguration(const QByteArray &existingXml, const CorsRuleSpec &rule);
+// Merges the rule into the bucket's rules (a rule with the same ID is replaced). Blocks.
+void setUpBucketCors(const S3Client &client, const QString &bucket, const CorsRuleSpec &rule);
 
 // The prefix that sends a request through the CORS proxy.
 QString corsProxyPrefix(const QString &proxyOrigin = QString::fromLatin1(kCorsProxyOrigin));
