@@ -4,6 +4,8 @@
 #include "../transfers/transfer_peer_fixture.h"
 #include "backup/backup_controller.h"
 #include "backup/backup_runs.h"
+#include "backup/background_backup.h"
+#include "backup/background_service/background_service_state.h"
 #include "backup/folder_photo_library.h"
 #include "core/startup/named_lock.h"
 #include "rclone/rclone_test_remotes.h"
@@ -256,4 +258,33 @@ TEST(RcloneBackup, PicturesLandOnTheRemoteUnderTheirFolder)
     QFuture<QString> match = rig.controller->matchExistingFiles();
     ASSERT_TRUE(waitFor(match, 60000));
     EXPECT_EQ(match.result(), QStringLiteral("Matched 2 new asset(s). Total uploaded asset IDs: 2"));
+}
+
+TEST_F(S3Backup, TheBackgroundInstancesPassUploadsWhatTheStoreSelected)
+{
+    rig->add(rig->pictures, QStringLiteral("Holiday/bg.jpg"), jpegBytes(Qt::darkRed));
+    StorageProfile withFolder = profile;
+    withFolder.autouploadPath = QStringLiteral("bg/");
+    useProfile(withFolder);
+    // The instance's process-wide store, where the UI stored the choice.
+    const auto store = openUploadedAssetStore(makeTempDir(QStringLiteral("bgsupport")), QStringLiteral("YmFja2dyb3VuZA"));
+    SelectableAlbum holiday = rig->albumNamed(QStringLiteral("Holiday"));
+    holiday.selection = BackupSelection::select;
+    ASSERT_TRUE(waitFor(store->putBackupRecord(holiday)));
+
+    const QString pictures = rig->pictures;
+    BackgroundBackup::Options options;
+    options.profiles = &profiles;
+    options.pictureFolders = [pictures] { return QStringList { pictures }; };
+    BackgroundBackup background(options);
+    BackgroundServiceState state(rig->lockPath);
+    state.setCurrentProfile(profile);
+    BackgroundServiceHooks hooks = background.hooks();
+    hooks.prepareBackup(state);
+    ASSERT_TRUE(background.controller());
+    QFuture<bool> pass = hooks.runBackupPass(state, profile, CancelToken());
+    ASSERT_TRUE(waitFor(pass, 120000));
+    EXPECT_TRUE(pass.result());
+    EXPECT_EQ(cli->cat(QStringLiteral("vault:bg/bg.jpg")), jpegBytes(Qt::darkRed));
+    EXPECT_EQ(store->countUploadedAssets().result(), 1);
 }
