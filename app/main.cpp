@@ -1,4 +1,5 @@
 #include "app_context.h"
+#include "background_instance.h"
 #include "ui_startup.h"
 
 #include "backup/background_service/background_service_entry.h"
@@ -14,7 +15,7 @@ int main(int argc, char **argv)
 {
     // The screenless background-service instance is a second entry of the same program.
     if (halvane::isBackgroundServiceInvocation(argc, argv))
-        return halvane::runBackgroundService(argc, argv);
+        return halvane::runBackgroundInstance(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Halvane"));

@@ -68,6 +68,19 @@ SelectableAlbum albumFromRow(const QVariantMap &row)
     return album;
 }
 
+} // namespace
+
+struct ObjectStoreListeners
+{
+    QMutex mutex;
+    int lastId = 0;
+    QHash<int, std::function<void()>> byId;
+
+    void notify();
+};
+
+namespace {
+
 struct OpenStores
 {
     QMutex mutex;
@@ -117,7 +130,52 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const QString &supportDir, const 
 ObjectStore::ObjectStore(QString name, std::shared_ptr<DatabaseWorker> worker)
     : m_name(std::move(name))
     , m_worker(std::move(worker))
+    , m_listeners(std::make_shared<ObjectStoreListeners>())
 { }
+
+int ObjectStore::addUploadedAssetsListener(std::function<void()> listener)
+{
+    QMutexLocker lock(&m_listeners->mutex);
+    const int id = ++m_listeners->lastId;
+    m_listeners->byId.insert(id, std::move(listener));
+    return id;
+}
+
+void ObjectStore::removeUploadedAssetsListener(int id)
+{
+    QMutexLocker lock(&m_listeners->mutex);
+    m_listeners->byId.remove(id);
+}
+
+void ObjectStoreListeners::notify()
+{
+    QList<std::function<void()>> listeners;
+    {
+        QMutexLocker lock(&mutex);
+        listeners = byId.values();
+    }
+    for (const auto &listener : listeners)
+        listener();
+}
+
+QFuture<qint64> ObjectStore::countUploadedAssets()
+{
+    return m_worker->run([](QSqlDatabase &db) {
+        const QList<QVariantMap> rows
+            = selectRows(db, QStringLiteral("SELECT COUNT(*) AS n FROM UploadedAsset"));
+        return rows.isEmpty() ? qint64(0) : rows.first().value(QStringLiteral("n")).toLongLong();
+    });
+}
+
+QFuture<void> ObjectStore::clearUploadedAssets()
+{
+    return m_worker->run([listeners = m_listeners](QSqlDatabase &db) {
+        SqlTransaction transaction(db);
+        deleteRows(db, QStringLiteral("UploadedAsset"), QStringLiteral("1 = 1"), {});
+        transaction.commit();
+        listeners->notify();
+    });
+}
 
 QFuture<QList<UploadedAsset>> ObjectStore::uploadedAssets()
 {
@@ -149,7 +207,7 @@ QFuture<QSet<QString>> ObjectStore::uploadedAssetIds()
 
 QFuture<QList<qint64>> ObjectStore::saveUploadedAssets(const QSet<QString> &assetIds)
 {
-    return m_worker->run([assetIds](QSqlDatabase &db) {
+    return m_worker->run([assetIds, listeners = m_listeners](QSqlDatabase &db) {
         QList<qint64> identities;
         SqlTransaction transaction(db);
         for (const QString &assetId : assetIds) {
@@ -167,6 +225,8 @@ QFuture<QList<qint64>> ObjectStore::saveUploadedAssets(const QSet<QString> &asse
             identities.append(asset.objectId());
         }
         transaction.commit();
+        if (!identities.isEmpty())
+            listeners->notify();
         return identities;
     });
 }

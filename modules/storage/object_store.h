@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 
@@ -37,6 +39,13 @@ public:
     QFuture<QSet<QString>> uploadedAssetIds();
     // One write transaction; gives the identities.
     QFuture<QList<qint64>> saveUploadedAssets(const QSet<QString> &assetIds);
+    QFuture<qint64> countUploadedAssets();
+    // Deletes every uploaded-asset record in one write transaction.
+    QFuture<void> clearUploadedAssets();
+    // Called on the store's worker after each change of the uploaded assets through this
+    // instance; gives an id for removeUploadedAssetsListener.
+    int addUploadedAssetsListener(std::function<void()> listener);
+    void removeUploadedAssetsListener(int id);
 
     QFuture<QList<SelectableAlbum>> selectableAlbumsBySelection(BackupSelection selection);
     QFuture<qint64> putBackupRecord(const SelectableAlbum &album);
@@ -49,6 +58,7 @@ public:
 private:
     QString m_name;
     std::shared_ptr<DatabaseWorker> m_worker;
+    std::shared_ptr<struct ObjectStoreListeners> m_listeners;
 };
 
 // The instance name of a profile's store: its id without the encryption key, base64-decoded

@@ -1,8 +1,8 @@
 // Runs the background-service entry in a child process (the probe) and talks to it over its
 // channel socket as the host would.
-#include "core/startup/named_lock.h"
 #include "core/settings/preferences_store.h"
 #include "core/settings/use_secure_storage_flag.h"
+#include "core/startup/named_lock.h"
 #include "profiles/profile_store.h"
 
 #include "support/test_env.h"

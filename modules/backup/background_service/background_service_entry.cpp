@@ -84,11 +84,14 @@ BackgroundServiceOptions parseBackgroundServiceArguments(const QStringList &argu
     BackgroundServiceOptions options;
     const QString channel = QStringLiteral("--channel-socket=");
     const QString host = QStringLiteral("--host-socket=");
+    const QString run = QStringLiteral("--run=");
     for (const QString &argument : arguments) {
         if (argument.startsWith(channel))
             options.channelSocket = argument.mid(channel.size());
         else if (argument.startsWith(host))
             options.hostSocket = argument.mid(host.size());
+        else if (argument.startsWith(run))
+            options.runMethod = argument.mid(run.size());
     }
     return options;
 }
@@ -200,9 +203,18 @@ int runBackgroundService(int argc, char **argv, BackgroundServiceHooks hooks)
 
     BackgroundServiceInstance instance(
         parseBackgroundServiceArguments(QCoreApplication::arguments()), std::move(hooks));
-    QTimer::singleShot(0, &instance, [&instance] {
-        if (!instance.nativeEntry())
+    const QString runMethod = parseBackgroundServiceArguments(QCoreApplication::arguments()).runMethod;
+    QTimer::singleShot(0, &instance, [&instance, runMethod] {
+        if (!instance.nativeEntry()) {
             QCoreApplication::exit(2);
+            return;
+        }
+        if (runMethod.isEmpty())
+            return;
+        instance.handler()
+            .handleBackgroundChannelCall(runMethod, QJsonValue())
+            .then(&instance, [](bool answer) { QCoreApplication::exit(answer ? 0 : 1); })
+            .onFailed(&instance, [] { QCoreApplication::exit(1); });
     });
     return QCoreApplication::exec();
 }

@@ -17,14 +17,17 @@ class BackgroundServiceState;
 inline constexpr char kBackgroundServiceFlag[] = "--background-service";
 
 // How the host reaches the instance:
-//   halvane --background-service [--channel-socket=PATH] [--host-socket=PATH]
+//   halvane --background-service [--channel-socket=PATH] [--host-socket=PATH] [--run=METHOD]
 // The instance answers the background channel at PATH (default: BackgroundChannelServer's
 // per-user socket). When it is ready it sends {"method":"initialized","arguments":null} as one line
 // to the host's socket when one is named, else writes that line to standard output.
+// With --run, the instance answers that one call itself once it is ready (the desktop's timer
+// starts it so) and ends: exit code 0 when the answer is true, 1 otherwise.
 struct BackgroundServiceOptions
 {
     QString channelSocket;
     QString hostSocket;
+    QString runMethod;
 };
 
 bool isBackgroundServiceInvocation(int argc, char **argv);
@@ -49,6 +52,8 @@ public:
     bool nativeEntry();
 
     bool prepared() const { return m_prepared; }
+    // The handler of the channel, for the one call of --run.
+    BackgroundChannelHandler &handler() const { return *m_handler; }
 
 private:
     // Throws what ends the preparation.
