@@ -1,8 +1,8 @@
 #include "backup/background_backup.h"
 
+#include "backup/background_service/background_service_state.h"
 #include "backup/backup_controller.h"
 #include "backup/backup_runs.h"
-#include "backup/background_service/background_service_state.h"
 #include "backup/folder_photo_library.h"
 #include "core/resources/app_directories.h"
 #include "storage/object_store.h"
@@ -24,12 +24,13 @@ BackgroundServiceHooks BackgroundBackup::hooks()
 {
     BackgroundServiceHooks hooks;
     hooks.prepareBackup = [this](BackgroundServiceState &state) { prepare(state); };
-    hooks.runBackupPass = [this](BackgroundServiceState &, const StorageProfile &profile, CancelToken cancel) {
-        if (!m_controller)
-            return QtFuture::makeExceptionalFuture<bool>(
-                std::make_exception_ptr(std::runtime_error("The backup was not prepared")));
-        return runBackgroundBackupPass(*m_controller, profile, cancel);
-    };
+    hooks.runBackupPass
+        = [this](BackgroundServiceState &, const StorageProfile &profile, CancelToken cancel) {
+              if (!m_controller)
+                  return QtFuture::makeExceptionalFuture<bool>(
+                      std::make_exception_ptr(std::runtime_error("The backup was not prepared")));
+              return runBackgroundBackupPass(*m_controller, profile, cancel);
+          };
     return hooks;
 }
 

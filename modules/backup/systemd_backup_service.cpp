@@ -52,7 +52,8 @@ SystemdBackupService::SystemdBackupService(
 
 QString SystemdBackupService::defaultUnitFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/systemd/user");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/systemd/user");
 }
 
 QString SystemdBackupService::name() const
@@ -78,8 +79,9 @@ QString SystemdBackupService::serviceText() const
 
 QString SystemdBackupService::timerText()
 {
-    return QStringLiteral("[Unit]\nDescription=Halvane photo backup, every quarter of an hour\n\n[Timer]\n"
-                          "OnBootSec=5min\nOnUnitActiveSec=15min\nPersistent=true\n\n[Install]\nWantedBy=timers.target\n");
+    return QStringLiteral(
+        "[Unit]\nDescription=Halvane photo backup, every quarter of an hour\n\n[Timer]\n"
+        "OnBootSec=5min\nOnUnitActiveSec=15min\nPersistent=true\n\n[Install]\nWantedBy=timers.target\n");
 }
 
 bool SystemdBackupService::enable()
@@ -89,13 +91,16 @@ bool SystemdBackupService::enable()
     if (!writeText(servicePath(), serviceText()) || !writeText(timerPath(), timerText()))
         return false;
     m_systemctl({ QStringLiteral("daemon-reload") });
-    return m_systemctl({ QStringLiteral("enable"), QStringLiteral("--now"), kUnitName + QStringLiteral(".timer") }) == 0;
+    return m_systemctl(
+               { QStringLiteral("enable"), QStringLiteral("--now"), kUnitName + QStringLiteral(".timer") })
+        == 0;
 }
 
 bool SystemdBackupService::disable()
 {
     if (QFileInfo::exists(timerPath()))
-        m_systemctl({ QStringLiteral("disable"), QStringLiteral("--now"), kUnitName + QStringLiteral(".timer") });
+        m_systemctl(
+            { QStringLiteral("disable"), QStringLiteral("--now"), kUnitName + QStringLiteral(".timer") });
     const bool removed = (!QFileInfo::exists(timerPath()) || QFile::remove(timerPath()))
         && (!QFileInfo::exists(servicePath()) || QFile::remove(servicePath()));
     m_systemctl({ QStringLiteral("daemon-reload") });

@@ -3,6 +3,7 @@
 
 #include "app_screens.h"
 
+#include "core/resources/translation_loader.h"
 #include "core/settings/app_settings.h"
 #include "core/startup/startup_sequence.h"
 #include "profiles/profile_state.h"
@@ -69,6 +70,8 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toUtf8());
     auto *settings = new AppSettings(&app);
     AppSettings::setInstance(settings);
+    // The screens show their texts in the shipped language, as the app does after start-up.
+    TranslationLoader::instance().load();
 
     // 1280×800 unless HALVANE_SCREENSHOT_SIZE asks for another ("800x600" for the smallest window).
     QSize size(1280, 800);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -93,7 +94,9 @@ BackupAlbumPreviewPage::BackupAlbumPreviewPage(
     m_grid->setResizeMode(QListView::Adjust);
     m_grid->setMovement(QListView::Static);
     m_grid->setModel(m_model);
-    m_grid->setFixedWidth(5 * 102 + 4);
+    // Five cells across, with room for the frame and the scroll bar.
+    m_grid->setFixedWidth(
+        5 * 102 + 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width() + 4);
     m_grid->setAccessibleName(QStringLiteral("Album assets"));
     layout->addWidget(m_grid, 1, Qt::AlignHCenter);
 

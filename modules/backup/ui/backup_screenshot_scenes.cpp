@@ -4,6 +4,7 @@
 #include "backup/ui/backup_album_selection_page.h"
 #include "backup/ui/backup_controller_page.h"
 #include "backup/ui/playground_page.h"
+#include "core/settings/preferences_store.h"
 #include "core/startup/named_lock.h"
 #include "shell/ui/pages/screenshot_scenes.h"
 #include "storage/object_store.h"
@@ -25,6 +26,7 @@ namespace {
 struct SampleBackup
 {
     QString pictures;
+    std::shared_ptr<PreferencesStore> preferences;
     std::shared_ptr<ObjectStore> store;
     BackupController *controller = nullptr;
 };
@@ -57,6 +59,8 @@ SampleBackup sampleBackup(QObject *owner)
             image.save(path, "JPEG");
         }
     }
+    sample.preferences = PreferencesStore::open(root + QStringLiteral("/preferences.json"));
+    setPictureFolders(*sample.preferences, { sample.pictures });
     QDir(root + QStringLiteral("/store")).removeRecursively();
     sample.store = ObjectStore::open(root + QStringLiteral("/store"), QStringLiteral("scene"));
     sample.store->worker()->opened().waitForFinished();
@@ -123,7 +127,10 @@ void registerBackupScreenshotScenes(ScreenshotScenes &scenes)
         runAndWait(sample.controller->setAlbumSelection(first.album, BackupSelection::select));
         BackupScreens screens;
         screens.controller = sample.controller;
+        screens.preferences = sample.preferences.get();
         auto *page = new BackupAlbumSelectionPage(screens);
+        // The preferences the page reads live as long as the page.
+        QObject::connect(page, &QObject::destroyed, [kept = sample.preferences] { (void)kept; });
         holder->setParent(page);
         stage.showInPageArea(page);
         settle(sample.controller);
