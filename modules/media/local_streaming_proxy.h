@@ -9,7 +9,7 @@
 namespace halvane {
 
 // The decrypting streaming proxy: an HTTP server on 127.0.0.1 that answers a player's plaintext
-// range with the plaintext of the encrypted object behind the URL's "apiurl", fetching only the
+// range with the plaintext of the encrypted object that a stream token names, fetching only the
 // blocks that hold it and decrypting them as they arrive, with sizes and ranges rewritten to
 // plaintext. It serves only us: the path names a stream by its random token (the object URL and
 // keys stay in this process), only GET and HEAD, no browser requests (Origin), and upstream URLs

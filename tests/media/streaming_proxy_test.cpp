@@ -119,6 +119,33 @@ TEST_F(StreamingProxyTest, RandomAndEdgeRangesDecryptExactly)
     }
 }
 
+TEST_F(StreamingProxyTest, EveryRangeShapeAtEveryLastBlockSize)
+{
+    // Last blocks around the V2 footer (33 bytes) and the block's tag (16 bytes): 65504 + 33 = 65537.
+    for (const qint64 lastBlock : { 1, 777, 65503, 65504, 65535, 65536 }) {
+        for (const bool v2 : { false, true }) {
+            const QString name = QStringLiteral("last-%1-%2.dat").arg(lastBlock).arg(v2 ? "v2" : "v1");
+            SCOPED_TRACE(name.toStdString());
+            const QByteArray bytes = randomBytes(2 * kBlock + lastBlock, quint32(lastBlock) + (v2 ? 7 : 0));
+            v2 ? site->addV2(name, bytes) : site->addV1(name, bytes);
+            const QString url = proxyUrl(site->objectUrl(name));
+            const qint64 size = bytes.size();
+            const qint64 last = size - 1;
+            const qint64 lastStart = 2 * kBlock;
+            const std::pair<qint64, std::optional<qint64>> shapes[] = { { 0, std::nullopt }, { 0, last },
+                { 0, last + 1 }, { last, std::nullopt }, { last, last }, { last, last + 1 },
+                { last, last + 70000 }, { lastStart, std::nullopt }, { lastStart, last },
+                { lastStart, lastStart + 40000 }, { lastStart - 1, lastStart }, { lastStart - 10, last - 1 },
+                { 5, lastStart - 1 }, { kBlock, 2 * kBlock - 1 }, { 100, 199 }, { last - 1, 9 * kBlock } };
+            for (const auto &[start, end] : shapes)
+                expectRange(url, bytes, start, end);
+            const CurlAnswer whole = curlGet(url);
+            EXPECT_EQ(whole.status, 200);
+            EXPECT_TRUE(whole.body == bytes);
+        }
+    }
+}
+
 TEST_F(StreamingProxyTest, UpstreamIgnoringRangeStillGivesTheAskedBytes)
 {
     for (const QString &name : { QStringLiteral("v1.dat"), QStringLiteral("v2.dat") }) {
