@@ -307,7 +307,8 @@ QWidget *PreviewPage::buildPage(int index)
         }
         QFuture<QString> source;
         if (m_context.isRclone && m_context.content.downloadForOpening) {
-            source = m_context.content.downloadForOpening(entry, cachedFilePath(entry, true, false));
+            source = m_context.content.downloadForOpening(
+                entry, cachedFilePath(entry, true, false, m_context.cacheScope));
         } else if (m_context.content.playbackUrl) {
             source = m_context.content.playbackUrl(entry);
         } else {
