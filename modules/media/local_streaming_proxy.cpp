@@ -14,6 +14,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -265,6 +266,8 @@ struct LocalStreamingProxy::Impl
     httplib::Server server;
     std::thread thread;
     int port = 0;
+    // The server's connection queue while it serves.
+    std::atomic<ProxyConnectionQueue *> queue { nullptr };
 
     StorageProfile currentProfile() const
     {
@@ -391,7 +394,8 @@ void LocalStreamingProxy::Impl::handle(const httplib::Request &request, httplib:
         [body](bool) { body->stop(); });
 }
 
-LocalStreamingProxy::LocalStreamingProxy(const StorageProfile &profile, int port, bool anyFreePortWhenTaken)
+LocalStreamingProxy::LocalStreamingProxy(
+    const StorageProfile &profile, int port, bool anyFreePortWhenTaken, ProxyConnectionLimits limits)
     : d(std::make_unique<Impl>())
 {
     d->profile = profile;
@@ -404,6 +408,8 @@ LocalStreamingProxy::LocalStreamingProxy(const StorageProfile &profile, int port
                 answerEmpty(response, 405);
                 return httplib::Server::HandlerResponse::Handled;
             }
+            if (ProxyConnectionQueue *queue = impl->queue.load())
+                queue->headersReceived(request.remote_port);
             if (request.has_header("Origin")) {
                 answerEmpty(response, 403);
                 return httplib::Server::HandlerResponse::Handled;
@@ -422,8 +428,9 @@ LocalStreamingProxy::LocalStreamingProxy(const StorageProfile &profile, int port
             response.set_content("Internal Server Error", "text/plain");
         }
     });
-    impl->server.set_keep_alive_max_count(100);
-    impl->server.set_read_timeout(std::chrono::seconds(30));
+    // One request per connection, and no connection waits long for its headers (see the queue).
+    impl->server.set_keep_alive_max_count(1);
+    impl->server.set_read_timeout(limits.headerTimeout);
     if (impl->server.bind_to_port(kLoopbackHost, port)) {
         impl->port = port;
     } else {
@@ -438,7 +445,15 @@ LocalStreamingProxy::LocalStreamingProxy(const StorageProfile &profile, int port
             QStringLiteral("Streaming proxy port %1 is taken; serving on port %2").arg(port).arg(other));
         impl->port = other;
     }
-    impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+    impl->server.new_task_queue = [impl, limits] {
+        auto *queue = new ProxyConnectionQueue(impl->port, limits);
+        impl->queue.store(queue);
+        return queue;
+    };
+    impl->thread = std::thread([impl] {
+        impl->server.listen_after_bind();
+        impl->queue.store(nullptr);
+    });
     // stop() is only heard once the accept loop runs.
     while (!impl->server.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

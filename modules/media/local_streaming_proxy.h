@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/proxy_connection_queue.h"
 #include "profiles/storage_profile.h"
 
 #include <QString>
@@ -21,7 +22,8 @@ public:
     // Binds 127.0.0.1:port and starts serving on its own threads. When the port is taken, binds
     // any free loopback port if allowed (our players read the port from the URL), else throws
     // StreamingProxyError.
-    LocalStreamingProxy(const StorageProfile &profile, int port, bool anyFreePortWhenTaken = false);
+    LocalStreamingProxy(const StorageProfile &profile, int port, bool anyFreePortWhenTaken = false,
+        ProxyConnectionLimits limits = {});
     ~LocalStreamingProxy();
     LocalStreamingProxy(const LocalStreamingProxy &) = delete;
     LocalStreamingProxy &operator=(const LocalStreamingProxy &) = delete;

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -263,6 +264,63 @@ TEST_F(StreamingProxyTest, ForwardsOnlyIntoTheProfilesOwnBucket)
     EXPECT_TRUE(isProfileStorageUrl(profile, QUrl(QStringLiteral("https://media.s3.example.com/a.mp4"))));
     EXPECT_FALSE(isProfileStorageUrl(profile, QUrl(QStringLiteral("https://other.s3.example.com/a.mp4"))));
     EXPECT_FALSE(isProfileStorageUrl(profile, QUrl(QStringLiteral("https://s3.example.com/other/a.mp4"))));
+}
+
+TEST_F(StreamingProxyTest, IdleAndSlowClientsNeitherBlockAPlayerNorStay)
+{
+    ProxyConnectionLimits limits;
+    limits.headerTimeout = std::chrono::milliseconds(300);
+    limits.maxPending = 3;
+    limits.maxConnections = 12;
+    LocalStreamingProxy limited(site->profile, freePort(), true, limits);
+    // More clients than any fixed worker pool has threads, that never finish their headers: four
+    // silent, twenty dripping a byte at a time (each byte would restart a plain read time-out).
+    const char script[] = R"(
+import select, socket, sys, time
+port = int(sys.argv[1])
+socks = [socket.create_connection(('127.0.0.1', port)) for _ in range(24)]
+print('open', flush=True)
+head = b'GET /stream/0123456789abcdef HTTP/1.1\r\nHost: x\r\n'
+open_socks = list(socks)
+sent = 0
+deadline = time.monotonic() + 60
+while open_socks and time.monotonic() < deadline:
+    for s in list(open_socks[4:]):
+        try:
+            s.send(head[sent % len(head):sent % len(head) + 1])
+        except OSError:
+            open_socks.remove(s)
+    sent += 1
+    readable, _, _ = select.select(open_socks, [], [], 0.05)
+    for s in readable:
+        try:
+            data = s.recv(4096)
+        except OSError:
+            data = b''
+        if not data:
+            open_socks.remove(s)
+print('closed' if not open_socks else 'still open %d' % len(open_socks), flush=True)
+)";
+    QProcess slow;
+    slow.start(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"), QString::fromLatin1(script), QString::number(limited.port()) });
+    QByteArray said;
+    while (!said.contains("open") && slow.waitForReadyRead(20000))
+        said += slow.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("open")) << slow.readAllStandardError().toStdString();
+
+    // A player's read beside them is served in full.
+    const QByteArray bytes = plain(QStringLiteral("v1.dat"));
+    const QString url
+        = streamingUrlOnPort(proxyUrl(site->objectUrl(QStringLiteral("v1.dat"))), limited.port());
+    expectRange(url, bytes, 70000, 200000);
+    expectRange(url, bytes, 0, std::nullopt);
+
+    // And every one of them is closed by the proxy, none left holding a connection.
+    ASSERT_TRUE(slow.waitForFinished(60000));
+    said += slow.readAllStandardOutput();
+    EXPECT_TRUE(said.contains("closed")) << said.toStdString() << slow.readAllStandardError().toStdString();
+    expectRange(url, bytes, 5, 9);
 }
 
 TEST_F(StreamingProxyTest, FollowsTheProfileAndRefusesTheOldOnesStorage)
