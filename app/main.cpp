@@ -3,16 +3,20 @@
 #include "ui_startup.h"
 
 #include "backup/background_service/background_service_entry.h"
-#include "core/update/app_version.h"
-#include "core/logging/crash_reporter.h"
 #include "core/desktop/single_instance.h"
+#include "core/logging/crash_reporter.h"
 #include "core/startup/startup_arguments.h"
+#include "core/update/app_version.h"
+#include "rclone/daemon/rclone_daemon.h"
 #include "shell/ui/window/root_window.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
+    // Both entries keep the app's rclone configuration encrypted while the secure store works.
+    halvane::RcloneDaemon::instance().setEncryptConfig(true);
+
     // The screenless background-service instance is a second entry of the same program.
     if (halvane::isBackgroundServiceInvocation(argc, argv))
         return halvane::runBackgroundInstance(argc, argv);

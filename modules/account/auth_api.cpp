@@ -1,6 +1,7 @@
 #include "account/auth_api.h"
 
 #include "account/auth_error.h"
+#include "account/auth_reply.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -17,9 +18,10 @@ QString errorMessage(const Json &reply, const QByteArray &raw)
     for (const char *key : { "msg", "message", "error_description", "error" }) {
         const auto it = reply.is_object() ? reply.find(key) : reply.end();
         if (reply.is_object() && it != reply.end() && it->is_string() && !it->get<std::string>().empty())
-            return QString::fromStdString(it->get<std::string>());
+            return boundedErrorText(QString::fromStdString(it->get<std::string>()));
     }
-    return raw.isEmpty() ? QStringLiteral("Unknown error") : QString::fromUtf8(raw.left(200));
+    return raw.isEmpty() ? QStringLiteral("Unknown error")
+                         : boundedErrorText(QString::fromUtf8(raw.left(200)));
 }
 
 QString errorCode(const Json &reply, bool versioned)
@@ -42,18 +44,49 @@ bool hasHeader(const HttpHeaders &headers, const QByteArray &name)
     return false;
 }
 
+AuthError tooLarge(int status)
+{
+    return AuthError(
+        QStringLiteral("The service's reply is too large"), status, QStringLiteral("reply_too_large"));
+}
+
+// The reply is read only up to kMaxAuthReplyBytes; a longer one is refused as it arrives.
 HttpResponse sendOrRaise(const HttpRequest &request)
 {
     HttpClient client;
     HttpResponse response;
+    bool overLimit = false;
+    HttpCallbacks callbacks;
+    callbacks.onHead = [&](const HttpResponse &head) {
+        response.status = head.status;
+        response.headers = head.headers;
+        bool known = false;
+        const qint64 length = head.header("content-length").trimmed().toLongLong(&known);
+        if (known && length > kMaxAuthReplyBytes)
+            overLimit = true;
+    };
+    callbacks.bodySink = [&](const char *data, qsizetype size) {
+        if (overLimit || response.body.size() + size > kMaxAuthReplyBytes) {
+            overLimit = true;
+            return false;
+        }
+        response.body.append(data, size);
+        return true;
+    };
     try {
-        response = client.send(request);
+        const HttpResponse head = client.send(request, callbacks);
+        response.status = head.status;
+        response.headers = head.headers;
     } catch (const HttpError &error) {
+        if (overLimit)
+            throw tooLarge(response.status);
         // The service could not be reached: an auth error the caller may retry.
         throw AuthError(error.message(), 0, QStringLiteral("network"));
     }
+    if (overLimit)
+        throw tooLarge(response.status);
     if (response.status < 200 || response.status >= 300) {
-        const Json reply = Json::parse(response.body.toStdString(), nullptr, false);
+        const Json reply = parseAuthReply(response.body).value_or(Json());
         const bool versioned = response.header(kAuthApiVersionHeader) == QByteArray(kAuthApiVersion);
         throw AuthError(errorMessage(reply, response.body), response.status, errorCode(reply, versioned));
     }
@@ -95,10 +128,13 @@ Json AuthApi::call(const QByteArray &method, const QString &pathAndQuery, const 
     const HttpResponse response = sendOrRaise(request);
     if (response.body.isEmpty())
         return Json::object();
-    const Json reply = Json::parse(response.body.toStdString(), nullptr, false);
-    if (reply.is_discarded())
+    if (!jsonNestingWithin(response.body))
+        throw AuthError(QStringLiteral("The service's reply is nested too deeply"), response.status,
+            QStringLiteral("malformed_reply"));
+    std::optional<Json> reply = parseAuthReply(response.body);
+    if (!reply)
         throw AuthError(QStringLiteral("The service's reply is not JSON"), response.status);
-    return reply;
+    return std::move(*reply);
 }
 
 Json AuthApi::signUp(

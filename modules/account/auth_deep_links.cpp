@@ -35,7 +35,17 @@ constexpr LinkRoute kLinkRoutes[] = {
 
 bool isAuthCallbackLink(const QUrl &link)
 {
-    return QUrlQuery(link).hasQueryItem(QStringLiteral("code"));
+    // Only the two redirects our sign-up and reset requests name carry a code to exchange; any
+    // other link with "code=" (a web page's, a made-up one) would spend the pending verifier.
+    if (link.scheme() != QLatin1String("halvane") || link.host() != QLatin1String("halvane")
+        || !link.userInfo().isEmpty() || link.port() != -1 || link.hasFragment())
+        return false;
+    const QString path = link.path();
+    if (path != QLatin1String("/login") && path != QLatin1String("/password-change"))
+        return false;
+    const QUrlQuery query(link);
+    return query.hasQueryItem(QStringLiteral("code"))
+        && !query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).isEmpty();
 }
 
 bool matchUriAndRedirect(const NavigateFunction &navigate, const QString &link, HostedAuth *auth)

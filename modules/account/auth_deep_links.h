@@ -21,7 +21,8 @@ inline constexpr char kPasswordChangeLink[] = "halvane://halvane/password-change
 inline constexpr char kLoginLink[] = "halvane://halvane/login";
 inline constexpr char kSyncLink[] = "halvane://sync";
 
-// A PKCE sign-in link: its query has the key "code".
+// A PKCE sign-in link: "halvane://halvane/login" or "halvane://halvane/password-change" (the
+// redirects the sign-up and reset requests name) with a non-empty "code" in the query.
 bool isAuthCallbackLink(const QUrl &link);
 
 // For every incoming "halvane" link: a sign-in link's code goes to the client for exchange (not

@@ -1,7 +1,11 @@
 #include "account/auth_session.h"
 
+#include "account/auth_reply.h"
+
 #include <QByteArray>
 #include <QStringList>
+
+#include <cmath>
 
 namespace halvane {
 
@@ -37,6 +41,34 @@ QString text(const OrderedJson &json, const char *key)
     return it != json.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
+// Times beyond year 2286 (or before 1970) are no expiry a service gives: a malformed reply, and
+// the millisecond arithmetic on them stays far from overflow.
+constexpr qint64 kMaxSeconds = 10'000'000'000;
+
+// The whole seconds of a JSON number within [lowest, kMaxSeconds]; none for anything else.
+template <typename JsonValue> std::optional<qint64> secondsOf(const JsonValue &value, qint64 lowest)
+{
+    qint64 seconds = 0;
+    if (value.is_number_unsigned()) {
+        const auto v = value.template get<std::uint64_t>();
+        if (v > std::uint64_t(kMaxSeconds))
+            return std::nullopt;
+        seconds = qint64(v);
+    } else if (value.is_number_integer()) {
+        seconds = value.template get<std::int64_t>();
+    } else if (value.is_number_float()) {
+        const double v = value.template get<double>();
+        if (!std::isfinite(v) || v < double(lowest) || v > double(kMaxSeconds))
+            return std::nullopt;
+        seconds = qint64(v);
+    } else {
+        return std::nullopt;
+    }
+    if (seconds < lowest || seconds > kMaxSeconds)
+        return std::nullopt;
+    return seconds;
+}
+
 bool nonEmptyText(const Json &json, const char *key)
 {
     const auto it = json.find(key);
@@ -54,8 +86,8 @@ std::optional<nlohmann::json> decodeJwtPayload(const QString &token)
         parts[1].toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    Json payload = Json::parse(decoded.decoded.toStdString(), nullptr, false);
-    if (payload.is_discarded() || !payload.is_object())
+    std::optional<Json> payload = parseAuthReply(decoded.decoded);
+    if (!payload || !payload->is_object())
         return std::nullopt;
     return payload;
 }
@@ -83,12 +115,17 @@ AuthSession AuthSession::fromTokenReply(const Json &reply, qint64 nowSeconds)
     if (!reply.is_object() || !nonEmptyText(reply, "access_token") || !nonEmptyText(reply, "refresh_token")
         || !reply.contains("expires_in") || !reply["expires_in"].is_number() || reply["expires_in"].get<double>() == 0)
         throw AuthSessionError(QStringLiteral("The reply holds no session"));
+    const std::optional<qint64> expiresIn = secondsOf(reply["expires_in"], 1);
+    const bool hasExpiresAt = reply.contains("expires_at") && !reply["expires_at"].is_null();
+    const std::optional<qint64> expiresAt
+        = hasExpiresAt ? secondsOf(reply["expires_at"], 0) : std::optional<qint64>(std::nullopt);
+    if (!expiresIn || (hasExpiresAt && !expiresAt) || nowSeconds < 0 || nowSeconds > kMaxSeconds)
+        throw AuthSessionError(
+            QStringLiteral("The service's reply is malformed: its expiry time is out of range"));
     OrderedJson json = OrderedJson::object();
     json["access_token"] = reply["access_token"];
-    json["expires_in"] = reply["expires_in"];
-    json["expires_at"] = reply.contains("expires_at") && reply["expires_at"].is_number()
-        ? OrderedJson(reply["expires_at"])
-        : OrderedJson(nowSeconds + reply["expires_in"].get<qint64>());
+    json["expires_in"] = *expiresIn;
+    json["expires_at"] = expiresAt ? *expiresAt : nowSeconds + *expiresIn;
     json["refresh_token"] = reply["refresh_token"];
     json["token_type"] = reply.value("token_type", Json("bearer"));
     json["provider_token"] = reply.value("provider_token", Json(nullptr));
@@ -99,9 +136,11 @@ AuthSession AuthSession::fromTokenReply(const Json &reply, qint64 nowSeconds)
 
 AuthSession AuthSession::fromJsonText(const QString &text)
 {
-    const Json json = Json::parse(text.toStdString(), nullptr, false);
-    if (json.is_discarded() || !json.is_object() || !json.contains("user") || !json["user"].is_object()
-        || !nonEmptyText(json, "access_token") || !json.contains("expires_at") || !json["expires_at"].is_number())
+    const QByteArray raw = text.toUtf8();
+    const Json json = parseAuthReply(raw).value_or(Json());
+    if (!json.is_object() || !json.contains("user") || !json["user"].is_object()
+        || !nonEmptyText(json, "access_token") || !json.contains("expires_at")
+        || !secondsOf(json["expires_at"], 0))
         throw AuthSessionError(QStringLiteral("The stored text is not a session"));
     // Keep the stored form, key order included.
     return AuthSession(OrderedJson::parse(text.toStdString()));

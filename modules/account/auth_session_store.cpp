@@ -83,14 +83,18 @@ QFuture<void> AuthSessionStore::saveCodeVerifier(const QString &verifier)
         [verifier] { SecureSettingsStore().writeSecureValue(QString::fromLatin1(kCodeVerifierKey), verifier); });
 }
 
-QFuture<std::optional<QString>> AuthSessionStore::takeCodeVerifier()
+QFuture<std::optional<QString>> AuthSessionStore::readCodeVerifier()
 {
-    return onWorker(&m_storeThread, [] {
+    return onWorker(&m_storeThread,
+        [] { return SecureSettingsStore().readSecureValue(QString::fromLatin1(kCodeVerifierKey)); });
+}
+
+QFuture<void> AuthSessionStore::removeCodeVerifier(const QString &verifier)
+{
+    return onWorker(&m_storeThread, [verifier] {
         const SecureSettingsStore store;
-        const auto verifier = store.readSecureValue(QString::fromLatin1(kCodeVerifierKey));
-        if (verifier)
+        if (store.readSecureValue(QString::fromLatin1(kCodeVerifierKey)) == verifier)
             store.deleteSecureValue(QString::fromLatin1(kCodeVerifierKey));
-        return verifier;
     });
 }
 

@@ -45,9 +45,12 @@ public:
     void setSessionSavedHook(SessionSavedHook hook) { m_onSaved = std::move(hook); }
 
     // The client's own PKCE code verifier between a sign-up or reset request and the link's
-    // exchange, kept under "auth_session_key-code-verifier"; taking it removes it.
+    // exchange, kept under "auth_session_key-code-verifier" until an exchange succeeds (a link
+    // that fails, or a stray one, leaves it for the real confirmation link).
     QFuture<void> saveCodeVerifier(const QString &verifier);
-    QFuture<std::optional<QString>> takeCodeVerifier();
+    QFuture<std::optional<QString>> readCodeVerifier();
+    // Removes it, when it is still the one given (a newer sign-up or reset keeps its own).
+    QFuture<void> removeCodeVerifier(const QString &verifier);
 
 private:
     QFuture<std::optional<QString>> readOnce();

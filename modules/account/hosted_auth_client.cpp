@@ -100,6 +100,7 @@ void HostedAuthClient::notify(AuthChangeEvent event)
 QFuture<void> HostedAuthClient::saveSession(const AuthSession &session)
 {
     m_session = session;
+    ++m_sessionGeneration;
     armRefreshTimer();
     return m_store->persistAuthSession(session.toJsonText());
 }
@@ -116,6 +117,7 @@ QFuture<AuthSession> HostedAuthClient::adoptSession(const Json &reply, AuthChang
 QFuture<void> HostedAuthClient::removeSession()
 {
     m_session.reset();
+    ++m_sessionGeneration;
     m_refreshTimer.reset();
     return m_store->clearAuthSession();
 }
@@ -192,9 +194,21 @@ QFuture<AuthSession> HostedAuthClient::refreshSession()
     }
     const QString refreshToken = m_session->refreshToken();
     const AuthApi api = m_api;
+    const quint64 generation = m_sessionGeneration;
     QFuture<AuthSession> refreshing
-        = onWorker(QThreadPool::globalInstance(), [api, refreshToken] { return api.refreshSession(refreshToken); })
-              .then(this, [this](const Json &reply) { return adoptSession(reply, AuthChangeEvent::tokenRefreshed); })
+        = onWorker(
+            QThreadPool::globalInstance(), [api, refreshToken] { return api.refreshSession(refreshToken); })
+              .then(this,
+                  [this, generation](const Json &reply) -> QFuture<AuthSession> {
+                      // Signed out, or another session saved, while the reply was on its way: the
+                      // reply belongs to a session that is over and is not stored again.
+                      if (generation != m_sessionGeneration) {
+                          if (!m_session)
+                              return failedFuture<AuthSession>(AuthError::sessionMissing());
+                          return QtFuture::makeReadyFuture(*m_session);
+                      }
+                      return adoptSession(reply, AuthChangeEvent::tokenRefreshed);
+                  })
               .unwrap();
     m_refreshing = refreshing;
     return refreshing;
@@ -294,10 +308,12 @@ QFuture<AuthSession> HostedAuthClient::exchangeCodeForSession(const QUrl &link)
     auto settled = std::make_shared<QPromise<void>>();
     settled->start();
     m_exchanging = settled->future();
-    return m_store->takeCodeVerifier()
+    auto stored = std::make_shared<QString>();
+    return m_store->readCodeVerifier()
         .then(QThreadPool::globalInstance(),
-            [api, code](const std::optional<QString> &stored) {
-                const QString verifier = stored.value_or(QString()).section(QLatin1Char('/'), 0, 0);
+            [api, code, stored](const std::optional<QString> &value) {
+                *stored = value.value_or(QString());
+                const QString verifier = stored->section(QLatin1Char('/'), 0, 0);
                 if (verifier.isEmpty())
                     throw AuthError(QStringLiteral("PKCE code verifier not found in storage. This can happen if the auth "
                                                    "flow was initiated in a different browser or device, or if the "
@@ -306,6 +322,12 @@ QFuture<AuthSession> HostedAuthClient::exchangeCodeForSession(const QUrl &link)
                 return api.exchangeCode(code, verifier);
             })
         .then(this, [this](const Json &reply) { return adoptSession(reply, AuthChangeEvent::signedIn); })
+        .unwrap()
+        .then(this,
+            [this, stored](const AuthSession &session) {
+                // Spent only now: a failed exchange leaves it for the link that is still to come.
+                return m_store->removeCodeVerifier(*stored).then(this, [session] { return session; });
+            })
         .unwrap()
         .then(this,
             [settled](const AuthSession &session) {

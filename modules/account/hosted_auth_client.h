@@ -98,6 +98,9 @@ public:
     QFuture<void> initialize();
 
     std::optional<AuthSession> currentSession() const { return m_session; }
+    // Changes with every session saved or removed: work that read the session before waiting
+    // compares it afterwards, so that a late reply never writes back a replaced session.
+    quint64 sessionGeneration() const { return m_sessionGeneration; }
     bool isSessionExpired() const;
     const AuthApi &api() const { return m_api; }
 
@@ -148,6 +151,7 @@ private:
     AuthSessionStore *m_store;
     Clock &m_clock;
     std::optional<AuthSession> m_session;
+    quint64 m_sessionGeneration = 0;
     std::optional<QFuture<AuthSession>> m_refreshing;
     // A link exchange in flight: a refresh asked meanwhile waits for its session.
     std::optional<QFuture<void>> m_exchanging;

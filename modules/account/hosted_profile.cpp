@@ -8,6 +8,8 @@
 #include "profiles/profile_controller.h"
 #include "profiles/profile_store.h"
 
+#include <QPointer>
+
 #include <stdexcept>
 
 namespace halvane {
@@ -143,6 +145,7 @@ QFuture<void> HostedProfileSync::handleLoginManaged(HostedAuth &auth, AuthChange
         .then(this,
             [this, overlayShown](HostedAuthClient *client) -> QFuture<void> {
                 const auto session = client->currentSession();
+                const quint64 generation = client->sessionGeneration();
                 if (!session) {
                     instanceLog().warning(QStringLiteral("Empty session"));
                     return QtFuture::makeReadyFuture();
@@ -155,10 +158,26 @@ QFuture<void> HostedProfileSync::handleLoginManaged(HostedAuth &auth, AuthChange
                 if (m_hooks.showLoadingOverlay)
                     m_hooks.showLoadingOverlay(QStringLiteral("Logging in..."));
                 *overlayShown = true;
-                const AuthSession current = *session;
+                const QPointer<HostedAuthClient> reader(client);
                 return listStoredProfilesAsync()
                     .then(this,
-                        [this, current](const QList<StorageProfile> &stored) {
+                        [this, reader, generation, read = *session](
+                            const QList<StorageProfile> &stored) -> QFuture<void> {
+                            // A rotation saved meanwhile is the session to write: the one read
+                            // before has a refresh token that is already spent.
+                            if (!reader)
+                                return QtFuture::makeReadyFuture();
+                            if (reader->sessionGeneration() != generation)
+                                instanceLog().info(
+                                    QStringLiteral("HandleLoginManaged: the session changed meanwhile"));
+                            const auto latest = reader->sessionGeneration() == generation
+                                ? std::optional<AuthSession>(read)
+                                : reader->currentSession();
+                            if (!latest || latest->userId() != read.userId()) {
+                                instanceLog().warning(QStringLiteral("Empty session"));
+                                return QtFuture::makeReadyFuture();
+                            }
+                            const AuthSession &current = *latest;
                             const auto matched = firstHostedProfileOf(stored, current.userId());
                             const QString keyId = QString::fromLatin1(kHostedKeyIdPrefix) + current.sessionIdClaim();
                             if (current.refreshToken().isEmpty())

@@ -14,6 +14,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -57,16 +58,6 @@ bool isRewrittenResponseHeader(const QByteArray &name)
         if (name.compare(own, Qt::CaseInsensitive) == 0)
             return true;
     return false;
-}
-
-bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
 }
 
 // The upstream body handed from the fetching thread to the answering one, at most about one
@@ -275,6 +266,8 @@ struct LocalStreamingProxy::Impl
     httplib::Server server;
     std::thread thread;
     int port = 0;
+    // The server's connection queue while it serves.
+    std::atomic<ProxyConnectionQueue *> queue { nullptr };
 
     StorageProfile currentProfile() const
     {
@@ -287,10 +280,12 @@ struct LocalStreamingProxy::Impl
 
 void LocalStreamingProxy::Impl::handle(const httplib::Request &request, httplib::Response &response)
 {
-    if (!request.has_param("apiurl") || !request.has_param("nonce") || !request.has_param("key"))
-        return answerEmpty(response, 400);
-    const bool isV2 = request.get_param_value("cipher") == "v2";
-    const QUrl upstreamUrl(QString::fromStdString(request.get_param_value("apiurl")), QUrl::StrictMode);
+    // The URL names the stream by its token; object URL and keys never leave this process.
+    const auto stream = streamingUrlParts(streamingTokenOfPath(QByteArray::fromStdString(request.path)));
+    if (!stream)
+        return answerEmpty(response, 404);
+    const bool isV2 = stream->isV2;
+    const QUrl upstreamUrl(stream->objectUrl, QUrl::StrictMode);
     const StorageProfile handlerProfile = currentProfile();
     if (!isProfileStorageUrl(handlerProfile, upstreamUrl)) {
         proxyLog().warning(
@@ -298,23 +293,9 @@ void LocalStreamingProxy::Impl::handle(const httplib::Request &request, httplib:
             + redactUrl(upstreamUrl.toString()));
         return answerEmpty(response, 403);
     }
-    QByteArray nonce;
-    QByteArray urlKey;
-    if (!decodeBase64Lenient(QString::fromStdString(request.get_param_value("nonce")), nonce)
-        || !decodeBase64Lenient(QString::fromStdString(request.get_param_value("key")), urlKey)
-        || nonce.size() != (isV2 ? kNonceSizeV2 : kNonceSizeV1))
-        return answerEmpty(response, 400);
-    QByteArray contentKey;
-    if (isV2) {
-        contentKey = urlKey;
-    } else {
-        try {
-            contentKey = profileDataKey(handlerProfile);
-        } catch (const std::exception &) {
-            return answerEmpty(response, 403);
-        }
-    }
-    if (contentKey.size() != kContentKeySize)
+    const QByteArray &nonce = stream->nonce;
+    const QByteArray &contentKey = stream->key;
+    if (nonce.size() != (isV2 ? kNonceSizeV2 : kNonceSizeV1) || contentKey.size() != kContentKeySize)
         return answerEmpty(response, 400);
 
     const PlainRangeRequest range
@@ -413,7 +394,8 @@ void LocalStreamingProxy::Impl::handle(const httplib::Request &request, httplib:
         [body](bool) { body->stop(); });
 }
 
-LocalStreamingProxy::LocalStreamingProxy(const StorageProfile &profile, int port)
+LocalStreamingProxy::LocalStreamingProxy(
+    const StorageProfile &profile, int port, bool anyFreePortWhenTaken, ProxyConnectionLimits limits)
     : d(std::make_unique<Impl>())
 {
     d->profile = profile;
@@ -426,8 +408,9 @@ LocalStreamingProxy::LocalStreamingProxy(const StorageProfile &profile, int port
                 answerEmpty(response, 405);
                 return httplib::Server::HandlerResponse::Handled;
             }
-            const QByteArray token = QByteArray::fromStdString(request.get_param_value("token"));
-            if (request.has_header("Origin") || !constantTimeEquals(token, streamingProxyToken())) {
+            if (ProxyConnectionQueue *queue = impl->queue.load())
+                queue->headersReceived(request.remote_port);
+            if (request.has_header("Origin")) {
                 answerEmpty(response, 403);
                 return httplib::Server::HandlerResponse::Handled;
             }
@@ -445,20 +428,36 @@ LocalStreamingProxy::LocalStreamingProxy(const StorageProfile &profile, int port
             response.set_content("Internal Server Error", "text/plain");
         }
     });
-    impl->server.set_keep_alive_max_count(100);
-    impl->server.set_read_timeout(std::chrono::seconds(30));
-    if (!impl->server.bind_to_port(kLoopbackHost, port))
-        throw StreamingProxyError(
-            QStringLiteral("Failed to start decryption proxy: port %1 on %2 is in use by "
-                           "another program")
-                .arg(port)
-                .arg(QLatin1String(kLoopbackHost)));
-    impl->port = port;
-    impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
+    // One request per connection, and no connection waits long for its headers (see the queue).
+    impl->server.set_keep_alive_max_count(1);
+    impl->server.set_read_timeout(limits.headerTimeout);
+    if (impl->server.bind_to_port(kLoopbackHost, port)) {
+        impl->port = port;
+    } else {
+        const int other = anyFreePortWhenTaken ? impl->server.bind_to_any_port(kLoopbackHost) : -1;
+        if (other <= 0)
+            throw StreamingProxyError(
+                QStringLiteral("Failed to start decryption proxy: port %1 on %2 is in use by "
+                               "another program")
+                    .arg(port)
+                    .arg(QLatin1String(kLoopbackHost)));
+        proxyLog().info(
+            QStringLiteral("Streaming proxy port %1 is taken; serving on port %2").arg(port).arg(other));
+        impl->port = other;
+    }
+    impl->server.new_task_queue = [impl, limits] {
+        auto *queue = new ProxyConnectionQueue(impl->port, limits);
+        impl->queue.store(queue);
+        return queue;
+    };
+    impl->thread = std::thread([impl] {
+        impl->server.listen_after_bind();
+        impl->queue.store(nullptr);
+    });
     // stop() is only heard once the accept loop runs.
     while (!impl->server.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::fprintf(stdout, "Proxying at http://%s:%d\n", kLoopbackHost, port);
+    std::fprintf(stdout, "Proxying at http://%s:%d\n", kLoopbackHost, impl->port);
     std::fflush(stdout);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/proxy_connection_queue.h"
 #include "profiles/storage_profile.h"
 
 #include <QString>
@@ -9,17 +10,20 @@
 namespace halvane {
 
 // The decrypting streaming proxy: an HTTP server on 127.0.0.1 that answers a player's plaintext
-// range with the plaintext of the encrypted object behind the URL's "apiurl", fetching only the
+// range with the plaintext of the encrypted object that a stream token names, fetching only the
 // blocks that hold it and decrypting them as they arrive, with sizes and ranges rewritten to
-// plaintext. It serves only us: every request needs this run's token, only GET and HEAD, no
-// browser requests (Origin), and upstream URLs only on the handler profile's storage endpoint.
+// plaintext. It serves only us: the path names a stream by its random token (the object URL and
+// keys stay in this process), only GET and HEAD, no browser requests (Origin), and upstream URLs
+// only in the handler profile's own bucket.
 // Memory stays at about one encrypted block per request.
 class LocalStreamingProxy
 {
 public:
-    // Binds 127.0.0.1:port and starts serving on its own threads. Throws StreamingProxyError
-    // when the port is taken.
-    LocalStreamingProxy(const StorageProfile &profile, int port);
+    // Binds 127.0.0.1:port and starts serving on its own threads. When the port is taken, binds
+    // any free loopback port if allowed (our players read the port from the URL), else throws
+    // StreamingProxyError.
+    LocalStreamingProxy(const StorageProfile &profile, int port, bool anyFreePortWhenTaken = false,
+        ProxyConnectionLimits limits = {});
     ~LocalStreamingProxy();
     LocalStreamingProxy(const LocalStreamingProxy &) = delete;
     LocalStreamingProxy &operator=(const LocalStreamingProxy &) = delete;

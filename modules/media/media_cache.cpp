@@ -4,7 +4,12 @@
 #include "browser/entries/entry_paths.h"
 #include "browser/entries/entry_types.h"
 #include "core/resources/app_directories.h"
+#include "profiles/endpoint_parser.h"
+#include "profiles/profile_identity.h"
+#include "profiles/profile_options.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 
 namespace halvane {
@@ -31,12 +36,37 @@ QString cachedNameForEntry(const FileEntry &entry, bool isRclone, bool isThumbna
     const QString id = entryCacheId(entry, isRclone);
     if (isThumbnail)
         return thumbnailFileName(id);
-    return id + u'.' + lowerExtension(entryDecryptedPath(entry));
+    // The extension tells the viewers the type; an endless one would only pass the name limit.
+    const QString extension = lowerExtension(entryDecryptedPath(entry));
+    return id + u'.' + (extension.size() <= 32 ? extension : QString());
 }
 
-QString cachedFilePath(const FileEntry &entry, bool isRclone, bool isThumbnail)
+QString profileCacheScope(const StorageProfile &profile)
 {
-    const QString folder = isThumbnail ? thumbnailCacheFolder() : fileCacheFolder();
+    // The storage's address (scheme, host and port) and bucket, or the remote or hosted account.
+    QString identity = profile.endpoint.toLower() + u'|' + profile.bucketName;
+    try {
+        if (profile.managedUserId || isRcloneProfile(profile)) {
+            identity = QStringLiteral("id|") + profileIdWithoutEncryptionKey(profile);
+        } else {
+            const StorageProfile parsed = parseEndpointIntoProfile(profile);
+            identity = (parsed.useSSL.value_or(true) ? QStringLiteral("https://") : QStringLiteral("http://"))
+                + parsed.host.value_or(QString()).toLower() + u':' + QString::number(parsed.port.value_or(0))
+                + u'|' + profile.bucketName;
+        }
+    } catch (const std::exception &) {
+        // An endpoint that does not parse: its text and bucket still tell servers apart.
+    }
+    return QString::fromLatin1(
+        QCryptographicHash::hash(identity.toUtf8(), QCryptographicHash::Sha256).left(8).toHex());
+}
+
+QString cachedFilePath(const FileEntry &entry, bool isRclone, bool isThumbnail, const QString &scope)
+{
+    const QString base = isThumbnail ? thumbnailCacheFolder() : fileCacheFolder();
+    const QString folder = scope.isEmpty() ? base : joinLocalName(base, scope);
+    // Made on first use, so that writers find it as they find the cache folder itself.
+    QDir().mkpath(folder);
     return joinLocalName(folder, cachedNameForEntry(entry, isRclone, isThumbnail));
 }
 
@@ -46,9 +76,10 @@ QString remoteThumbnailKey(const FileEntry &entry, bool isRclone, bool isThumbna
         + cachedNameForEntry(entry, isRclone, isThumbnail);
 }
 
-std::optional<CachedMediaFile> existingCachedFile(const FileEntry &entry, bool isRclone, bool isThumbnail)
+std::optional<CachedMediaFile> existingCachedFile(
+    const FileEntry &entry, bool isRclone, bool isThumbnail, const QString &scope)
 {
-    const QString path = cachedFilePath(entry, isRclone, isThumbnail);
+    const QString path = cachedFilePath(entry, isRclone, isThumbnail, scope);
     if (!QFileInfo(path).isFile())
         return std::nullopt;
     return CachedMediaFile { path, std::nullopt };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/file_entry.h"
+#include "profiles/storage_profile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,13 +32,19 @@ bool isThumbnailKey(const FileEntry &entry);
 
 // The name of the entry's copy in the thumbnail or file cache.
 QString cachedNameForEntry(const FileEntry &entry, bool isRclone, bool isThumbnail);
-// The cache folder plus that name; throws UnsafeLocalNameError for a name that would leave it.
-QString cachedFilePath(const FileEntry &entry, bool isRclone, bool isThumbnail);
+// 16 hex digits naming the profile's own part of the local caches (its storage: host and bucket,
+// or its remote, or its hosted account), so that two servers' objects with the same ETag never
+// share a cached file.
+QString profileCacheScope(const StorageProfile &profile);
+// The cache folder, the profile's scope and that name; throws UnsafeLocalNameError for a name
+// that would leave it.
+QString cachedFilePath(const FileEntry &entry, bool isRclone, bool isThumbnail, const QString &scope);
 // ".thumb/" (or ".file/") + the cached name: the plain bucket key of the entry's thumbnail.
 QString remoteThumbnailKey(const FileEntry &entry, bool isRclone, bool isThumbnail);
 
 // The local copy at cachedFilePath when it exists.
-std::optional<CachedMediaFile> existingCachedFile(const FileEntry &entry, bool isRclone, bool isThumbnail);
+std::optional<CachedMediaFile> existingCachedFile(
+    const FileEntry &entry, bool isRclone, bool isThumbnail, const QString &scope);
 
 // Which files get a thumbnail: images other than "svg" (and "heic"/"heif", for which the desktop
 // has no converter), and "pdf". Videos are not included.

@@ -24,7 +24,9 @@ std::shared_ptr<LocalStreamingProxy> StreamingProxySlot::start(const StorageProf
         server->setProfile(profile);
         return server;
     }
-    auto server = std::make_shared<LocalStreamingProxy>(profile, streamingProxyPort());
+    auto server = std::make_shared<LocalStreamingProxy>(profile, streamingProxyPort(), m_anyFreePort);
+    // URLs made from now on name the port that answers; the usual one may belong to someone else.
+    setStreamingProxyPort(server->port());
     m_server = server;
     return server;
 }

@@ -21,12 +21,15 @@ class StreamingProxySlot : public QObject
 public:
     static StreamingProxySlot &instance();
 
-    // Binds a server for the profile unless one is running (then that one, with this profile).
-    // Throws StreamingProxyError when the port is taken.
+    // Binds a server for the profile unless one is running (then that one, with this profile):
+    // on streamingProxyPort(), else on any free loopback port, which new URLs then name. Throws
+    // StreamingProxyError when no port can be bound.
     std::shared_ptr<LocalStreamingProxy> start(const StorageProfile &profile);
     // Closes the running server, if any, and waits for it; then binds a new one.
     std::shared_ptr<LocalStreamingProxy> restart(const StorageProfile &profile);
     std::shared_ptr<LocalStreamingProxy> running() const;
+    // Whether a taken port may be replaced by another one (on unless a test needs a failed start).
+    void setAnyFreePortWhenTaken(bool allowed) { m_anyFreePort = allowed; }
 
 private:
     StreamingProxySlot();
@@ -34,6 +37,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::weak_ptr<LocalStreamingProxy> m_server;
+    bool m_anyFreePort = true;
 };
 
 // The two calls of the preview opening, for the current profile.

@@ -64,8 +64,11 @@ UpstreamRangePlan planUpstreamRange(const PlainRangeRequest &request, bool isV2)
     plan.skip = request.start % kChunkPlainSize;
     plan.firstBlock = request.start / kChunkPlainSize;
     plan.upstreamStart = header + plan.firstBlock * kChunkSealedSize;
+    // A V2 object's footer follows its last block and may reach past the next block boundary:
+    // its bytes are asked too, in case the block holding E is the last one.
     if (request.end)
-        plan.upstreamEnd = header + (*request.end / kChunkPlainSize + 1) * kChunkSealedSize - 1;
+        plan.upstreamEnd
+            = header + (*request.end / kChunkPlainSize + 1) * kChunkSealedSize - 1 + (isV2 ? kFooterSize : 0);
     return plan;
 }
 
@@ -131,12 +134,14 @@ ProxyAnswerPlan planProxyAnswer(
     if (request.present)
         answer.contentRange = "bytes " + QByteArray::number(request.start) + '-' + QByteArray::number(end)
             + '/' + QByteArray::number(total);
-    // Whole blocks up to the one holding the last wanted byte, at most to where the upstream stops.
+    // Whole blocks up to the one holding the last wanted byte, at most to where the upstream stops;
+    // when that is the object's last block, to the object's end (with a V2 object's footer).
     const qint64 header = contentHeaderSize(isV2);
-    const qint64 lastBlockEnd = header + (std::max<qint64>(end, 0) / kChunkPlainSize + 1) * kChunkSealedSize;
+    const qint64 endBlock = std::max<qint64>(end, 0) / kChunkPlainSize;
+    const bool endsInLastBlock = total == 0 || endBlock >= (total - 1) / kChunkPlainSize;
+    const qint64 lastBlockEnd = endsInLastBlock ? encryptedTotal : header + (endBlock + 1) * kChunkSealedSize;
     const qint64 wantedEnd = std::min(cipherEnd, std::max(lastBlockEnd, plan.upstreamStart));
-    if (answer.contentLength > 0
-        && wantedEnd < std::min(lastBlockEnd, encryptedTotal - (isV2 ? kFooterSize : 0)))
+    if (answer.contentLength > 0 && wantedEnd < lastBlockEnd)
         throw StreamingProxyError(QStringLiteral("The storage answered a shorter range than asked"));
     answer.cipherLength = std::max<qint64>(0, wantedEnd - plan.upstreamStart);
     answer.reachesObjectEnd = wantedEnd >= encryptedTotal;

@@ -15,7 +15,10 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <QMutex>
+
 #include <atomic>
+#include <deque>
 
 namespace halvane {
 
@@ -23,9 +26,35 @@ namespace {
 
 std::atomic<int> g_proxyPort { kStreamingProxyPort };
 
+constexpr char kStreamPathPrefix[] = "/stream/";
+// Streams kept for the URLs handed out; the oldest go first (a player holds a few at a time).
+constexpr std::size_t kMaxStreams = 512;
+
 int effectivePort(const QUrl &url)
 {
     return url.port(url.scheme() == QStringLiteral("https") ? 443 : 80);
+}
+
+bool constantTimeEquals(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+struct StreamTable
+{
+    QMutex mutex;
+    std::deque<std::pair<QByteArray, StreamingUrlParts>> streams;
+};
+
+StreamTable &streamTable()
+{
+    static StreamTable table;
+    return table;
 }
 
 } // namespace
@@ -40,28 +69,59 @@ void setStreamingProxyPort(int port)
     g_proxyPort.store(port);
 }
 
-QByteArray streamingProxyToken()
+QString buildStreamingProxyUrl(const StreamingUrlParts &parts)
 {
-    static const QByteArray token = secureRandomBytes(24).toHex();
+    const QByteArray token = secureRandomBytes(24).toHex();
+    {
+        StreamTable &table = streamTable();
+        QMutexLocker lock(&table.mutex);
+        table.streams.emplace_back(token, parts);
+        while (table.streams.size() > kMaxStreams)
+            table.streams.pop_front();
+    }
+    return QStringLiteral("http://127.0.0.1:%1").arg(streamingProxyPort()) + QLatin1String(kStreamPathPrefix)
+        + QString::fromLatin1(token);
+}
+
+std::optional<StreamingUrlParts> streamingUrlParts(const QByteArray &token)
+{
+    if (token.isEmpty())
+        return std::nullopt;
+    StreamTable &table = streamTable();
+    QMutexLocker lock(&table.mutex);
+    std::optional<StreamingUrlParts> found;
+    for (const auto &[known, parts] : table.streams)
+        if (constantTimeEquals(known, token))
+            found = parts;
+    return found;
+}
+
+QByteArray streamingTokenOfPath(const QByteArray &path)
+{
+    if (!path.startsWith(kStreamPathPrefix))
+        return {};
+    const QByteArray token = path.mid(qsizetype(sizeof(kStreamPathPrefix)) - 1);
+    for (char c : token)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return {};
     return token;
 }
 
-QString buildStreamingProxyUrl(const StreamingUrlParts &parts)
+QString streamingUrlOnPort(const QString &url, int port)
 {
-    QString url = QStringLiteral("http://127.0.0.1:%1/?apiurl=").arg(streamingProxyPort());
-    url += QString::fromLatin1(QUrl::toPercentEncoding(parts.objectUrl));
-    url += QStringLiteral("&nonce=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(base64UrlEncode(parts.nonce)));
-    url += QStringLiteral("&key=") + QString::fromLatin1(QUrl::toPercentEncoding(base64UrlEncode(parts.key)));
-    if (parts.isV2)
-        url += QStringLiteral("&cipher=v2");
-    url += QStringLiteral("&token=") + QString::fromLatin1(streamingProxyToken());
-    return url;
+    if (!isStreamingProxyUrl(url))
+        return url;
+    QUrl parsed(url);
+    parsed.setPort(port);
+    return parsed.toString(QUrl::FullyEncoded);
 }
 
 bool isStreamingProxyUrl(const QString &url)
 {
-    return url.startsWith(QStringLiteral("http://127.0.0.1:%1/?apiurl=").arg(streamingProxyPort()));
+    const QUrl parsed(url);
+    return parsed.scheme() == QStringLiteral("http") && parsed.host() == QStringLiteral("127.0.0.1")
+        && parsed.port() > 0 && !parsed.hasQuery()
+        && !streamingTokenOfPath(parsed.path(QUrl::FullyEncoded).toLatin1()).isEmpty();
 }
 
 QByteArray profileDataKey(const StorageProfile &profile)
@@ -135,11 +195,20 @@ bool isProfileStorageUrl(const StorageProfile &profile, const QUrl &url)
         || url.host().isEmpty() || !url.userInfo().isEmpty())
         return false;
     const QString host = url.host().toLower();
+    // No "." or ".." segment: a server that resolves them could be led out of the bucket.
+    const QStringList segments = url.path(QUrl::FullyDecoded).split(u'/');
+    for (const QString &segment : segments)
+        if (segment == u"." || segment == u"..")
+            return false;
     const auto matches = [&](const QUrl &base) {
         if (base.scheme() != url.scheme() || effectivePort(base) != effectivePort(url))
             return false;
         const QString baseHost = base.host().toLower();
-        return host == baseHost || host == profile.bucketName.toLower() + u'.' + baseHost;
+        if (host == profile.bucketName.toLower() + u'.' + baseHost)
+            return true;
+        // Path style: the endpoint serves every bucket, the profile's own is the first segment.
+        return host == baseHost && !profile.bucketName.isEmpty() && segments.size() >= 3
+            && segments[0].isEmpty() && segments[1] == profile.bucketName;
     };
     try {
         const StorageProfile parsed = parseEndpointIntoProfile(profile);
@@ -166,7 +235,11 @@ bool isProfileStorageUrl(const StorageProfile &profile, const QUrl &url)
 
 QString redactStreamingUrl(const QString &url)
 {
-    return redactUrl(url);
+    if (!isStreamingProxyUrl(url))
+        return redactUrl(url);
+    QUrl parsed(url);
+    parsed.setPath(QLatin1String(kStreamPathPrefix) + QStringLiteral("…"));
+    return parsed.toString(QUrl::FullyEncoded).replace(QStringLiteral("%E2%80%A6"), QStringLiteral("…"));
 }
 
 } // namespace halvane

@@ -11,15 +11,13 @@
 
 namespace halvane {
 
-// The loopback port of the decrypting streaming proxy.
+// The usual loopback port of the decrypting streaming proxy.
 inline constexpr int kStreamingProxyPort = 11551;
 
-// The port the proxy binds and its URLs name; tests move it to a free one.
+// The port the proxy binds first and its new URLs name; after the proxy had to take another
+// port (the usual one was taken), that one. Tests move it to a free one.
 int streamingProxyPort();
 void setStreamingProxyPort(int port);
-
-// The secret every proxy URL of this run carries; a request without it is refused. Random per run.
-QByteArray streamingProxyToken();
 
 struct StreamingUrl
 {
@@ -27,7 +25,8 @@ struct StreamingUrl
     QString url;
 };
 
-// The keys that a proxy URL carries, as the proxy reads them back.
+// What the proxy needs to serve one stream. It stays in this process: the URL names it by a
+// random token only, so whoever reads the URL (or listens on a port it names) learns no key.
 struct StreamingUrlParts
 {
     QString objectUrl;
@@ -36,9 +35,14 @@ struct StreamingUrlParts
     bool isV2 = false;
 };
 
-// "http://127.0.0.1:PORT/?apiurl=…&nonce=…&key=…[&cipher=v2]&token=…", the object URL percent-encoded
-// whole so that it comes back unchanged, nonce and key in base64url.
+// Keeps the parts under a new random token and gives "http://127.0.0.1:PORT/stream/TOKEN".
 QString buildStreamingProxyUrl(const StreamingUrlParts &parts);
+// The parts a stream token names; none for an unknown token (compared in constant time).
+std::optional<StreamingUrlParts> streamingUrlParts(const QByteArray &token);
+// The token of a proxy URL's path ("/stream/TOKEN"); empty for any other path.
+QByteArray streamingTokenOfPath(const QByteArray &path);
+// The same stream on the proxy's port: URLs made before the proxy moved to another port.
+QString streamingUrlOnPort(const QString &url, int port);
 
 // The profile's content data key: the stored rclone data key, else the first 32 bytes of its key
 // material (derived when not stored: call on a worker). Throws CryptoError without a password.
@@ -62,10 +66,11 @@ QString mediaPlaybackUrl(const StorageProfile &profile, const QString &entryType
 // host, or its custom domain; same scheme and port). The proxy fetches from nowhere else.
 bool isProfileStorageUrl(const StorageProfile &profile, const QUrl &url);
 
-// Whether the URL is one of this run's proxy URLs (the players then need the proxy running).
+// Whether the URL is one of this run's proxy URLs, on whichever port (the players then need the
+// proxy running).
 bool isStreamingProxyUrl(const QString &url);
 
-// A proxy URL for logs and messages: the query, which holds the key and the token, is dropped.
+// A proxy URL for logs and messages: the stream token is dropped.
 QString redactStreamingUrl(const QString &url);
 
 } // namespace halvane

@@ -90,6 +90,7 @@ bool isMissingObjectFailure(const std::exception &error)
 ThumbnailStore::ThumbnailStore(const StorageProfile &profile)
     : m_profile(profile.host ? profile : parseEndpointIntoProfile(profile))
     , m_isRclone(isRcloneProfile(profile))
+    , m_cacheScope(profileCacheScope(profile))
 { }
 
 void ThumbnailStore::uploadThumbnail(const QString &plainKey, const QByteArray &bytes) const
@@ -117,7 +118,7 @@ void ThumbnailStore::uploadObject(const QString &plainKey, const QByteArray &byt
 
 bool ThumbnailStore::invalidateThumbnail(const FileEntry &entry) const
 {
-    const QString local = cachedFilePath(entry, m_isRclone, true);
+    const QString local = cachedFilePath(entry, m_isRclone, true, m_cacheScope);
     if (!QFileInfo::exists(local))
         return false;
     const QString key = remoteThumbnailKey(entry, m_isRclone, true);
@@ -132,7 +133,7 @@ CachedMediaFile ThumbnailStore::fetchToCache(const FileEntry &entry, bool isThum
     if (lowerExtension(entryDecryptedPath(entry)) == u"svg")
         isThumbnail = false;
     const QString key = remoteThumbnailKey(entry, m_isRclone, isThumbnail);
-    const QString destination = cachedFilePath(entry, m_isRclone, isThumbnail);
+    const QString destination = cachedFilePath(entry, m_isRclone, isThumbnail, m_cacheScope);
     const bool ownObject = !isThumbnail || isThumbnailKey(entry);
     const QString objectKey = ownObject ? entry.id : encryptPathForProfile(key, m_profile);
     log().fine(QStringLiteral("FETCH. Path: ") + key + QStringLiteral(". Dst: ") + destination
@@ -168,7 +169,7 @@ CachedMediaFile ThumbnailStore::loadThumbnail(const FileEntry &entry, bool isThu
 {
     if (lowerExtension(entryDecryptedPath(entry)) == u"svg")
         isThumbnail = false;
-    if (const auto cached = existingCachedFile(entry, m_isRclone, isThumbnail))
+    if (const auto cached = existingCachedFile(entry, m_isRclone, isThumbnail, m_cacheScope))
         return *cached;
     return fetchToCache(entry, isThumbnail, progress);
 }
@@ -206,7 +207,7 @@ std::optional<CachedMediaFile> ThumbnailStore::generateAndCacheThumbnail(
             log().warning(QStringLiteral("Failed to upload thumbnail. ") + QString::fromUtf8(error.what()));
         }
     }
-    const QString path = cachedFilePath(entry, m_isRclone, true);
+    const QString path = cachedFilePath(entry, m_isRclone, true, m_cacheScope);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -226,7 +227,7 @@ CachedMediaFile ThumbnailStore::requestThumbnail(
     };
     if (localFilePath)
         return generate(CachedMediaFile { *localFilePath, std::nullopt });
-    if (const auto cached = existingCachedFile(entry, m_isRclone, true))
+    if (const auto cached = existingCachedFile(entry, m_isRclone, true, m_cacheScope))
         return *cached;
     try {
         return fetchToCache(entry, true);

@@ -64,6 +64,7 @@ private:
 
     StorageProfile m_profile;
     bool m_isRclone = false;
+    QString m_cacheScope;
 };
 
 } // namespace halvane

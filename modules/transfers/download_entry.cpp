@@ -21,7 +21,12 @@
 #include <QStringDecoder>
 #include <QtConcurrent>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace halvane {
 
@@ -44,11 +49,35 @@ QPair<QString, QString> splitExtension(const QString &name)
     return { base, name.mid(dot + 1).toLower() };
 }
 
-// Creates the file only when it does not exist (O_EXCL): true when this call made it.
-bool createExclusively(const QString &path)
+// The longest file name the local file systems take, in bytes of the encoded name.
+constexpr qsizetype kMaxFileNameBytes = 255;
+
+// base + suffix within the file-name limit: the base loses whole characters from its end. Empty
+// when even the suffix alone is too long.
+QString fitFileName(QString base, const QString &suffix)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    while (QFile::encodeName(base + suffix).size() > kMaxFileNameBytes) {
+        if (base.isEmpty())
+            return {};
+        base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
+    }
+    return base + suffix;
+}
+
+// Creates the file only when it does not exist (O_EXCL): 0 when this call made it, else errno
+// (EEXIST when it was there already).
+int createExclusively(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+QString fileErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QByteArray objectUrl(const StorageProfile &profile, const DownloadSourceEntry &entry)
@@ -124,8 +153,11 @@ QString uniqueNameCandidate(const QString &targetPath, const QString &entryName,
     if (n == 0)
         return targetPath;
     const auto [base, extension] = splitExtension(entryName);
-    // The name comes from the store (a decrypted one may hold anything): it stays in the folder.
-    return joinLocalName(QFileInfo(targetPath).path(), base + QStringLiteral(" (%1).").arg(n) + extension);
+    // The name comes from the store (a decrypted one may hold anything): it stays in the folder,
+    // and within the file-name limit (a name near it shortens to make room for " (n)").
+    const QString fitted = fitFileName(base, QStringLiteral(" (%1).").arg(n) + extension);
+    return joinLocalName(QFileInfo(targetPath).path(),
+        fitted.isEmpty() ? base + QStringLiteral(" (%1).").arg(n) + extension : fitted);
 }
 
 QFuture<void> downloadEntryToFile(
@@ -155,12 +187,16 @@ QFuture<void> downloadEntryToFile(
             } catch (const UnsafeLocalNameError &) {
                 return fail(QStringLiteral("The file name cannot be used on this computer"));
             }
-            if (createExclusively(candidate)) {
+            const int error = createExclusively(candidate);
+            if (error == 0) {
                 log().info(QStringLiteral("Opening for write: ") + candidate);
                 target = candidate;
                 targetCreated = true;
-            } else {
+            } else if (error == EEXIST) {
                 log().warning(QStringLiteral("File already exists: ") + candidate);
+            } else {
+                // Another name would fail the same way (too long, no right to write, disk full).
+                return fail(QStringLiteral("Failed to open file for write: ") + fileErrorText(error));
             }
         }
         if (target.isEmpty())
@@ -168,7 +204,7 @@ QFuture<void> downloadEntryToFile(
     } else {
         target = options.targetPath;
         if (options.reserveTarget && !QFileInfo::exists(target)) {
-            targetCreated = createExclusively(target);
+            targetCreated = createExclusively(target) == 0;
             if (!targetCreated && !QFileInfo::exists(target))
                 return fail(QStringLiteral("Failed to open file for write"));
         }
@@ -178,20 +214,30 @@ QFuture<void> downloadEntryToFile(
     const QFileInfo targetInfo(target);
     const auto [base, extension] = splitExtension(targetInfo.fileName());
     QString temp;
+    int tempError = 0;
     for (int i = 0; i < 10 && temp.isEmpty(); ++i) {
-        const QString candidate = targetInfo.path() + QLatin1Char('/') + base + QLatin1Char('.')
-            + randomAlphanumeric(8) + QLatin1Char('.') + extension;
-        if (createExclusively(candidate)) {
+        // The target's name with a random part, shortened to stay within the file-name limit.
+        const QString random = randomAlphanumeric(8);
+        QString name = fitFileName(base, QLatin1Char('.') + random + QLatin1Char('.') + extension);
+        if (name.isEmpty())
+            name = QLatin1Char('.') + random + QStringLiteral(".part");
+        const QString candidate = targetInfo.path() + QLatin1Char('/') + name;
+        tempError = createExclusively(candidate);
+        if (tempError == 0) {
             log().info(QStringLiteral("Opening tmp file for write: ") + candidate);
             temp = candidate;
-        } else {
+        } else if (tempError == EEXIST) {
             log().warning(QStringLiteral("Tmp file already exists: ") + candidate);
+        } else {
+            break;
         }
     }
     if (temp.isEmpty()) {
         if (targetCreated)
             QFile::remove(target);
-        return fail(QStringLiteral("Failed to open tmp file for write"));
+        return fail(QStringLiteral("Failed to open tmp file for write")
+            + (tempError != 0 && tempError != EEXIST ? QStringLiteral(": ") + fileErrorText(tempError)
+                                                     : QString()));
     }
 
     TransferItem item;

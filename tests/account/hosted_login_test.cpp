@@ -2,6 +2,7 @@
 // secret and access token rotated on every saved session; the sign-in listener's table and the
 // "halvane://" links. Against the auth stand-in (proved by the published client first).
 #include "account/auth_deep_links.h"
+#include "account/auth_error.h"
 #include "account/hosted_auth.h"
 #include "account/hosted_auth_client.h"
 #include "account/hosted_profile.h"
@@ -40,7 +41,11 @@ protected:
             remoteUpdates.append(profile);
             return QtFuture::makeReadyFuture();
         };
-        hooks.showLoadingOverlay = [this](const QString &message) { overlay.append(message); };
+        hooks.showLoadingOverlay = [this](const QString &message) {
+            overlay.append(message);
+            if (duringOverlay)
+                std::exchange(duringOverlay, {})();
+        };
         hooks.hideLoadingOverlay = [this] { overlay.append(QStringLiteral("hidden")); };
         sync = std::make_unique<HostedProfileSync>(*controller, kStorageEndpoint, hooks);
         HostedAuth::Dependencies dependencies;
@@ -82,6 +87,8 @@ protected:
     HostedAuthClient *client = nullptr;
     QList<StorageProfile> remoteUpdates;
     QStringList overlay;
+    // Runs once while a login has read the session and not yet written the profile.
+    std::function<void()> duringOverlay;
 };
 
 TEST_F(HostedLoginTest, FirstLoginCreatesTheProfileAndEverySaveRotatesIt)
@@ -251,7 +258,11 @@ TEST_F(HostedLoginTest, LinksOpenTheirRoutesAndOnlyCodeLinksReachTheClient)
         { "halvane://halvane/password-change?code=secret-code-2", true, "/password-change", true },
         { "halvane://sync", true, "/sync", false },
         { "halvane://elsewhere/x", false, "", false },
-        { "https://example.com/?code=secret-code-3", false, "", true },
+        // Only the sign-in callbacks are exchanged: a code elsewhere would spend the verifier.
+        { "https://example.com/?code=secret-code-3", false, "", false },
+        { "halvane://evil/login?code=secret-code-4", false, "", false },
+        { "halvane://halvane/sync?code=secret-code-5", false, "", false },
+        { "halvane://halvane/login?code=", true, "/login", false },
     };
     const auto count = [&logs](const QString &prefix) {
         qsizetype n = 0;
@@ -277,6 +288,49 @@ TEST_F(HostedLoginTest, LinksOpenTheirRoutesAndOnlyCodeLinksReachTheClient)
     EXPECT_TRUE(logs.contains(QStringLiteral("Password change match")));
     EXPECT_TRUE(logs.contains(QStringLiteral("Sync deeplink")));
     EXPECT_FALSE(client->currentSession());
+}
+
+TEST_F(HostedLoginTest, NoSessionIsWrittenBackOverANewerOneOrAfterSignOut)
+{
+    const AuthSession first = newSignedInAccount("generation");
+    waitFor(sync->handleLoginManaged(*auth, AuthChangeEvent::signedIn));
+    ASSERT_EQ(hostedProfiles().size(), 1);
+
+    // A rotation saved while a login waits for the profile list: the login writes the new token.
+    duringOverlay = [this] { waitFor(client->refreshSession()); };
+    waitFor(sync->handleLoginManaged(*auth, AuthChangeEvent::tokenRefreshed));
+    const QString rotated = client->currentSession()->refreshToken();
+    ASSERT_NE(rotated, first.refreshToken());
+    EXPECT_EQ(hostedProfiles().at(0).applicationKey, rotated);
+
+    // A refresh whose reply lands after a sign-out stores nothing.
+    QFuture<AuthSession> late = client->refreshSession();
+    waitFor(client->signOutLocally());
+    EXPECT_THROW(waitFor(late), AuthError);
+    waitFor(client->signOutLocally());
+    EXPECT_FALSE(client->currentSession());
+    EXPECT_EQ(backend->read(QString::fromLatin1(kAuthSessionKey)), QString::fromLatin1(kEmptyAuthSession));
+    EXPECT_EQ(hostedProfiles().at(0).applicationKey, rotated);
+}
+
+TEST_F(HostedLoginTest, APendingSignUpSurvivesAStrayOrFailedLink)
+{
+    const QString email = uniqueEmail("stray");
+    waitFor(
+        client->signUp(email, QStringLiteral("login-Password-1"), QStringLiteral("halvane://halvane/login")));
+    // A link of another form is not exchanged; one of the right form with a wrong code fails.
+    EXPECT_FALSE(matchUriAndRedirect({}, QStringLiteral("halvane://other/?code=made-up"), auth.get()));
+    EXPECT_THROW(
+        waitFor(client->exchangeCodeForSession(QUrl(QStringLiteral("halvane://halvane/login?code=made-up")))),
+        AuthError);
+    // The verifier is still there for the real confirmation link.
+    const QString location = AuthStandInPeer::shared().followLink(
+        AuthStandInPeer::shared().lastLink(email, QStringLiteral("signup")));
+    const AuthSession session = waitFor(client->exchangeCodeForSession(QUrl(location)));
+    EXPECT_EQ(session.userEmail(), email);
+    // Spent once it worked.
+    EXPECT_FALSE(backend->read(QString::fromLatin1(kCodeVerifierKey)).has_value());
+    waitFor(client->signOut());
 }
 
 } // namespace

@@ -346,7 +346,7 @@ TEST_F(Wired, PropertiesShowExifAndInvalidateTheStoredThumbnail)
                 && ToastHost::instance()->text() == QStringLiteral("No thumbnail cache to delete.");
         },
         30000));
-    const QString local = cachedFilePath(*photo, false, true);
+    const QString local = cachedFilePath(*photo, false, true, profileCacheScope(profile));
     QDir().mkpath(QFileInfo(local).absolutePath());
     writeFile(local, "thumb");
     client.putObject(bucket, thumbKey, "thumb");

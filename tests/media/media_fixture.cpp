@@ -5,6 +5,7 @@
 #include "profiles/endpoint_parser.h"
 #include "support/s3rver_peer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -15,6 +16,7 @@ namespace halvane::test {
 EncryptedMediaSite::EncryptedMediaSite()
     : root(makeTempDir(QStringLiteral("site")))
 {
+    QDir().mkpath(root + QStringLiteral("/media"));
     nginx = std::make_unique<NginxPeer>(root);
     const QByteArray material = deriveRcloneKeyMaterial(QByteArray(kPassword));
     dataKey = contentDataKey(material);
@@ -39,8 +41,8 @@ void EncryptedMediaSite::addV1(const QString &name, const QByteArray &plain)
             remote });
     ASSERT_EQ(copy.exitCode, 0) << copy.err.toStdString();
     // rclone names the object NAME.bin when names are not encrypted.
-    ASSERT_TRUE(
-        QFile::rename(root + QStringLiteral("/rc/") + name + QStringLiteral(".bin"), root + u'/' + name));
+    ASSERT_TRUE(QFile::rename(root + QStringLiteral("/rc/") + name + QStringLiteral(".bin"),
+        root + QStringLiteral("/media/") + name));
 }
 
 void EncryptedMediaSite::addV2(const QString &name, const QByteArray &plain)
@@ -49,12 +51,12 @@ void EncryptedMediaSite::addV2(const QString &name, const QByteArray &plain)
     ContentEncryptor encryptor = ContentEncryptor::create(true, dataKey);
     QByteArray object = encryptor.push(plain);
     encryptor.finish(object);
-    writeFile(root + u'/' + name, object);
+    writeFile(root + QStringLiteral("/media/") + name, object);
 }
 
 void EncryptedMediaSite::addPlain(const QString &name, const QByteArray &plain)
 {
-    writeFile(root + u'/' + name, plain);
+    writeFile(root + QStringLiteral("/media/") + name, plain);
 }
 
 StorageProfile encryptedS3rverProfile(const QString &bucketHint, const QByteArray &password, bool v2)

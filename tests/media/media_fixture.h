@@ -23,7 +23,8 @@ struct EncryptedMediaSite
     void addV1(const QString &name, const QByteArray &plain);
     void addV2(const QString &name, const QByteArray &plain);
     void addPlain(const QString &name, const QByteArray &plain);
-    QString objectUrl(const QString &name) const { return nginx->url() + name; }
+    // Path style: the bucket is the first folder of the site.
+    QString objectUrl(const QString &name) const { return nginx->url() + QStringLiteral("media/") + name; }
 
     QString root;
     std::unique_ptr<NginxPeer> nginx;

@@ -19,6 +19,8 @@
 #include <QImage>
 #include <QTest>
 
+#include "media/media_cache.h"
+
 #include <gtest/gtest.h>
 
 using namespace halvane;
@@ -77,7 +79,7 @@ TEST(PreviewContentTest, TextSavedFromTheEditorReadsBackAndImagesComeWhole)
     await(content.uploadBytes(QStringLiteral("pics/sun.png"), png, QStringLiteral("batch"), QStringLiteral("png")).then([] { return true; }));
     const CachedMediaFile file = await(content.loadThumbnail(entryFor(profile, QStringLiteral("pics/sun.png"), QStringLiteral("p1")), false));
     ASSERT_TRUE(file.path);
-    EXPECT_EQ(*file.path, fileCacheFolder(QStringLiteral("p1.png")));
+    EXPECT_EQ(*file.path, fileCacheFolder(profileCacheScope(profile) + QStringLiteral("/p1.png")));
     EXPECT_EQ(readFile(*file.path), png);
 
     // A missing object fails the future with the storage's 404.

@@ -5,12 +5,16 @@
 
 #include "core/network/redaction.h"
 #include "crypto/content_format.h"
+#include "crypto/encodings.h"
 #include "media/local_streaming_proxy.h"
 #include "media/streaming_proxy_slot.h"
 #include "media/streaming_range.h"
 #include "media/streaming_url.h"
 #include "support/peer_process.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QUrlQuery>
@@ -116,11 +120,38 @@ TEST_F(StreamingProxyTest, RandomAndEdgeRangesDecryptExactly)
     }
 }
 
+TEST_F(StreamingProxyTest, EveryRangeShapeAtEveryLastBlockSize)
+{
+    // Last blocks around the V2 footer (33 bytes) and the block's tag (16 bytes): 65504 + 33 = 65537.
+    for (const qint64 lastBlock : { 1, 777, 65503, 65504, 65535, 65536 }) {
+        for (const bool v2 : { false, true }) {
+            const QString name = QStringLiteral("last-%1-%2.dat").arg(lastBlock).arg(v2 ? "v2" : "v1");
+            SCOPED_TRACE(name.toStdString());
+            const QByteArray bytes = randomBytes(2 * kBlock + lastBlock, quint32(lastBlock) + (v2 ? 7 : 0));
+            v2 ? site->addV2(name, bytes) : site->addV1(name, bytes);
+            const QString url = proxyUrl(site->objectUrl(name));
+            const qint64 size = bytes.size();
+            const qint64 last = size - 1;
+            const qint64 lastStart = 2 * kBlock;
+            const std::pair<qint64, std::optional<qint64>> shapes[] = { { 0, std::nullopt }, { 0, last },
+                { 0, last + 1 }, { last, std::nullopt }, { last, last }, { last, last + 1 },
+                { last, last + 70000 }, { lastStart, std::nullopt }, { lastStart, last },
+                { lastStart, lastStart + 40000 }, { lastStart - 1, lastStart }, { lastStart - 10, last - 1 },
+                { 5, lastStart - 1 }, { kBlock, 2 * kBlock - 1 }, { 100, 199 }, { last - 1, 9 * kBlock } };
+            for (const auto &[start, end] : shapes)
+                expectRange(url, bytes, start, end);
+            const CurlAnswer whole = curlGet(url);
+            EXPECT_EQ(whole.status, 200);
+            EXPECT_TRUE(whole.body == bytes);
+        }
+    }
+}
+
 TEST_F(StreamingProxyTest, UpstreamIgnoringRangeStillGivesTheAskedBytes)
 {
     for (const QString &name : { QStringLiteral("v1.dat"), QStringLiteral("v2.dat") }) {
         const QByteArray bytes = plain(name);
-        const QString url = proxyUrl(site->nginx->url() + QStringLiteral("norange/") + name);
+        const QString url = proxyUrl(site->objectUrl(QStringLiteral("norange/") + name));
         expectRange(url, bytes, 70000, 70000 + 99);
         expectRange(url, bytes, 65535, 65537);
         expectRange(url, bytes, 2 * 65536 + 5, std::nullopt);
@@ -130,15 +161,18 @@ TEST_F(StreamingProxyTest, UpstreamIgnoringRangeStillGivesTheAskedBytes)
 TEST_F(StreamingProxyTest, ErrorStatusesArePassedOnWithoutBytes)
 {
     // A proxy URL made for an object that the storage now refuses.
-    QString url = proxyUrl(site->objectUrl(QStringLiteral("v1.dat")));
-    url.replace(QStringLiteral("v1.dat"), QStringLiteral("denied%2Fv1.dat"));
+    StreamingUrlParts parts;
+    parts.objectUrl = site->objectUrl(QStringLiteral("denied/v1.dat"));
+    parts.nonce = QByteArray(kNonceSizeV1, 'n');
+    parts.key = site->dataKey;
+    const QString url = buildStreamingProxyUrl(parts);
     const CurlAnswer denied = curlGet(url, { QStringLiteral("-r"), QStringLiteral("0-") });
     EXPECT_EQ(denied.status, 403);
     EXPECT_TRUE(denied.body.isEmpty());
     // The probe of an error answer is an error, not a stream of raw bytes.
-    EXPECT_THROW(prepareStreamingUrl(site->profile, site->nginx->url() + QStringLiteral("denied/v1.dat")),
+    EXPECT_THROW(prepareStreamingUrl(site->profile, site->objectUrl(QStringLiteral("denied/v1.dat"))),
         StreamingProxyError);
-    EXPECT_THROW(prepareStreamingUrl(site->profile, site->nginx->url() + QStringLiteral("missing/v1.dat")),
+    EXPECT_THROW(prepareStreamingUrl(site->profile, site->objectUrl(QStringLiteral("missing/v1.dat"))),
         StreamingProxyError);
     // An unencrypted object plays from its own URL.
     const StreamingUrl plainObject
@@ -150,20 +184,23 @@ TEST_F(StreamingProxyTest, ErrorStatusesArePassedOnWithoutBytes)
 TEST_F(StreamingProxyTest, ServesOnlyOurOwnPlayers)
 {
     const QString url = proxyUrl(site->objectUrl(QStringLiteral("v2.dat")));
-    QUrl parsed(url);
-    QUrlQuery query(parsed);
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("cipher")), QStringLiteral("v2"));
-    // Without this run's token, or with a wrong one.
-    QUrlQuery noToken = query;
-    noToken.removeQueryItem(QStringLiteral("token"));
-    QUrl withoutToken = parsed;
-    withoutToken.setQuery(noToken);
-    EXPECT_EQ(curlGet(withoutToken.toString(QUrl::FullyEncoded)).status, 403);
-    QUrlQuery wrongToken = noToken;
-    wrongToken.addQueryItem(QStringLiteral("token"), QStringLiteral("0123"));
-    QUrl withWrongToken = parsed;
-    withWrongToken.setQuery(wrongToken);
-    EXPECT_EQ(curlGet(withWrongToken.toString(QUrl::FullyEncoded)).status, 403);
+    // The URL names the stream only: no object URL, nonce or key in it.
+    const QUrl parsed(url);
+    EXPECT_FALSE(parsed.hasQuery()) << url.toStdString();
+    EXPECT_FALSE(url.contains(QStringLiteral("v2.dat")));
+    EXPECT_FALSE(url.contains(base64UrlEncode(site->dataKey)));
+    EXPECT_TRUE(isStreamingProxyUrl(url));
+    // An unknown or changed token, or none.
+    QString wrong = url;
+    wrong[wrong.size() - 1] = wrong.back() == u'0' ? u'1' : u'0';
+    EXPECT_EQ(curlGet(wrong).status, 404);
+    EXPECT_EQ(curlGet(QStringLiteral("http://127.0.0.1:%1/stream/").arg(proxy->port())).status, 404);
+    EXPECT_EQ(curlGet(QStringLiteral("http://127.0.0.1:%1/?apiurl=%2&nonce=AA&key=AA")
+                          .arg(proxy->port())
+                          .arg(QString::fromLatin1(
+                              QUrl::toPercentEncoding(site->objectUrl(QStringLiteral("v1.dat"))))))
+                  .status,
+        404);
     // A web page's request, or another method.
     EXPECT_EQ(
         curlGet(url, { QStringLiteral("-H"), QStringLiteral("Origin: http://evil.example") }).status, 403);
@@ -177,16 +214,113 @@ TEST_F(StreamingProxyTest, ServesOnlyOurOwnPlayers)
         405);
     // Another server than the profile's storage: not an open relay.
     NginxPeer other(site->root);
-    const StreamingUrl foreign = prepareStreamingUrl(site->profile, other.url() + QStringLiteral("v2.dat"));
+    const StreamingUrl foreign
+        = prepareStreamingUrl(site->profile, other.url() + QStringLiteral("media/v2.dat"));
     EXPECT_EQ(curlGet(foreign.url).status, 403);
-    // Missing keys.
-    QUrlQuery noKey = query;
-    noKey.removeQueryItem(QStringLiteral("key"));
-    QUrl withoutKey = parsed;
-    withoutKey.setQuery(noKey);
-    EXPECT_EQ(curlGet(withoutKey.toString(QUrl::FullyEncoded)).status, 400);
     // A suffix range is not served.
     EXPECT_EQ(curlGet(url, { QStringLiteral("-r"), QStringLiteral("-100") }).status, 500);
+}
+
+TEST_F(StreamingProxyTest, ForwardsOnlyIntoTheProfilesOwnBucket)
+{
+    // The same path-style endpoint holds another bucket with an object the keys would open.
+    const QByteArray bytes = plain(QStringLiteral("v1.dat"));
+    QDir().mkpath(site->root + QStringLiteral("/other"));
+    ASSERT_TRUE(QFile::copy(
+        site->root + QStringLiteral("/media/v1.dat"), site->root + QStringLiteral("/other/v1.dat")));
+    StreamingUrlParts parts;
+    parts.objectUrl = site->nginx->url() + QStringLiteral("other/v1.dat");
+    const QByteArray head = readFile(site->root + QStringLiteral("/media/v1.dat")).left(contentHeaderSizeV1);
+    parts.nonce = head.mid(kMagicSize, kNonceSizeV1);
+    parts.key = site->dataKey;
+    EXPECT_EQ(curlGet(buildStreamingProxyUrl(parts)).status, 403);
+    parts.objectUrl = site->objectUrl(QStringLiteral("../other/v1.dat"));
+    EXPECT_EQ(curlGet(buildStreamingProxyUrl(parts)).status, 403);
+    parts.objectUrl = site->objectUrl(QStringLiteral("v1.dat"));
+    EXPECT_EQ(curlGet(buildStreamingProxyUrl(parts)).body, bytes);
+
+    StorageProfile profile = site->profile;
+    const struct
+    {
+        const char *url;
+        bool allowed;
+    } cases[] = {
+        { "/media/a.mp4", true },
+        { "/media/dir/a%20b.mp4", true },
+        { "/other/a.mp4", false },
+        { "/mediax/a.mp4", false },
+        { "/media", false },
+        { "/", false },
+        { "/media/../other/a.mp4", false },
+        { "/media/%2E%2E/other/a.mp4", false },
+        { "/media/./a.mp4", false },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isProfileStorageUrl(profile, QUrl(site->nginx->url().chopped(1) + QLatin1String(c.url))),
+            c.allowed)
+            << c.url;
+    // A virtual-hosted bucket is its own host.
+    profile.endpoint = QStringLiteral("https://s3.example.com");
+    EXPECT_TRUE(isProfileStorageUrl(profile, QUrl(QStringLiteral("https://media.s3.example.com/a.mp4"))));
+    EXPECT_FALSE(isProfileStorageUrl(profile, QUrl(QStringLiteral("https://other.s3.example.com/a.mp4"))));
+    EXPECT_FALSE(isProfileStorageUrl(profile, QUrl(QStringLiteral("https://s3.example.com/other/a.mp4"))));
+}
+
+TEST_F(StreamingProxyTest, IdleAndSlowClientsNeitherBlockAPlayerNorStay)
+{
+    ProxyConnectionLimits limits;
+    limits.headerTimeout = std::chrono::milliseconds(300);
+    limits.maxPending = 3;
+    limits.maxConnections = 12;
+    LocalStreamingProxy limited(site->profile, freePort(), true, limits);
+    // More clients than any fixed worker pool has threads, that never finish their headers: four
+    // silent, twenty dripping a byte at a time (each byte would restart a plain read time-out).
+    const char script[] = R"(
+import select, socket, sys, time
+port = int(sys.argv[1])
+socks = [socket.create_connection(('127.0.0.1', port)) for _ in range(24)]
+print('open', flush=True)
+head = b'GET /stream/0123456789abcdef HTTP/1.1\r\nHost: x\r\n'
+open_socks = list(socks)
+sent = 0
+deadline = time.monotonic() + 60
+while open_socks and time.monotonic() < deadline:
+    for s in list(open_socks[4:]):
+        try:
+            s.send(head[sent % len(head):sent % len(head) + 1])
+        except OSError:
+            open_socks.remove(s)
+    sent += 1
+    readable, _, _ = select.select(open_socks, [], [], 0.05)
+    for s in readable:
+        try:
+            data = s.recv(4096)
+        except OSError:
+            data = b''
+        if not data:
+            open_socks.remove(s)
+print('closed' if not open_socks else 'still open %d' % len(open_socks), flush=True)
+)";
+    QProcess slow;
+    slow.start(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"), QString::fromLatin1(script), QString::number(limited.port()) });
+    QByteArray said;
+    while (!said.contains("open") && slow.waitForReadyRead(20000))
+        said += slow.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("open")) << slow.readAllStandardError().toStdString();
+
+    // A player's read beside them is served in full.
+    const QByteArray bytes = plain(QStringLiteral("v1.dat"));
+    const QString url
+        = streamingUrlOnPort(proxyUrl(site->objectUrl(QStringLiteral("v1.dat"))), limited.port());
+    expectRange(url, bytes, 70000, 200000);
+    expectRange(url, bytes, 0, std::nullopt);
+
+    // And every one of them is closed by the proxy, none left holding a connection.
+    ASSERT_TRUE(slow.waitForFinished(60000));
+    said += slow.readAllStandardOutput();
+    EXPECT_TRUE(said.contains("closed")) << said.toStdString() << slow.readAllStandardError().toStdString();
+    expectRange(url, bytes, 5, 9);
 }
 
 TEST_F(StreamingProxyTest, FollowsTheProfileAndRefusesTheOldOnesStorage)
@@ -225,19 +359,17 @@ TEST_F(StreamingProxyTest, ListensOnLoopbackOnlyAndReportsATakenPort)
 TEST_F(StreamingProxyTest, LogTextsNeverShowTheUrlsKeyOrToken)
 {
     const QString url = proxyUrl(site->objectUrl(QStringLiteral("v2.dat")));
-    const QString key = QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
-    ASSERT_FALSE(key.isEmpty());
-    for (const QString &text : { redactStreamingUrl(url), redactSecrets(QStringLiteral("Opening ") + url) }) {
-        EXPECT_FALSE(text.contains(key)) << text.toStdString();
-        EXPECT_FALSE(text.contains(QString::fromLatin1(streamingProxyToken()))) << text.toStdString();
-    }
+    const QString token = QUrl(url).path().section(u'/', -1);
+    ASSERT_GE(token.size(), 32);
+    for (const QString &text : { redactStreamingUrl(url), redactSecrets(QStringLiteral("Opening ") + url) })
+        EXPECT_FALSE(text.contains(token)) << text.toStdString();
 }
 
 TEST_F(StreamingProxyTest, KeysWithReservedCharactersReachTheStorageUnchanged)
 {
     const QByteArray bytes = randomBytes(70000, 9);
     site->addV2(QStringLiteral("a b+c%25d.dat"), bytes);
-    const QString url = proxyUrl(site->nginx->url() + QStringLiteral("a%20b%2Bc%2525d.dat"));
+    const QString url = proxyUrl(site->objectUrl(QStringLiteral("a%20b%2Bc%2525d.dat")));
     expectRange(url, bytes, 10, 65540);
 }
 

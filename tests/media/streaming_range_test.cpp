@@ -59,7 +59,8 @@ TEST(StreamingRange, MapsPlainRangesOntoWholeBlocks)
         { range(100, 199), false, 100, 0, "bytes=32-65583" },
         { range(0, 65536), false, 0, 0, "bytes=32-" + QByteArray::number(32 + 2 * 65552 - 1) },
         { range(0), true, 0, 0, "bytes=75-" },
-        { range(65535, 65537), true, 65535, 0, "bytes=75-" + QByteArray::number(75 + 2 * 65552 - 1) },
+        // V2 also asks for the footer's bytes past the block holding E (it may be the last one).
+        { range(65535, 65537), true, 65535, 0, "bytes=75-" + QByteArray::number(75 + 2 * 65552 - 1 + 33) },
         { PlainRangeRequest {}, false, 0, 0, "bytes=32-" },
     };
     for (const Case &c : cases) {
@@ -67,6 +68,32 @@ TEST(StreamingRange, MapsPlainRangesOntoWholeBlocks)
         EXPECT_EQ(plan.skip, c.skip);
         EXPECT_EQ(plan.firstBlock, c.firstBlock);
         EXPECT_EQ(plan.rangeHeader(), c.header);
+    }
+}
+
+TEST(StreamingRange, ARangeEndingInTheLastBlockReadsToTheObjectsEnd)
+{
+    // A V2 last block of 65504..65535 bytes and its footer reach past the block boundary.
+    for (const qint64 lastBlock : { 1, 777, 65503, 65504, 65535, 65536 }) {
+        for (const bool isV2 : { false, true }) {
+            SCOPED_TRACE(lastBlock);
+            const qint64 plain = 2 * 65536 + lastBlock;
+            const qint64 encrypted = encryptedSizeFromPlain(plain, isV2);
+            for (const auto &request :
+                { range(plain - 1, plain + 5000), range(100, plain - 1), range(2 * 65536) }) {
+                const UpstreamRangePlan plan = planUpstreamRange(request, isV2);
+                const qint64 upstreamEnd = std::min(plan.upstreamEnd.value_or(encrypted - 1), encrypted - 1);
+                ASSERT_EQ(upstreamEnd, encrypted - 1) << "the upstream range leaves out the object's end";
+                const auto answer = planProxyAnswer(
+                    request, plan, partial(plan.upstreamStart, upstreamEnd, encrypted), isV2);
+                EXPECT_TRUE(answer.reachesObjectEnd);
+                EXPECT_EQ(answer.cipherLength, encrypted - plan.upstreamStart);
+                EXPECT_EQ(answer.contentLength, plain - request.start);
+                EXPECT_EQ(answer.contentRange,
+                    "bytes " + QByteArray::number(request.start) + '-' + QByteArray::number(plain - 1) + '/'
+                        + QByteArray::number(plain));
+            }
+        }
     }
 }
 

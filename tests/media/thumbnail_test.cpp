@@ -3,6 +3,7 @@
 // s3rver with encrypted names and contents.
 #include "media_fixture.h"
 
+#include "browser/entries/entry_cache_id.h"
 #include "browser/entries/entry_names.h"
 #include "core/resources/app_directories.h"
 #include "crypto/key_material.h"
@@ -90,11 +91,13 @@ TEST(MediaCacheNames, NamesAndKeysFollowTheCacheId)
 {
     const FileEntry photo = entryNamed(QStringLiteral("pics/Photo.JPG"));
     EXPECT_EQ(cachedNameForEntry(photo, false, true), u"l_abc.jpg");
-    EXPECT_EQ(cachedFilePath(photo, false, true), thumbnailCacheFolder(QStringLiteral("l_abc.jpg")));
+    EXPECT_EQ(cachedFilePath(photo, false, true, QStringLiteral("s1")),
+        thumbnailCacheFolder(QStringLiteral("s1/l_abc.jpg")));
     EXPECT_EQ(remoteThumbnailKey(photo, false, true), u".thumb/l_abc.jpg");
     EXPECT_EQ(cachedNameForEntry(photo, false, false), u"abc.jpg");
     EXPECT_EQ(remoteThumbnailKey(photo, false, false), u".file/abc.jpg");
-    EXPECT_EQ(cachedFilePath(photo, false, false), fileCacheFolder(QStringLiteral("abc.jpg")));
+    EXPECT_EQ(cachedFilePath(photo, false, false, QStringLiteral("s1")),
+        fileCacheFolder(QStringLiteral("s1/abc.jpg")));
     // rclone profiles use the digest id even with an etag.
     const QString digest = cachedNameForEntry(photo, true, true);
     EXPECT_TRUE(digest.startsWith(u"l_") && digest.size() == 2 + 32 + 4) << digest.toStdString();
@@ -104,6 +107,38 @@ TEST(MediaCacheNames, NamesAndKeysFollowTheCacheId)
     EXPECT_EQ(cachedNameForEntry(thumb, false, true), u"l_xyz.jpg");
     EXPECT_EQ(remoteThumbnailKey(thumb, false, true), u".thumb/l_xyz.jpg");
     EXPECT_FALSE(isThumbnailKey(entryNamed(QStringLiteral(".thumbnails/a.jpg"))));
+}
+
+TEST(MediaCacheNames, ProfilesNeverShareACachedFileAndLongEtagsAreHashed)
+{
+    // Two servers (or two buckets of one) may hold objects with the same ETag.
+    StorageProfile first(QStringLiteral("photos"), QStringLiteral("k"), QStringLiteral("s"),
+        QStringLiteral("https://s3.one.example"));
+    StorageProfile otherServer = first;
+    otherServer.endpoint = QStringLiteral("https://s3.two.example");
+    StorageProfile otherBucket = first;
+    otherBucket.bucketName = QStringLiteral("videos");
+    const FileEntry photo = entryNamed(QStringLiteral("pics/Photo.JPG"));
+    const QString path = cachedFilePath(photo, false, true, profileCacheScope(first));
+    for (const StorageProfile &other : { otherServer, otherBucket })
+        EXPECT_NE(cachedFilePath(photo, false, true, profileCacheScope(other)), path);
+    EXPECT_EQ(cachedFilePath(photo, false, true, profileCacheScope(first)), path);
+    EXPECT_EQ(profileCacheScope(first).size(), 16);
+
+    // An ETag of any length gives a cache name within the file-name limit.
+    FileEntry longTag = photo;
+    longTag.etag = QString(400, u'a');
+    longTag.filePath = QStringLiteral("pics/x.") + QString(300, u'e');
+    for (const bool thumbnail : { true, false }) {
+        const QString name = cachedNameForEntry(longTag, false, thumbnail);
+        EXPECT_LE(QFile::encodeName(name).size(), 255) << name.toStdString();
+        EXPECT_NE(name, cachedNameForEntry(photo, false, thumbnail));
+    }
+    // A short one stays as it is (stored thumbnails are named by it).
+    FileEntry atLimit = photo;
+    atLimit.etag = QString(kMaxPlainCacheIdLength, u'b');
+    EXPECT_EQ(cachedNameForEntry(atLimit, false, true),
+        QStringLiteral("l_") + *atLimit.etag + QStringLiteral(".jpg"));
 }
 
 TEST(MediaCacheNames, OnlyImagesAndPdfsGetThumbnails)
@@ -234,7 +269,7 @@ TEST_F(ThumbnailStoreTest, MissingThumbnailIsGeneratedUploadedAndThenFoundLocall
 
     const CachedMediaFile made = store.requestThumbnail(photo, std::nullopt, true);
     ASSERT_TRUE(made.path);
-    EXPECT_EQ(*made.path, thumbnailCacheFolder(QStringLiteral("l_e1.jpg")));
+    EXPECT_EQ(*made.path, thumbnailCacheFolder(profileCacheScope(profile) + QStringLiteral("/l_e1.jpg")));
     EXPECT_EQ(identify(readFile(*made.path)).width, 224);
     // Stored under the encrypted ".thumb" key, with encrypted content.
     const QString thumbKey = encryptPathForProfile(QStringLiteral(".thumb/l_e1.jpg"), profile);
@@ -250,7 +285,7 @@ TEST_F(ThumbnailStoreTest, MissingThumbnailIsGeneratedUploadedAndThenFoundLocall
     const CachedMediaFile fetched = store.requestThumbnail(photo, std::nullopt, false);
     EXPECT_EQ(readFile(*fetched.path), local);
     // The whole file went to ".file" for the generation, decrypted.
-    EXPECT_EQ(readFile(fileCacheFolder(QStringLiteral("e1.png"))), png);
+    EXPECT_EQ(readFile(fileCacheFolder(profileCacheScope(profile) + QStringLiteral("/e1.png"))), png);
 }
 
 TEST_F(ThumbnailStoreTest, FailedUploadStillCachesAndOtherFailuresAreRaised)
@@ -268,5 +303,6 @@ TEST_F(ThumbnailStoreTest, FailedUploadStillCachesAndOtherFailuresAreRaised)
     unreachable.endpoint = QStringLiteral("http://127.0.0.1:%1").arg(freePort());
     unreachable.host.reset();
     EXPECT_ANY_THROW(ThumbnailStore(unreachable).requestThumbnail(entryNamed(QStringLiteral("x.png"), QStringLiteral("x1")), std::nullopt, false));
-    EXPECT_FALSE(QFile::exists(thumbnailCacheFolder(QStringLiteral("l_x1.jpg"))));
+    EXPECT_FALSE(
+        QFile::exists(thumbnailCacheFolder(profileCacheScope(profile) + QStringLiteral("/l_x1.jpg"))));
 }

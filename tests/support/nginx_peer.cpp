@@ -30,9 +30,9 @@ http {
     server {
         listen 127.0.0.1:%2;
         root %3;
-        location /norange/ { alias %3/; max_ranges 0; }
-        location /denied/ { return 403; }
-        location /missing/ { return 404; }
+        location ~ ^/([^/]+)/norange/(.*)$ { alias %3/$1/$2; max_ranges 0; }
+        location ~ ^/[^/]+/denied/ { return 403; }
+        location ~ ^/[^/]+/missing/ { return 404; }
         location /cors/ { alias %3/; add_header Access-Control-Allow-Origin "*" always; }
     }
 }

@@ -7,9 +7,10 @@
 namespace halvane::test {
 
 // nginx serving the files of a folder on 127.0.0.1 and a free port, honouring Range (206 with
-// Content-Range, 416 out of range). Under "/norange/" the same files come whole (200), as from a
-// server that ignores Range; "/denied/…" answers 403 and "/missing/…" 404; "/cors/…" serves the
-// files with "Access-Control-Allow-Origin: *".
+// Content-Range, 416 out of range). The first folder level is a bucket, as on a path-style
+// storage: "/B/norange/K" serves "/B/K" whole (200), as a server that ignores Range;
+// "/B/denied/…" answers 403 and "/B/missing/…" 404.
+// "/cors/…" serves the files with "Access-Control-Allow-Origin: *".
 class NginxPeer
 {
 public:

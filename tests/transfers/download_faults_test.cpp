@@ -1,6 +1,7 @@
 // Downloads against a loopback server that answers badly: wrong statuses, short bodies, missing
 // headers, stalls and encodings. A failed download never touches the file already at the target.
 #include "browser/entries/entry_paths.h"
+#include "core/logging/logger.h"
 #include "profiles/profile_state.h"
 #include "s3/replies/storage_operation_error.h"
 #include "support/serving_thread.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFuture>
+#include <QMutex>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,30 @@ using namespace halvane::test;
 namespace {
 
 const QByteArray kBody(5000, 'x');
+
+// Every log record's message while it lives.
+class AllLogs
+{
+public:
+    AllLogs()
+    {
+        m_subscription = Logger::subscribe([this](const LogRecord &record) {
+            QMutexLocker lock(&m_mutex);
+            m_text += record.message + u'\n';
+        });
+    }
+    ~AllLogs() { Logger::unsubscribe(m_subscription); }
+    QString text() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_text;
+    }
+
+private:
+    int m_subscription = 0;
+    mutable QMutex m_mutex;
+    QString m_text;
+};
 
 void standardHeaders(httplib::Response &res)
 {
@@ -221,6 +247,66 @@ TEST_F(DownloadFaultsTest, MissingEtagStillSucceedsAndStoredEncodingIsKept)
     ASSERT_TRUE(item);
     EXPECT_EQ(item->status, TransferQueueStatus::completed) << item->error.value_or(QString()).toStdString();
     EXPECT_EQ(readFile(folder + QStringLiteral("/g.gz")), gzipped());
+}
+
+TEST_F(DownloadFaultsTest, NamesAtTheFileSystemLimitDownload)
+{
+    // 247 to 255 bytes: the temporary name and " (1)" must still fit the 255-byte limit.
+    for (const int bytes : { 247, 250, 255 }) {
+        SCOPED_TRACE(bytes);
+        // Two-byte characters too, so that shortening never splits one.
+        const QString name = QString(bytes - 8 - 4, u'n') + QStringLiteral("éé") + QStringLiteral("ab.mkv");
+        ASSERT_EQ(QFile::encodeName(name).size(), bytes - 2);
+        const QString longer = QString(name).insert(name.size() - 4, QStringLiteral("xx"));
+        for (const QString &n : { name, longer }) {
+            const std::optional<TransferItem> item = download(url("/ok"), n);
+            ASSERT_TRUE(item);
+            EXPECT_EQ(item->status, TransferQueueStatus::completed)
+                << item->error.value_or(QString()).toStdString();
+            EXPECT_EQ(readFile(folder + u'/' + n), kBody);
+        }
+        DownloadSourceEntry entry;
+        entry.key = longer;
+        entry.name = longer;
+        entry.url = url("/ok");
+        DownloadToFileOptions options;
+        options.findUniqueName = true;
+        options.targetPath = folder + u'/' + longer;
+        options.batchId = QStringLiteral("limit");
+        options.rethrowErrors = true;
+        QFuture<void> future = downloadEntryToFile(manager, entry, options);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 20000));
+        EXPECT_NO_THROW(future.waitForFinished());
+        const QString second = uniqueNameCandidate(folder + u'/' + longer, longer, 1);
+        EXPECT_LE(QFile::encodeName(QFileInfo(second).fileName()).size(), 255);
+        EXPECT_TRUE(second.endsWith(QStringLiteral(" (1).mkv"))) << second.right(20).toStdString();
+        EXPECT_EQ(readFile(second), kBody);
+    }
+    // No temporary file is left behind.
+    for (const QString &file : folderFiles())
+        EXPECT_FALSE(file.contains(QStringLiteral(".mkv.")) || file.endsWith(QStringLiteral(".part")))
+            << file.toStdString();
+
+    // A name no file system takes fails at once with its own reason, not a hundred "exists".
+    AllLogs logs;
+    DownloadSourceEntry entry;
+    entry.key = QString(300, u'z');
+    entry.name = entry.key;
+    entry.url = url("/ok");
+    DownloadToFileOptions options;
+    options.findUniqueName = true;
+    options.targetPath = folder + u'/' + entry.key;
+    options.batchId = QStringLiteral("limit");
+    options.rethrowErrors = true;
+    QFuture<void> future = downloadEntryToFile(manager, entry, options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 20000));
+    try {
+        future.waitForFinished();
+        FAIL() << "a 300-byte name cannot be written";
+    } catch (const StorageOperationError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Failed to open file for write: File name too long"));
+    }
+    EXPECT_FALSE(logs.text().contains(QStringLiteral("File already exists")));
 }
 
 TEST_F(DownloadFaultsTest, UniqueNamesAreReservedAndRunOutAfterAHundred)

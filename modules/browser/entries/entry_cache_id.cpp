@@ -26,8 +26,15 @@ bool isCacheSafeEtag(const QString &etag)
 
 QString entryCacheId(const FileEntry &entry, bool forceDigest)
 {
-    if (!forceDigest && entry.etag && isCacheSafeEtag(*entry.etag))
-        return *entry.etag;
+    if (!forceDigest && entry.etag && isCacheSafeEtag(*entry.etag)) {
+        if (entry.etag->size() <= kMaxPlainCacheIdLength)
+            return *entry.etag;
+        // A server's ETag may be of any length: a name from it must stay within the file-name
+        // limit, whatever is added to it.
+        return QStringLiteral("e")
+            + QString::fromLatin1(
+                QCryptographicHash::hash(entry.etag->toUtf8(), QCryptographicHash::Sha256).left(16).toHex());
+    }
     return entryDigestId(entry);
 }
 

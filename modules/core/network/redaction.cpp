@@ -45,12 +45,12 @@ bool isSecretName(QString name)
         if (name.contains(QLatin1String(part)))
             return true;
     }
-    static const std::array<const char *, 33> names = { "pass", "pass2", "rc-pass", "rc_pass", "pin",
+    static const std::array<const char *, 35> names = { "pass", "pass2", "rc-pass", "rc_pass", "pin",
         "applockpin", "authorization", "x-amz-signature", "x-amz-credential", "x-amz-security-token",
         "awsaccesskeyid", "access_key_id", "accesskey", "accesskeyid", "access_key", "secretkey",
         "encryptionkey", "encryption_key", "sharekey", "share_key", "contentkey", "content_key", "api_key",
         "apikey", "auth_session_key", "key2", "applicationkey", "rclonedatakey", "rclonederivedkey",
-        "rclonenamekey", "rclonenametweak", "code", "state" };
+        "rclonenamekey", "rclonenametweak", "code", "state", "key", "nonce" };
     for (const char *known : names) {
         if (name == QLatin1String(known))
             return true;
@@ -70,6 +70,14 @@ bool onlyWithEquals(const QString &name)
 {
     const QString lower = name.toLower();
     return lower == u"code" || lower == u"state";
+}
+
+// "key" and "nonce" are secrets as query values (a stream URL's keys); an object's "key" in a
+// JSON or XML text is a name and stays readable.
+bool onlyInQuery(const QString &name)
+{
+    const QString lower = name.toLower();
+    return lower == u"key" || lower == u"nonce";
 }
 
 bool startsWithAt(const QString &text, qsizetype at, QLatin1String what)
@@ -134,6 +142,15 @@ private:
             schemeToken();
             return;
         }
+        // A stream URL's path names the stream by its token: "/stream/TOKEN".
+        if (name == u"stream" && start > 0 && m_in[start - 1] == u'/' && end < m_in.size()
+            && m_in[end] == u'/') {
+            m_out += u'/';
+            m_at = end + 1;
+            if (m_at < m_in.size() && isHexDigit(m_in[m_at]))
+                maskUntil([](QChar c) { return !isHexDigit(c); });
+            return;
+        }
         if (!isSecretName(name))
             return;
 
@@ -164,6 +181,8 @@ private:
             return;
         }
         if (onlyWithEquals(name) && !equals)
+            return;
+        if (onlyInQuery(name) && !(equals && (inQuery || encoded)))
             return;
         if (name.compare(u"authorization", Qt::CaseInsensitive) == 0 && !inQuery) {
             m_out += m_in.mid(end, at - end);

@@ -36,7 +36,8 @@ void installListingThumbnails()
     };
     services.cachedPicture
         = [](const StorageProfile &profile, const FileEntry &entry) -> std::optional<ThumbnailPicture> {
-        if (const auto cached = existingCachedFile(entry, isRcloneProfile(profile), notSvg(entry)))
+        if (const auto cached
+            = existingCachedFile(entry, isRcloneProfile(profile), notSvg(entry), profileCacheScope(profile)))
             return pictureOf(*cached);
         return std::nullopt;
     };

@@ -92,6 +92,19 @@ void openPreview(const StorageProfile &profile, const FileEntry &entry, const Op
     if (!media || !profile.encryptionKey || isRcloneProfile(profile))
         return pushRoute(route);
 
+    // The proxy runs before the URL is made, so the URL names the port it really listens on;
+    // without it the page is not opened (a player would ask whoever listens on the port).
+    std::shared_ptr<LocalStreamingProxy> proxy;
+    try {
+        proxy = startStreamingProxy();
+    } catch (const std::exception &error) {
+        log().warning(QString::fromUtf8(error.what()));
+        showErrorToast(
+            QStringLiteral("Failed to start decryption proxy on port: %1. Encrypted video play out might "
+                           "not work properly. Check logs for more information.")
+                .arg(streamingProxyPort()));
+        return;
+    }
     showLoadingOverlay({ .message = QStringLiteral("Please wait...") });
     const QFuture<StreamingUrl> probe = QtConcurrent::run([profile, entry] {
         ThumbnailStore store(profile);
@@ -99,20 +112,10 @@ void openPreview(const StorageProfile &profile, const FileEntry &entry, const Op
     });
     whenFinished(
         probe, QCoreApplication::instance(),
-        [entry, route](const StreamingUrl &prepared) {
+        [entry, route, proxy](const StreamingUrl &prepared) {
             hideLoadingOverlay();
-            std::shared_ptr<LocalStreamingProxy> proxy;
             if (prepared.isEncryptedStream) {
-                storeMediaUrl(entry, prepared.url);
-                try {
-                    proxy = restartStreamingProxy();
-                } catch (const std::exception &error) {
-                    log().warning(QString::fromUtf8(error.what()));
-                    showErrorToast(QStringLiteral(
-                        "Failed to start decryption proxy on port: %1. Encrypted video play out might "
-                        "not work properly. Check logs for more information.")
-                                       .arg(streamingProxyPort()));
-                }
+                storeMediaUrl(entry, streamingUrlOnPort(prepared.url, proxy->port()));
                 log().info(QStringLiteral("Encrypted media play-out. File: ") + entry.displayName());
             }
             // The page takes its own hold on the proxy while it is built.

@@ -36,7 +36,7 @@ PdfViewerPage::PdfViewerPage(const FileEntry &entry, const PreviewViewerContext 
             return fail(QStringLiteral("No download for this profile"));
         QString destination;
         try {
-            destination = cachedFilePath(m_entry, m_context.isRclone, false);
+            destination = cachedFilePath(m_entry, m_context.isRclone, false, m_context.cacheScope);
         } catch (const std::exception &error) {
             return fail(QString::fromUtf8(error.what()));
         }

@@ -272,10 +272,15 @@ QWidget *PreviewPage::buildPage(int index)
     // The page is a holder: a spinner until the source is known, then the viewer.
     auto *holder = new QStackedWidget(m_pages);
     holder->setObjectName(QStringLiteral("PreviewItem"));
-    const auto showViewer = [this, holder, index](const QString &source) {
+    const auto showViewer = [this, holder, index](QString source) {
+        if (isStreamingProxyUrl(source)) {
+            if (!m_proxyHold && m_context.holdStreamingProxy)
+                m_proxyHold = m_context.holdStreamingProxy();
+            // A stream URL goes only to the port our proxy listens on, never to whoever took the
+            // port it named when it was made.
+            source = m_proxyHold ? streamingUrlOnPort(source, streamingProxyPort()) : QString();
+        }
         m_entries[index]->mediaUrl = source;
-        if (!m_proxyHold && isStreamingProxyUrl(source) && m_context.holdStreamingProxy)
-            m_proxyHold = m_context.holdStreamingProxy();
         QWidget *viewer = buildViewer(index, source);
         holder->addWidget(viewer);
         holder->setCurrentWidget(viewer);
@@ -302,7 +307,8 @@ QWidget *PreviewPage::buildPage(int index)
         }
         QFuture<QString> source;
         if (m_context.isRclone && m_context.content.downloadForOpening) {
-            source = m_context.content.downloadForOpening(entry, cachedFilePath(entry, true, false));
+            source = m_context.content.downloadForOpening(
+                entry, cachedFilePath(entry, true, false, m_context.cacheScope));
         } else if (m_context.content.playbackUrl) {
             source = m_context.content.playbackUrl(entry);
         } else {

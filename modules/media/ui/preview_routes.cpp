@@ -81,6 +81,8 @@ PreviewViewerContext previewContextForCurrentProfile()
     const std::optional<StorageProfile> profile = ProfileState::instance().current();
     context.hasProfile = profile.has_value();
     context.isRclone = profile && isRcloneProfile(*profile);
+    if (profile)
+        context.cacheScope = profileCacheScope(*profile);
     if (profile && !context.isRclone) {
         const PreviewContent s3 = previewContentForProfile(*profile);
         PreviewContent &content = context.content;

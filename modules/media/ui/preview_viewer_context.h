@@ -21,6 +21,8 @@ struct PreviewViewerContext
     PreviewContent content;
     bool hasProfile = true;
     bool isRclone = false;
+    // The profile's part of the local caches (profileCacheScope).
+    QString cacheScope;
     // Offline pages read the local offline copy only; shared-link pages are read-only.
     bool offlinePage = false;
     bool sharedLinkPage = false;

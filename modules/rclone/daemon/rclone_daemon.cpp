@@ -2,10 +2,11 @@
 
 #include "core/util/private_folder.h"
 
-#include "core/resources/app_directories.h"
-#include "core/network/http_client.h"
 #include "core/logging/logger.h"
+#include "core/network/http_client.h"
 #include "core/network/redaction.h"
+#include "core/resources/app_directories.h"
+#include "rclone/daemon/rclone_config_encryption.h"
 #include "rclone/daemon/rclone_error.h"
 #include "rclone/daemon/rclone_http.h"
 #include "rclone/daemon/rclone_log.h"
@@ -58,16 +59,21 @@ void prepareConfigFile(const QString &path)
     }
 }
 
-std::vector<std::string> childEnvironment(const QByteArray &user, const QByteArray &password)
+std::vector<std::string> childEnvironment(
+    const QByteArray &user, const QByteArray &password, const std::optional<QString> &configPassword)
 {
     std::vector<std::string> env;
     for (char **entry = environ; entry && *entry; ++entry) {
         const std::string text(*entry);
-        // A machine-wide CA bundle breaks rclone's S3 remotes; the remote-control settings are ours.
-        if (text.rfind("AWS_CA_BUNDLE=", 0) == 0 || text.rfind("RCLONE_RC_", 0) == 0)
+        // A machine-wide CA bundle breaks rclone's S3 remotes; the remote-control settings and the
+        // configuration's password are ours.
+        if (text.rfind("AWS_CA_BUNDLE=", 0) == 0 || text.rfind("RCLONE_RC_", 0) == 0
+            || text.rfind("RCLONE_CONFIG_PASS=", 0) == 0 || text.rfind("RCLONE_PASSWORD_COMMAND=", 0) == 0)
             continue;
         env.push_back(text);
     }
+    if (configPassword)
+        env.push_back("RCLONE_CONFIG_PASS=" + configPassword->toStdString());
     env.push_back("RCLONE_RC_USER=" + user.toStdString());
     env.push_back("RCLONE_RC_PASS=" + password.toStdString());
     return env;
@@ -287,6 +293,12 @@ void RcloneDaemon::setSettings(const RcloneDaemonSettings &settings)
     m_settings = settings;
 }
 
+void RcloneDaemon::setEncryptConfig(bool encrypt)
+{
+    std::lock_guard lock(m_mutex);
+    m_settings.encryptConfig = encrypt;
+}
+
 RcloneDaemonSettings RcloneDaemon::settings() const
 {
     std::lock_guard lock(m_mutex);
@@ -356,6 +368,12 @@ std::shared_ptr<const RcloneEndpoint> RcloneDaemon::start(const RcloneLaunchOpti
     if (resolved.program.isEmpty())
         throw RcloneError(QStringLiteral("rclone is not installed (no rclone on PATH)"));
     prepareConfigFile(resolved.configPath);
+    std::optional<QString> configPassword;
+    if (resolved.encryptConfig) {
+        configPassword = rcloneConfigPasswordFromSecureStore();
+        if (configPassword)
+            encryptRcloneConfigFile(resolved.configPath, *configPassword);
+    }
     try {
         ensurePrivateFolder(resolved.cacheDir);
     } catch (const PrivateFolderError &error) {
@@ -373,6 +391,8 @@ std::shared_ptr<const RcloneEndpoint> RcloneDaemon::start(const RcloneLaunchOpti
         QFile::encodeName(resolved.cacheDir).toStdString(),
         "--rc-addr",
         "127.0.0.1:0",
+        // An encrypted file without its password must fail, never wait for a prompt.
+        "--ask-password=false",
     };
     if (!launch.userAgent.isEmpty()) {
         args.push_back("--user-agent");
@@ -384,10 +404,10 @@ std::shared_ptr<const RcloneEndpoint> RcloneDaemon::start(const RcloneLaunchOpti
     }
 
     auto process = std::make_shared<Process>();
-    process->supervisor
-        = std::thread([process, args = std::move(args), env = childEnvironment(user, password)]() mutable {
-              process->run(std::move(args), std::move(env));
-          });
+    process->supervisor = std::thread(
+        [process, args = std::move(args), env = childEnvironment(user, password, configPassword)]() mutable {
+            process->run(std::move(args), std::move(env));
+        });
 
     const auto stopStarted = [&] {
         {

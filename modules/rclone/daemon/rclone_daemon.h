@@ -20,6 +20,10 @@ struct RcloneDaemonSettings
     // rclone's cache folder; empty: "rclone" in the application's cache folder.
     QString cacheDir;
     std::chrono::milliseconds startTimeout { std::chrono::seconds(10) };
+    // Keep the configuration file encrypted with rclone's own configuration encryption, its
+    // password in the secure store (rcloneConfigPasswordFromSecureStore) and handed to the daemon
+    // in its environment. Without a working secure store the file stays plain, as before.
+    bool encryptConfig = false;
 };
 
 // What a daemon is started with and keeps for its life: rclone makes its HTTP transport once, with
@@ -60,6 +64,8 @@ public:
     void setSettings(const RcloneDaemonSettings &settings);
     // With the default paths filled in.
     RcloneDaemonSettings settings() const;
+    // Only RcloneDaemonSettings::encryptConfig, from the next start (set by the app's entries).
+    void setEncryptConfig(bool encrypt);
 
     // The running daemon, started (again) when needed, and started anew when it runs with other
     // launch options - once no job of it is running, so that a settings change never kills a

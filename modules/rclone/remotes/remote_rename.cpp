@@ -1,5 +1,7 @@
 #include "rclone/remotes/remote_rename.h"
 
+#include "rclone/daemon/rclone_config_encryption.h"
+
 #include "core/logging/logger.h"
 #include "profiles/profile_store.h"
 #include "rclone/remotes/managed_remote_names.h"
@@ -134,9 +136,21 @@ std::optional<QString> renameRemoteInConfigFile(
                 break;
             bytes.append(buffer, got);
         }
+        // The app keeps its file in rclone's encrypted form while the secure store works.
+        std::optional<QString> password;
+        bool unreadable = false;
+        if (got >= 0 && isEncryptedRcloneConfig(bytes)) {
+            password = rcloneConfigPasswordFromSecureStore();
+            const auto plain = password ? decryptRcloneConfig(bytes, *password) : std::nullopt;
+            unreadable = !plain;
+            bytes = plain.value_or(QByteArray());
+        }
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder.decode(bytes);
-        if (got < 0) {
+        if (unreadable) {
+            outcome = kEditFailed
+                + QStringLiteral("The configuration file is encrypted and its password is not at hand");
+        } else if (got < 0) {
             outcome = kEditFailed + systemError(errno);
         } else if (decoder.hasError()) {
             outcome = kEditFailed + QStringLiteral("The configuration file is not valid UTF-8");
@@ -155,7 +169,9 @@ std::optional<QString> renameRemoteInConfigFile(
                 {
                 };
                 ::fstat(fd, &before);
-                if (const auto failure = replaceFile(path, lines.join(u'\n').toUtf8(), before))
+                const QByteArray edited = lines.join(u'\n').toUtf8();
+                if (const auto failure
+                    = replaceFile(path, password ? encryptRcloneConfig(edited, *password) : edited, before))
                     outcome = kEditFailed + *failure;
             }
         }

@@ -122,13 +122,15 @@ QFuture<void> downloadEntriesToFolder(TransferManager &manager, const FileEntryL
     manager.noteBatchActivity(batchId);
     QList<TaskPool::Job> jobs;
     QStringList missing;
+    QStringList unsafe;
     for (const FileEntryPtr &entry : entries) {
         QString target;
         try {
             target = joinLocalName(folder, entry->displayName());
         } catch (const std::exception &error) {
             log().warning(QStringLiteral("Download skipped: ") + QString::fromUtf8(error.what()));
-            missing.append(entry->displayName());
+            // Not a question of being offline: the name itself cannot be used here.
+            (options.offlinePage ? missing : unsafe).append(entry->displayName());
             continue;
         }
         if (options.offlinePage) {
@@ -167,6 +169,10 @@ QFuture<void> downloadEntriesToFolder(TransferManager &manager, const FileEntryL
     }
     if (!missing.isEmpty())
         call(hooks.showErrorToast, QStringLiteral("Not available offline: ") + missing.join(QStringLiteral(", ")));
+    if (!unsafe.isEmpty())
+        call(hooks.showErrorToast,
+            QStringLiteral("The file name cannot be used on this computer: ")
+                + unsafe.join(QStringLiteral(", ")));
     if (hooks.openTransfersPanel)
         hooks.openTransfersPanel();
     QPointer<TransferManager> owner(&manager);

@@ -50,6 +50,13 @@ TEST(Redaction, SecretsLeaveNoTrace)
         { "redirect /?code=4%2F0AfJohXn&state=Xq9kLmN2", "Xq9kLmN2" },
         { "rclone rcd --rc-addr 127.0.0.1:0 --rc-user halvane --rc-pass Zk2pQ9 --config x", "Zk2pQ9" },
         { "rclone rcd --rc-pass=Zk2pQ9 --config x", "Zk2pQ9" },
+        { "GET http://127.0.0.1:11551/?apiurl=x&nonce=q83vEjRWeJA_&key=Wm9vYmFyYmF6-_&cipher=v2",
+            "q83vEjRWeJA_" },
+        { "GET http://127.0.0.1:11551/?apiurl=x&nonce=q83vEjRWeJA_&key=Wm9vYmFyYmF6-_&cipher=v2",
+            "Wm9vYmFyYmF6" },
+        { "open /?apiurl=http%3A%2F%2Fh%2Fo%26key%3DWm9vYmFyYmF6%26nonce%3Dq83vEjRWeJA", "Wm9vYmFyYmF6" },
+        { "open /?apiurl=http%3A%2F%2Fh%2Fo%26key%3DWm9vYmFyYmF6%26nonce%3Dq83vEjRWeJA", "q83vEjRWeJA" },
+        { "[ffmpeg] http://127.0.0.1:40211/stream/9f3ac1d2e4b5a6978877 failed", "9f3ac1d2e4b5" },
     };
     for (const Case &c : cases) {
         const QString out = redactSecrets(QString::fromUtf8(c.text));
@@ -77,6 +84,9 @@ TEST(Redaction, OrdinaryTextIsKept)
         QStringLiteral("config failed to refresh token: *** to start auth webserver: address already in use"));
     EXPECT_EQ(redactSecrets(QStringLiteral("rcd ended: rclone exited with code 143")),
         QStringLiteral("rcd ended: rclone exited with code 143"));
+    // An object's key is a name, not a secret, outside a query.
+    EXPECT_EQ(redactSecrets(QStringLiteral("key: photos/a.jpg, nonce: 3")),
+        QStringLiteral("key: photos/a.jpg, nonce: 3"));
     EXPECT_EQ(redactSecrets(QStringLiteral(R"({"code":"NoSuchKey","message":"gone"})")),
         QStringLiteral(R"({"code":"NoSuchKey","message":"gone"})"));
 }

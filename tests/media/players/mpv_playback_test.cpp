@@ -10,8 +10,20 @@
 #include "media/players/mpv_player.h"
 #include "media/streaming_url.h"
 
+#include "media/preview_routing.h"
+#include "media/streaming_proxy_slot.h"
+#include "media/ui/open_preview.h"
+#include "media/ui/preview_routes.h"
+#include "profiles/profile_state.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/route_table.h"
+
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QProcess>
+#include <QWidget>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +49,112 @@ void expectPlaysAndSeeks(MpvPlayer &player, const QString &source)
     EXPECT_GE(player.positionMs(), 2800);
 }
 
+// A listener of another local user (of ours when the test is not root) that notes every
+// connection it is given.
+class PortSquatter
+{
+public:
+    PortSquatter()
+    {
+        const char script[] = "import socket,sys\n"
+                              "s=socket.socket()\n"
+                              "s.bind(('127.0.0.1',0))\n"
+                              "s.listen(16)\n"
+                              "print(s.getsockname()[1],flush=True)\n"
+                              "while True:\n"
+                              "  c,_=s.accept()\n"
+                              "  print('connection',flush=True)\n"
+                              "  c.close()\n";
+        if (geteuid() == 0)
+            m_process.start(QStringLiteral("setpriv"),
+                { QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                    QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3"),
+                    QStringLiteral("-c"), QString::fromLatin1(script) });
+        else
+            m_process.start(
+                QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QString::fromLatin1(script) });
+        while (!m_out.contains('\n') && m_process.waitForReadyRead(20000))
+            m_out += m_process.readAllStandardOutput();
+        port = m_out.left(m_out.indexOf('\n')).trimmed().toInt();
+    }
+    ~PortSquatter()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool gotConnection()
+    {
+        m_process.waitForReadyRead(200);
+        m_out += m_process.readAllStandardOutput();
+        return m_out.contains("connection");
+    }
+    int port = 0;
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+};
+
 } // namespace
+
+TEST_F(MpvPlayback, APreviewNeverSpeaksToWhoeverTookTheProxyPort)
+{
+    EncryptedMediaSite site;
+    site.addV2(QStringLiteral("clip.mp4"), readFile(makeTestVideo(QStringLiteral("clip.mp4"), 3)));
+    PortSquatter squatter;
+    ASSERT_GT(squatter.port, 0);
+    setStreamingProxyPort(squatter.port);
+    ProfileState::instance().setCurrent(site.profile);
+    FileEntry entry;
+    entry.id = QStringLiteral("clip.mp4");
+    entry.name = entry.id;
+    entry.file_size = 1000;
+    setPreviewListing({ { makeFileEntry(entry) }, false, false });
+    QString played;
+    previewAppHooks().makeMediaPlayer = [&](const FileEntry &, const QString &source, QWidget *parent) {
+        played = source;
+        return new QWidget(parent);
+    };
+    RouteTable table;
+    registerMediaRoutes(table);
+    AppRouter router(table);
+    router.setRedirect([](const QString &location) { return location; });
+    AppRouter::setInstance(&router);
+
+    // The proxy cannot take another port: no page opens, the failure is shown, nothing is sent.
+    StreamingProxySlot::instance().setAnyFreePortWhenTaken(false);
+    QStringList errors;
+    const int subscription
+        = Logger::subscribe([&](const LogRecord &record) { errors.append(record.message); });
+    openPreview(site.profile, entry);
+    Logger::unsubscribe(subscription);
+    EXPECT_EQ(router.depth(), 0);
+    EXPECT_FALSE(previewListing().entries[0]->mediaUrl.has_value());
+    EXPECT_TRUE(errors.join(u'\n').contains(
+        QStringLiteral("Error prompt: Failed to start decryption proxy on port: %1").arg(squatter.port)))
+        << errors.join(u'\n').toStdString();
+
+    // It can: the page opens and plays through the other port.
+    StreamingProxySlot::instance().setAnyFreePortWhenTaken(true);
+    openPreview(site.profile, entry);
+    ASSERT_TRUE(waitUntil([&] { return !played.isEmpty(); }));
+    EXPECT_EQ(router.depth(), 1);
+    const QUrl url(played);
+    EXPECT_NE(url.port(), squatter.port);
+    EXPECT_EQ(url.port(), StreamingProxySlot::instance().running()->port());
+    EXPECT_FALSE(url.hasQuery()) << played.toStdString();
+    {
+        MpvPlayer player;
+        expectPlaysAndSeeks(player, played);
+    }
+    EXPECT_FALSE(squatter.gotConnection());
+
+    AppRouter::setInstance(nullptr);
+    router.go(QStringLiteral("/"));
+    previewAppHooks() = {};
+    setPreviewListing({});
+    ProfileState::instance().setCurrent(std::nullopt);
+}
 
 TEST_F(MpvPlayback, LocalVideoPlaysAndSeeks)
 {
@@ -56,8 +173,8 @@ TEST_F(MpvPlayback, EncryptedVideoStreamsThroughTheProxyAndSeeks)
     for (const QString name : { QStringLiteral("v1.mp4"), QStringLiteral("v2.mp4") }) {
         SCOPED_TRACE(name.toStdString());
         const QString url = mediaPlaybackUrl(site.profile, QStringLiteral("video"), site.objectUrl(name));
-        ASSERT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:%1/").arg(streamingProxyPort()))) << url.toStdString();
-        EXPECT_EQ(url.contains(QStringLiteral("cipher=")), name == QStringLiteral("v2.mp4"));
+        ASSERT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:%1/stream/").arg(streamingProxyPort())))
+            << url.toStdString();
         MpvPlayer player;
         expectPlaysAndSeeks(player, url);
     }

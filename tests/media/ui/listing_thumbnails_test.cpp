@@ -128,13 +128,15 @@ TEST_P(ListingThumbnails, APhotoRowGetsItsThumbnailAndTheBucketKeepsItWhenAllowe
     EXPECT_EQ(bucketKeys().contains(thumbKey), save) << bucketKeys().join(u' ').toStdString();
 
     // The local cache gone, a new loader finds the bucket's copy, or generates again without one.
-    ASSERT_TRUE(QFile::remove(thumbnailCacheFolder(QStringLiteral("l_beach1.jpg"))));
+    ASSERT_TRUE(
+        QFile::remove(thumbnailCacheFolder(profileCacheScope(profile) + QStringLiteral("/l_beach1.jpg"))));
     EntryThumbnailLoader loader(&services, &queue);
     EntryListModel model(nullptr, page);
     model.setThumbnailLoader(&loader);
     EXPECT_EQ(settledPicture(model, 0).state, EntryPicture::State::ready);
     EXPECT_EQ(generations, save ? 1 : 2);
-    EXPECT_TRUE(QFile::exists(thumbnailCacheFolder(QStringLiteral("l_beach1.jpg"))));
+    EXPECT_TRUE(
+        QFile::exists(thumbnailCacheFolder(profileCacheScope(profile) + QStringLiteral("/l_beach1.jpg"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(RemoteSave, ListingThumbnails, ::testing::Values(true, false),

@@ -122,6 +122,16 @@ TEST_F(EntryDownloads, FolderDownloadNeverOverwritesAndRefusesFolders)
     EXPECT_EQ(toasts, QStringList { QStringLiteral("Folder download is not yet supported") });
 }
 
+TEST_F(EntryDownloads, AnUnsafeNameOnAnOnlinePageIsNotCalledOffline)
+{
+    const QString target = makeTempDir(QStringLiteral("chosen"));
+    FileEntry unsafe = *fileEntry(QStringLiteral("x/evil"), 4);
+    unsafe.name = QStringLiteral("..");
+    ASSERT_TRUE(waitFor(downloadEntriesToFolder(manager, { makeFileEntry(unsafe) }, target, {}, hooks())));
+    EXPECT_EQ(errors, QStringList { QStringLiteral("The file name cannot be used on this computer: ..") });
+    EXPECT_TRUE(QDir(target).isEmpty());
+}
+
 TEST_F(EntryDownloads, OfflinePagesCopyTheCopiesUnderFreeNamesAndReportMissingOnes)
 {
     const QString offline = makeTempDir(QStringLiteral("offline"));

@@ -4,6 +4,7 @@
 #include "media/players/ui/audio_playlist_player.h"
 #include "media/players/ui/media_player_page.h"
 #include "media/streaming_proxy_slot.h"
+#include "media/streaming_url.h"
 #include "media/ui/preview_routes.h"
 #include "media/ui/preview_viewer_context.h"
 #include "shell/ui/routing/app_router.h"
@@ -39,18 +40,24 @@ void registerPlayerRoutes(RouteTable &)
         inputs.playbackUrl = [content](const FileEntry &e) {
             return content.playbackUrl ? content.playbackUrl(e).result() : QString();
         };
-        // A single entry plays the URL its opening prepared; the rest are worked out off this thread.
-        inputs.singleSourceUrl = entries.front()->mediaUrl.value_or(QString());
-        auto *player = new AudioPlaylistPlayer(inputs);
         // Encrypted items stream through the proxy: it stays up while the player is open.
+        std::shared_ptr<LocalStreamingProxy> proxy;
         if (!inputs.offlinePage) {
             try {
-                std::shared_ptr<LocalStreamingProxy> proxy = startStreamingProxy();
-                QObject::connect(player, &QObject::destroyed, [proxy]() mutable { proxy.reset(); });
+                proxy = startStreamingProxy();
             } catch (const std::exception &) {
-                // Plain objects still play; encrypted ones report their stream errors.
+                // Plain objects still play; encrypted ones are not handed to anyone else's port.
             }
         }
+        // A single entry plays the URL its opening prepared, on the port the proxy listens on; the
+        // rest are worked out off this thread once it runs.
+        const QString prepared = entries.front()->mediaUrl.value_or(QString());
+        inputs.singleSourceUrl = !isStreamingProxyUrl(prepared) ? prepared
+            : proxy                                             ? streamingUrlOnPort(prepared, proxy->port())
+                                                                : QString();
+        auto *player = new AudioPlaylistPlayer(inputs);
+        if (proxy)
+            QObject::connect(player, &QObject::destroyed, [proxy]() mutable { proxy.reset(); });
         return player;
     };
 }
