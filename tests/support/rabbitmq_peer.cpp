@@ -44,12 +44,14 @@ RabbitMqPeer::RabbitMqPeer()
 
     // Our own epmd, so that it stops with the fixture and no other node shares it.
     m_epmd.start(QStringLiteral("/usr/bin/epmd"),
-        { QStringLiteral("-address"), QStringLiteral("127.0.0.1"), QStringLiteral("-port"), QString::number(m_epmdPort) },
+        { QStringLiteral("-address"), QStringLiteral("127.0.0.1"), QStringLiteral("-port"),
+            QString::number(m_epmdPort) },
         m_dir + QStringLiteral("/epmd.log"), environment());
     for (int i = 0; i < 500 && !portAcceptsConnections(m_epmdPort); ++i)
         QThread::msleep(10);
 
-    m_server.start(kServerDir + QStringLiteral("rabbitmq-server"), {}, m_dir + QStringLiteral("/server.log"), environment());
+    m_server.start(kServerDir + QStringLiteral("rabbitmq-server"), {}, m_dir + QStringLiteral("/server.log"),
+        environment());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (!portAcceptsConnections(m_amqpPort)) {
         if (!m_server.isRunning() || std::chrono::steady_clock::now() > deadline) {
@@ -63,8 +65,9 @@ RabbitMqPeer::RabbitMqPeer()
     const auto must = [this](const QStringList &args) {
         const ProcessResult result = ctl(args);
         if (result.exitCode != 0)
-            throw PeerError(QStringLiteral("rabbitmqctl %1 failed: %2")
-                                .arg(args.join(QLatin1Char(' ')), QString::fromUtf8(result.err + result.out)));
+            throw PeerError(
+                QStringLiteral("rabbitmqctl %1 failed: %2")
+                    .arg(args.join(QLatin1Char(' ')), QString::fromUtf8(result.err + result.out)));
     };
     must({ QStringLiteral("await_startup"), QStringLiteral("--timeout"), QStringLiteral("60") });
     must({ QStringLiteral("add_vhost"), vhost() });
@@ -101,7 +104,10 @@ QProcessEnvironment RabbitMqPeer::environment() const
 
 QString RabbitMqPeer::amqpUrl() const
 {
-    return QStringLiteral("amqp://%1:%2@127.0.0.1:%3/%4").arg(user(), m_password).arg(m_amqpPort).arg(vhost());
+    return QStringLiteral("amqp://%1:%2@127.0.0.1:%3/%4")
+        .arg(user(), m_password)
+        .arg(m_amqpPort)
+        .arg(vhost());
 }
 
 ProcessResult RabbitMqPeer::ctl(const QStringList &args) const
@@ -118,7 +124,8 @@ QList<QStringList> RabbitMqPeer::list(const QString &command, const QStringList 
         args << QStringLiteral("-p") << vhost();
     const ProcessResult result = ctl(args + fields);
     if (result.exitCode != 0)
-        throw PeerError(QStringLiteral("rabbitmqctl %1 failed: %2").arg(command, QString::fromUtf8(result.err)));
+        throw PeerError(
+            QStringLiteral("rabbitmqctl %1 failed: %2").arg(command, QString::fromUtf8(result.err)));
     QList<QStringList> rows;
     for (const QByteArray &line : result.out.split('\n')) {
         if (!line.trimmed().isEmpty())

@@ -90,15 +90,19 @@ public:
         const int attempts = std::max(1, m_settings.connectionAttempts);
         QString reason;
         for (int attempt = 1; attempt <= attempts; ++attempt) {
-            log().info(QStringLiteral("Trying to connect to %1 [attempt %2/%3]").arg(address).arg(attempt).arg(attempts));
+            log().info(QStringLiteral("Trying to connect to %1 [attempt %2/%3]")
+                           .arg(address)
+                           .arg(attempt)
+                           .arg(attempts));
             reason = tryConnect();
             if (reason.isEmpty())
                 return;
             if (attempt < attempts)
                 std::this_thread::sleep_for(m_settings.waitBetweenAttempts);
         }
-        const QString message
-            = QStringLiteral("Could not connect to %1 after %2 attempts. Giving up").arg(address).arg(attempts);
+        const QString message = QStringLiteral("Could not connect to %1 after %2 attempts. Giving up")
+                                    .arg(address)
+                                    .arg(attempts);
         log().severe(message, reason);
         throw BrokerError(message);
     }
@@ -118,8 +122,8 @@ public:
         const auto declare = [&] {
             ensureChannel(channel);
             const QByteArray name = exchange.toUtf8();
-            amqp_exchange_declare(m_connection, channel, bytesOf(name), amqp_cstring_bytes("fanout"), 0, 0, 0, 0,
-                amqp_empty_table);
+            amqp_exchange_declare(m_connection, channel, bytesOf(name), amqp_cstring_bytes("fanout"), 0, 0, 0,
+                0, amqp_empty_table);
             check(amqp_get_rpc_reply(m_connection), channel, QStringLiteral("Declaring the exchange"));
         };
         try {
@@ -148,8 +152,8 @@ public:
             amqp_cstring_bytes(""), amqp_empty_table);
         check(amqp_get_rpc_reply(m_connection), kReceiveChannel, QStringLiteral("Binding the queue"));
         cancelConsumer();
-        amqp_basic_consume_ok_t *ok = amqp_basic_consume(m_connection, kReceiveChannel, bytesOf(queueName),
-            amqp_empty_bytes, 0, 1, 0, amqp_empty_table);
+        amqp_basic_consume_ok_t *ok = amqp_basic_consume(
+            m_connection, kReceiveChannel, bytesOf(queueName), amqp_empty_bytes, 0, 1, 0, amqp_empty_table);
         check(amqp_get_rpc_reply(m_connection), kReceiveChannel, QStringLiteral("Consuming the queue"));
         m_consumerTag = textOf(ok->consumer_tag);
     }
@@ -165,7 +169,8 @@ public:
             return;
         try {
             amqp_basic_cancel(m_connection, kReceiveChannel, bytesOf(tag));
-            check(amqp_get_rpc_reply(m_connection), kReceiveChannel, QStringLiteral("Cancelling the consumer"));
+            check(
+                amqp_get_rpc_reply(m_connection), kReceiveChannel, QStringLiteral("Cancelling the consumer"));
         } catch (const BrokerError &error) {
             if (error.connectionLost())
                 throw;
@@ -184,7 +189,8 @@ public:
             } catch (const BrokerError &error) {
                 if (error.connectionLost())
                     throw;
-                log().fine(QStringLiteral("Replication clean-up refused: ") + QString::fromUtf8(error.what()));
+                log().fine(
+                    QStringLiteral("Replication clean-up refused: ") + QString::fromUtf8(error.what()));
             }
         };
         const QByteArray queueName = queue.toUtf8();
@@ -215,8 +221,8 @@ public:
             m_publishDeclared.insert(exchange);
         }
         const QByteArray name = exchange.toUtf8();
-        const int status = amqp_basic_publish(
-            m_connection, kPublishChannel, bytesOf(name), amqp_cstring_bytes(""), 0, 0, nullptr, bytesOf(body));
+        const int status = amqp_basic_publish(m_connection, kPublishChannel, bytesOf(name),
+            amqp_cstring_bytes(""), 0, 0, nullptr, bytesOf(body));
         if (status != AMQP_STATUS_OK)
             lose(QStringLiteral("Publishing failed: ") + libraryErrorText(status));
     }
@@ -326,14 +332,15 @@ private:
         const QByteArray vhost = m_settings.virtualHost.toUtf8();
         const QByteArray user = m_settings.user.toUtf8();
         const QByteArray password = m_settings.password.toUtf8();
-        const amqp_rpc_reply_t reply
-            = amqp_login_with_properties(connection, vhost.constData(), m_settings.channelMax, m_settings.frameMax,
-                m_settings.heartbeatSeconds, &properties, AMQP_SASL_METHOD_PLAIN, user.constData(), password.constData());
+        const amqp_rpc_reply_t reply = amqp_login_with_properties(connection, vhost.constData(),
+            m_settings.channelMax, m_settings.frameMax, m_settings.heartbeatSeconds, &properties,
+            AMQP_SASL_METHOD_PLAIN, user.constData(), password.constData());
         if (reply.reply_type != AMQP_RESPONSE_NORMAL) {
             QString reason = QStringLiteral("login refused");
             if (reply.reply_type == AMQP_RESPONSE_LIBRARY_EXCEPTION)
                 reason = libraryErrorText(reply.library_error);
-            else if (reply.reply_type == AMQP_RESPONSE_SERVER_EXCEPTION && reply.reply.id == AMQP_CONNECTION_CLOSE_METHOD)
+            else if (reply.reply_type == AMQP_RESPONSE_SERVER_EXCEPTION
+                && reply.reply.id == AMQP_CONNECTION_CLOSE_METHOD)
                 reason = textOf(static_cast<amqp_connection_close_t *>(reply.reply.decoded)->reply_text);
             amqp_destroy_connection(connection);
             return reason;
@@ -352,7 +359,8 @@ private:
         case AMQP_RESPONSE_SERVER_EXCEPTION:
             if (reply.reply.id == AMQP_CHANNEL_CLOSE_METHOD) {
                 const auto *close = static_cast<amqp_channel_close_t *>(reply.reply.decoded);
-                const QString text = QStringLiteral("%1 (%2)").arg(textOf(close->reply_text)).arg(close->reply_code);
+                const QString text
+                    = QStringLiteral("%1 (%2)").arg(textOf(close->reply_text)).arg(close->reply_code);
                 amqp_channel_close_ok_t ok {};
                 amqp_send_method(m_connection, channel, AMQP_CHANNEL_CLOSE_OK_METHOD, &ok);
                 channelClosed(channel);
@@ -468,7 +476,8 @@ private:
         SessionEvents events;
         events.delivered = [owner](const QString &exchange, const QByteArray &body) {
             QMetaObject::invokeMethod(
-                owner, [owner, exchange, body] { Q_EMIT owner->messageReceived(exchange, body); }, Qt::QueuedConnection);
+                owner, [owner, exchange, body] { Q_EMIT owner->messageReceived(exchange, body); },
+                Qt::QueuedConnection);
         };
         events.lost = [owner](const QString &reason) {
             QMetaObject::invokeMethod(

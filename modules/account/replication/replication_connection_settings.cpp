@@ -11,7 +11,8 @@ ReplicationConnectionSettings ReplicationConnectionSettings::fromAppConfig(
     try {
         json = nlohmann::ordered_json::parse(document.toStdString());
     } catch (const std::exception &error) {
-        throw AppConfigError(QStringLiteral("The app configuration does not parse: ") + QString::fromUtf8(error.what()));
+        throw AppConfigError(
+            QStringLiteral("The app configuration does not parse: ") + QString::fromUtf8(error.what()));
     }
     const AppConfigResponse response = parseAppConfigResponse(json);
     const nlohmann::ordered_json settings = response.data.settings.value_or(nlohmann::ordered_json::object());
@@ -21,7 +22,8 @@ ReplicationConnectionSettings ReplicationConnectionSettings::fromAppConfig(
             return fromEnvironment;
         const auto it = settings.find(key);
         if (it == settings.end() || !it->is_string() || it->get<std::string>().empty())
-            throw AppConfigError(QStringLiteral("The app configuration has no \"%1\"").arg(QString::fromLatin1(key)));
+            throw AppConfigError(
+                QStringLiteral("The app configuration has no \"%1\"").arg(QString::fromLatin1(key)));
         return QString::fromStdString(it->get<std::string>());
     };
 

@@ -29,9 +29,11 @@ std::optional<QDateTime> optionalTime(const nlohmann::json &json, const char *ke
     }
     if (!it->is_string())
         throw ReplicationEventError(QStringLiteral("\"%1\" is not a time").arg(QString::fromLatin1(key)));
-    const std::optional<IsoDateTime> parsed = IsoDateTime::parse(QString::fromStdString(it->get<std::string>()));
+    const std::optional<IsoDateTime> parsed
+        = IsoDateTime::parse(QString::fromStdString(it->get<std::string>()));
     if (!parsed)
-        throw ReplicationEventError(QStringLiteral("\"%1\" is not an ISO 8601 time").arg(QString::fromLatin1(key)));
+        throw ReplicationEventError(
+            QStringLiteral("\"%1\" is not an ISO 8601 time").arg(QString::fromLatin1(key)));
     return parsed->toDateTime();
 }
 

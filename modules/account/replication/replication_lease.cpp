@@ -1,5 +1,6 @@
 #include "account/replication/replication_lease.h"
 
+#include "account/replication/replication_async.h"
 #include "account/replication/replication_names.h"
 #include "core/util/clock.h"
 #include "profiles/iso_date_time.h"
@@ -24,7 +25,8 @@ ReplicationLease::Services ReplicationLease::profileStoreServices(ProfileControl
     std::function<QFuture<ReplicationInfo>(const StorageProfile &)> fetchReplicationInfo, Clock *clock)
 {
     Services services;
-    services.storedHostedProfile = [] { return QtConcurrent::run([] { return ProfileStore().findStoredManagedProfile(); }); };
+    services.storedHostedProfile
+        = [] { return QtConcurrent::run([] { return ProfileStore().findStoredManagedProfile(); }); };
     services.fetchReplicationInfo = std::move(fetchReplicationInfo);
     QPointer<ProfileController> controller(&profiles);
     services.storeHostedProfile = [controller](const StorageProfile &profile) {
@@ -32,10 +34,11 @@ ReplicationLease::Services ReplicationLease::profileStoreServices(ProfileControl
             return QtFuture::makeReadyFuture();
         MergeOptions options;
         options.requireStoredList = true;
-        return controller->addProfilesToStore({ profile }, options).then(controller.data(), [controller, profile] {
-            if (controller)
+        return continueOn(controller->addProfilesToStore({ profile }, options), controller.data(),
+            [controller, profile](QFuture<void> stored) {
+                takeResult(stored);
                 controller->setCurrentProfileIfSameId(profile);
-        });
+            });
     };
     services.clock = clock;
     return services;
@@ -52,41 +55,43 @@ QFuture<StorageProfile> ReplicationLease::storeReplicationInfo(
     StorageProfile updated = hostedProfile;
     updated.replicationName = info.replicationName;
     updated.replicationExpiry = IsoDateTime::fromDateTime(info.expireAt);
-    return m_services.storeHostedProfile(updated).then([updated] { return updated; });
+    return continueOn(m_services.storeHostedProfile(updated), this, [updated](QFuture<void> stored) {
+        takeResult(stored);
+        return updated;
+    });
 }
 
 QFuture<ReplicationTarget> ReplicationLease::fetchReplicationTarget()
 {
     if (m_pending && !m_pending->isFinished())
         return *m_pending;
-    QPointer<ReplicationLease> self(this);
-    QFuture<ReplicationTarget> target
-        = m_services.storedHostedProfile()
-              .then(this,
-                  [self](const std::optional<StorageProfile> &hosted) -> QFuture<ReplicationTarget> {
-                      if (!hosted || !self)
-                          throw NoHostedAccountError();
-                      const IsoDateTime now = IsoDateTime::fromMicrosecondsSinceEpoch(self->clock().nowMs() * 1000, true);
-                      if (hosted->replicationName && !hosted->replicationName->isEmpty()
-                          && !replicationNeedsRenewal(*hosted, now)) {
-                          return QtFuture::makeReadyFuture(ReplicationTarget {
-                              replicationExchangeName(*hosted->replicationName), hosted->replicationExpiry->toDateTime() });
-                      }
-                      const StorageProfile profile = *hosted;
-                      return self->m_services.fetchReplicationInfo(profile)
-                          .then(self.data(),
-                              [self, profile](const ReplicationInfo &info) {
-                                  if (!self)
-                                      throw NoHostedAccountError();
-                                  return self->storeReplicationInfo(profile, info);
-                              })
-                          .unwrap()
-                          .then([](const StorageProfile &stored) {
-                              return ReplicationTarget { replicationExchangeName(*stored.replicationName),
-                                  stored.replicationExpiry->toDateTime() };
-                          });
-                  })
-              .unwrap();
+    QFuture<ReplicationTarget> target = continueOn(
+        m_services.storedHostedProfile(), this, [this](QFuture<std::optional<StorageProfile>> read) {
+            const std::optional<StorageProfile> hosted = takeResult(read);
+            if (!hosted)
+                throw NoHostedAccountError();
+            const IsoDateTime now = IsoDateTime::fromMicrosecondsSinceEpoch(clock().nowMs() * 1000, true);
+            if (hosted->replicationName && !hosted->replicationName->isEmpty()
+                && !replicationNeedsRenewal(*hosted, now)) {
+                return QtFuture::makeReadyFuture(
+                    ReplicationTarget { replicationExchangeName(*hosted->replicationName),
+                        hosted->replicationExpiry->toDateTime() });
+            }
+            const StorageProfile profile = *hosted;
+            return continueOn(m_services.fetchReplicationInfo(profile), this,
+                [this, profile](QFuture<ReplicationInfo> fetched) {
+                    const ReplicationInfo info = takeResult(fetched);
+                    if (info.replicationName.isEmpty() || !info.expireAt.isValid())
+                        throw std::runtime_error("The replication info has no name or no expiry");
+                    return continueOn(
+                        storeReplicationInfo(profile, info), this, [](QFuture<StorageProfile> stored) {
+                            const StorageProfile updated = takeResult(stored);
+                            return ReplicationTarget { replicationExchangeName(*updated.replicationName),
+                                updated.replicationExpiry->toDateTime() };
+                        });
+                })
+                .unwrap();
+        }).unwrap();
     m_pending = target;
     return target;
 }

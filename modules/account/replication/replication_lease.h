@@ -69,7 +69,8 @@ public:
     // when signed out, or with the API's or the store's failure.
     QFuture<ReplicationTarget> fetchReplicationTarget();
     // The profile with the new lease, stored.
-    QFuture<StorageProfile> storeReplicationInfo(const StorageProfile &hostedProfile, const ReplicationInfo &info);
+    QFuture<StorageProfile> storeReplicationInfo(
+        const StorageProfile &hostedProfile, const ReplicationInfo &info);
 
     Clock &clock() const;
 

@@ -1,5 +1,6 @@
 #include "account/replication/replication_publisher.h"
 
+#include "account/replication/replication_async.h"
 #include "account/replication/replication_broker_client.h"
 #include "account/replication/replication_lease.h"
 #include "account/replication/replication_receiver.h"
@@ -9,8 +10,6 @@
 #include "profiles/profile_identity.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_state.h"
-
-#include <QPointer>
 
 namespace halvane {
 
@@ -33,11 +32,10 @@ ReplicationPublisher::ReplicationPublisher(
 
 void ReplicationPublisher::connectBrowser(BrowserController &browser)
 {
-    connect(&browser, &BrowserController::entryAdded, this,
-        [this](const FileEntryPtr &entry) {
-            if (entry)
-                publishEntryChangeForReplication(*entry);
-        });
+    connect(&browser, &BrowserController::entryAdded, this, [this](const FileEntryPtr &entry) {
+        if (entry)
+            publishEntryChangeForReplication(*entry);
+    });
     connect(&browser, &BrowserController::entriesRemoved, this,
         [this](const FileEntryList &entries) { publishRemovals(entries); });
 }
@@ -51,7 +49,8 @@ std::optional<StorageProfile> ReplicationPublisher::replicatingProfile() const
     return profile;
 }
 
-ReplicationEvent ReplicationPublisher::eventFor(const FileEntry &entry, const StorageProfile &profile, bool removal) const
+ReplicationEvent ReplicationPublisher::eventFor(
+    const FileEntry &entry, const StorageProfile &profile, bool removal) const
 {
     ReplicationEvent event;
     event.id = entry.id;
@@ -92,36 +91,42 @@ QFuture<void> ReplicationPublisher::publishRemovals(const FileEntryList &entries
     return send(events);
 }
 
-QFuture<void> ReplicationPublisher::sendExternalNotify(const ReplicationEvent &event, const QString &exchangeName)
+QFuture<void> ReplicationPublisher::sendExternalNotify(
+    const ReplicationEvent &event, const QString &exchangeName)
 {
     return m_client.publish(exchangeName, event.toJsonText());
 }
 
 QFuture<void> ReplicationPublisher::send(QList<ReplicationEvent> events)
 {
-    QPointer<ReplicationPublisher> self(this);
-    return m_lease.fetchReplicationTarget()
-        .then(this,
-            [self, events](const ReplicationTarget &target) {
-                QList<QFuture<void>> sent;
-                for (const ReplicationEvent &event : events)
-                    sent.append(self->sendExternalNotify(event, target.exchangeName));
-                // The broker runs them in order; the last one ends when all have.
-                const QString exchange = target.exchangeName;
-                return sent.last().onFailed(self.data(), [exchange](const std::exception &error) {
+    return continueOn(m_lease.fetchReplicationTarget(), this,
+        [this, events](QFuture<ReplicationTarget> fetched) {
+            ReplicationTarget target;
+            try {
+                target = takeResult(fetched);
+            } catch (const NoHostedAccountError &) {
+                // Signed out: listings still change locally, nothing goes out.
+                return QtFuture::makeReadyFuture();
+            } catch (const std::exception &error) {
+                log().warning(QStringLiteral("Send cross-device notification failed: ")
+                    + QString::fromUtf8(error.what()));
+                return QtFuture::makeReadyFuture();
+            }
+            QFuture<void> last = QtFuture::makeReadyFuture();
+            for (const ReplicationEvent &event : std::as_const(events))
+                last = sendExternalNotify(event, target.exchangeName);
+            // The broker client runs them in order: the last one ends when all have.
+            const QString exchange = target.exchangeName;
+            return continueOn(last, this, [exchange](QFuture<void> done) {
+                try {
+                    takeResult(done);
+                } catch (const std::exception &error) {
                     log().warning(QStringLiteral("Send cross-device notification failed: ")
                         + hideExchangeName(QString::fromUtf8(error.what()), exchange));
-                });
-            })
-        .unwrap()
-        .onFailed(this,
-            [](const std::exception &error) {
-                // Signed out: listings still change locally, nothing goes out.
-                if (dynamic_cast<const NoHostedAccountError *>(&error))
-                    return;
-                log().warning(QStringLiteral("Send cross-device notification failed: ") + QString::fromUtf8(error.what()));
-            })
-        .onFailed(this, [] { log().warning(QStringLiteral("Send cross-device notification failed")); });
+                }
+            });
+        })
+        .unwrap();
 }
 
 } // namespace halvane

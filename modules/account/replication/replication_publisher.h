@@ -34,8 +34,8 @@ public:
         Clock *clock = nullptr;
     };
 
-    ReplicationPublisher(
-        ReplicationBrokerClient &client, ReplicationLease &lease, Services services, QObject *parent = nullptr);
+    ReplicationPublisher(ReplicationBrokerClient &client, ReplicationLease &lease, Services services,
+        QObject *parent = nullptr);
 
     // The browser's own additions and removals (BrowserController::entryAdded, entriesRemoved).
     void connectBrowser(BrowserController &browser);

@@ -1,5 +1,6 @@
 #include "account/replication/replication_receiver.h"
 
+#include "account/replication/replication_async.h"
 #include "account/replication/replication_broker_client.h"
 #include "account/replication/replication_lease.h"
 #include "account/replication/replication_names.h"
@@ -84,7 +85,8 @@ ReplicationReceiver::ReplicationReceiver(ReplicationBrokerClient &client, Replic
     , m_tail(QtFuture::makeReadyFuture())
 {
     m_decoder.setMaxThreadCount(1);
-    connect(&m_client, &ReplicationBrokerClient::messageReceived, this, &ReplicationReceiver::receiveReplicationMessage);
+    connect(&m_client, &ReplicationBrokerClient::messageReceived, this,
+        &ReplicationReceiver::receiveReplicationMessage);
     connect(&m_client, &ReplicationBrokerClient::connectionLost, this, &ReplicationReceiver::connectionLost);
 }
 
@@ -115,7 +117,8 @@ void ReplicationReceiver::setState(State state)
 
 QFuture<void> ReplicationReceiver::serial(std::function<QFuture<void>()> step)
 {
-    m_tail = m_tail.then(this, [step] { return step(); }).unwrap();
+    // The previous step's outcome does not matter: steps never fail, they log.
+    m_tail = continueOn(m_tail, this, [step](QFuture<void>) { return step(); }).unwrap();
     return m_tail;
 }
 
@@ -143,51 +146,47 @@ QFuture<void> ReplicationReceiver::setUp()
         return QtFuture::makeReadyFuture();
     if (m_state == State::stopped)
         setState(State::starting);
-    QPointer<ReplicationReceiver> self(this);
-    QFuture<void> done = m_lease.fetchReplicationTarget()
-                             .then(this,
-                                 [this](const ReplicationTarget &target) {
-                                     const qint64 untilExpiry = target.expiry.toMSecsSinceEpoch() - clock().nowMs();
-                                     m_expiryTimer = clock().startTimer(
-                                         std::max(std::chrono::milliseconds(untilExpiry), kMinimumLeaseDelay),
-                                         [this] { renewNotifyReceiver(); });
-                                     const QString queue = replicationQueueName(m_services.installationId, target.exchangeName);
-                                     // Known before consuming starts, so that its first messages are taken.
-                                     m_exchange = target.exchangeName;
-                                     m_queue = queue;
-                                     return m_client.startConsuming(target.exchangeName, queue).then(this, [this, untilExpiry] {
-                                         log().fine(QStringLiteral("Setting up listener, exchange: %1, queue: %2. Expiry in %3s")
-                                                        .arg(m_exchange, m_queue)
-                                                        .arg(untilExpiry / 1000));
-                                         m_reconnectAttempts = 0;
-                                         m_reconnectTimer.reset();
-                                         setState(State::listening);
-                                     });
-                                 })
-                             .unwrap();
-    return done
-        .onFailed(this,
-            [this](const std::exception &error) {
-                if (dynamic_cast<const NoHostedAccountError *>(&error)) {
-                    log().warning(QStringLiteral("setupNotifyReceiver - In order to enable listing replication, it is "
-                                                 "required to login to Halvane account."));
-                    m_expiryTimer.reset();
-                    setState(State::stopped);
-                    return;
-                }
-                log().warning(QStringLiteral("Failed to setupNotifyReceiver: ") + hideExchangeName(errorText(error), m_exchange)
-                    + QStringLiteral(", "));
-                if (dynamic_cast<const BrokerError *>(&error)) {
-                    scheduleReconnect();
-                } else {
-                    m_expiryTimer.reset();
-                    setState(State::stopped);
-                }
-            })
-        .onFailed(this, [this] {
-            log().warning(QStringLiteral("Failed to setupNotifyReceiver: unknown error, "));
+    QFuture<void> started
+        = continueOn(m_lease.fetchReplicationTarget(), this, [this](QFuture<ReplicationTarget> fetched) {
+              const ReplicationTarget target = takeResult(fetched);
+              const qint64 untilExpiry = target.expiry.toMSecsSinceEpoch() - clock().nowMs();
+              m_expiryTimer
+                  = clock().startTimer(std::max(std::chrono::milliseconds(untilExpiry), kMinimumLeaseDelay),
+                      [this] { renewNotifyReceiver(); });
+              // Known before consuming starts, so that its first messages are taken.
+              m_exchange = target.exchangeName;
+              m_queue = replicationQueueName(m_services.installationId, target.exchangeName);
+              return continueOn(m_client.startConsuming(m_exchange, m_queue), this,
+                  [this, untilExpiry](QFuture<void> done) {
+                      takeResult(done);
+                      log().fine(QStringLiteral("Setting up listener, exchange: %1, queue: %2. Expiry in %3s")
+                                     .arg(m_exchange, m_queue)
+                                     .arg(untilExpiry / 1000));
+                      m_reconnectAttempts = 0;
+                      m_reconnectTimer.reset();
+                      setState(State::listening);
+                  });
+          }).unwrap();
+    return continueOn(started, this, [this](QFuture<void> done) {
+        try {
+            takeResult(done);
+        } catch (const NoHostedAccountError &) {
+            log().warning(
+                QStringLiteral("setupNotifyReceiver - In order to enable listing replication, it is required "
+                               "to login to Halvane account."));
+            m_expiryTimer.reset();
             setState(State::stopped);
-        });
+        } catch (const BrokerError &error) {
+            log().warning(QStringLiteral("Failed to setupNotifyReceiver: ")
+                + hideExchangeName(errorText(error), m_exchange) + QStringLiteral(", "));
+            scheduleReconnect();
+        } catch (const std::exception &error) {
+            log().warning(QStringLiteral("Failed to setupNotifyReceiver: ")
+                + hideExchangeName(errorText(error), m_exchange) + QStringLiteral(", "));
+            m_expiryTimer.reset();
+            setState(State::stopped);
+        }
+    });
 }
 
 QFuture<void> ReplicationReceiver::tearDown()
@@ -200,37 +199,35 @@ QFuture<void> ReplicationReceiver::tearDown()
     m_exchange.clear();
     m_queue.clear();
     setState(State::stopped);
-    QFuture<void> stopped = exchange.isEmpty() ? QtFuture::makeReadyFuture() : m_client.stopConsuming(exchange, queue);
-    QPointer<ReplicationBrokerClient> client(&m_client);
-    return stopped
-        .then(this,
-            [client] {
-                return client ? client->disconnectFromBroker() : QtFuture::makeReadyFuture();
-            })
-        .unwrap()
-        .onFailed(this, [this, exchange, client](const std::exception &error) {
-            log().warning(QStringLiteral("Cancel notify received failed ") + hideExchangeName(errorText(error), exchange));
-            if (client)
-                client->disconnectFromBroker();
-        });
+    QFuture<void> stopped
+        = exchange.isEmpty() ? QtFuture::makeReadyFuture() : m_client.stopConsuming(exchange, queue);
+    return continueOn(stopped, this, [this, exchange](QFuture<void> done) {
+        try {
+            takeResult(done);
+        } catch (const std::exception &error) {
+            log().warning(QStringLiteral("Cancel notify received failed ")
+                + hideExchangeName(errorText(error), exchange));
+        }
+        return m_client.disconnectFromBroker();
+    }).unwrap();
 }
 
 void ReplicationReceiver::scheduleReconnect()
 {
-    const std::chrono::milliseconds doubled(kFirstReconnectDelay.count() << std::min(m_reconnectAttempts, 10));
+    const std::chrono::milliseconds doubled(
+        kFirstReconnectDelay.count() << std::min(m_reconnectAttempts, 10));
     const std::chrono::milliseconds delay = std::min(doubled, kMaxReconnectDelay);
     ++m_reconnectAttempts;
     setState(State::reconnecting);
-    m_reconnectTimer = clock().startTimer(delay, [this] {
-        setupNotifyReceiver();
-    });
+    m_reconnectTimer = clock().startTimer(delay, [this] { setupNotifyReceiver(); });
 }
 
 void ReplicationReceiver::connectionLost(const QString &reason)
 {
     if (m_state != State::listening)
         return;
-    log().info(QStringLiteral("Replication connection lost, reconnecting: ") + hideExchangeName(reason, m_exchange));
+    log().info(
+        QStringLiteral("Replication connection lost, reconnecting: ") + hideExchangeName(reason, m_exchange));
     scheduleReconnect();
 }
 
@@ -239,7 +236,8 @@ void ReplicationReceiver::receiveReplicationMessage(const QString &exchange, con
     if (exchange != m_exchange || m_state == State::stopped)
         return;
     const std::optional<StorageProfile> profile = currentProfile();
-    log().finer(QStringLiteral("Receive message ") + exchange + QStringLiteral(", message: ") + loggableMessage(body, profile));
+    log().finer(QStringLiteral("Receive message ") + exchange + QStringLiteral(", message: ")
+        + loggableMessage(body, profile));
     ReplicationEvent event;
     try {
         event = ReplicationEvent::fromJsonText(body);
@@ -282,31 +280,33 @@ void ReplicationReceiver::receiveReplicationMessage(const QString &exchange, con
     };
     // Name keys may need deriving, which never runs on the UI thread.
     const StorageProfile owner = *profile;
-    QtConcurrent::run(&m_decoder,
-        [owner, entry] {
-            Decoded decoded { entry, EntryNameDecoder(owner) };
-            completeEntryFromKey(*decoded.entry, &decoded.names);
-            return decoded;
-        })
-        .then(this,
-            [this, profileKey, removal](const Decoded &decoded) {
-                const std::optional<StorageProfile> now = currentProfile();
-                if (!now || profileIdWithoutEncryptionKey(*now) != profileKey) {
-                    Q_EMIT messageHandled(false);
-                    return;
-                }
-                if (removal) {
-                    removeEntriesFromListing(m_browser, m_browser.activeListing(), { decoded.entry },
-                        { .runAffectedSyncTasks = true, .sendRemovalNotice = false });
-                } else {
-                    insertReplicatedEntry(m_browser, {}, decoded.entry, &decoded.names);
-                }
-                Q_EMIT messageHandled(true);
-            })
-        .onFailed(this, [this](const std::exception &error) {
+    QFuture<Decoded> decoding = QtConcurrent::run(&m_decoder, [owner, entry] {
+        Decoded decoded { entry, EntryNameDecoder(owner) };
+        completeEntryFromKey(*decoded.entry, &decoded.names);
+        return decoded;
+    });
+    continueOn(decoding, this, [this, profileKey, removal](QFuture<Decoded> done) {
+        Decoded decoded;
+        try {
+            decoded = takeResult(done);
+        } catch (const std::exception &error) {
             log().warning(QStringLiteral("Dropped a replication event: ") + errorText(error));
             Q_EMIT messageHandled(false);
-        });
+            return;
+        }
+        const std::optional<StorageProfile> now = currentProfile();
+        if (!now || profileIdWithoutEncryptionKey(*now) != profileKey) {
+            Q_EMIT messageHandled(false);
+            return;
+        }
+        if (removal) {
+            removeEntriesFromListing(m_browser, m_browser.activeListing(), { decoded.entry },
+                { .runAffectedSyncTasks = true, .sendRemovalNotice = false });
+        } else {
+            insertReplicatedEntry(m_browser, {}, decoded.entry, &decoded.names);
+        }
+        Q_EMIT messageHandled(true);
+    });
 }
 
 } // namespace halvane

@@ -20,16 +20,18 @@ std::shared_ptr<FileIndexDatabase> currentIndex(BrowserController &browser)
     if (!index)
         return nullptr;
     try {
-        const StorageProfile profile = browser.services().profile ? browser.services().profile() : currentProfile();
+        const StorageProfile profile
+            = browser.services().profile ? browser.services().profile() : currentProfile();
         return index->database(profile);
     } catch (const std::exception &) {
         return nullptr;
     }
 }
 
-void logTableFailure(QFuture<void> write, BrowserController &browser)
+// Without a context: the controller may be gone when the write ends, and logging is thread-safe.
+void logTableFailure(QFuture<void> write, BrowserController &)
 {
-    write.onFailed(&browser, [](const std::exception &error) {
+    write.onFailed([](const std::exception &error) {
         Logger::get(QString::fromLatin1(kInstanceLoggerName))
             .warning(QStringLiteral("Updating the file index failed: ") + QString::fromUtf8(error.what()));
     });
@@ -93,8 +95,10 @@ void removeEntriesFromListing(BrowserController &browser, const std::shared_ptr<
             logTableFailure(index->deleteEntryRow(entry->id), browser);
     }
     if (page) {
-        if (!isFolderPage(*page) || browser.indexMode() || !browser.folderCache().containsFolder(pageFolderKey(*page)))
-            page->visibleEntries.removeIf([&keys](const FileEntryPtr &entry) { return keys.contains(entry->id); });
+        if (!isFolderPage(*page) || browser.indexMode()
+            || !browser.folderCache().containsFolder(pageFolderKey(*page)))
+            page->visibleEntries.removeIf(
+                [&keys](const FileEntryPtr &entry) { return keys.contains(entry->id); });
         else
             browser.cacheEntryInFolder(*page);
     }
