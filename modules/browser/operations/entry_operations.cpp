@@ -147,7 +147,8 @@ void BrowserController::insertEntryIntoListing(const FileEntryPtr &entry)
     markListingChanged();
 }
 
-void BrowserController::removeEntriesFromListing(const FileEntryList &entries, const ListingRemovalOptions &options)
+void BrowserController::removeEntriesFromListing(
+    const FileEntryList &entries, const ListingRemovalOptions &options)
 {
     halvane::removeEntriesFromListing(*this, m_activeListing, entries, options);
 }
@@ -361,7 +362,8 @@ QFuture<bool> BrowserController::hardDeleteEntries(const FileEntryList &entries)
 
 QFuture<bool> BrowserController::restoreEntries(const FileEntryList &entries)
 {
-    return runProfileOperation(ToastKind::error, QStringLiteral("Restoring..."),
+    return runProfileOperation(
+        ToastKind::error, QStringLiteral("Restoring..."),
         [entries](const StorageProfile &profile, StorageOperations &operations) {
             operations.restoreLastVersions(profile, entries);
         },

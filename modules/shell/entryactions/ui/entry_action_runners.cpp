@@ -202,7 +202,8 @@ void toggleOffline(const EntryActionRequest &r)
     hooks.removeEntriesFromListing = [browser](const FileEntryList &entries) {
         // Only the offline copies went: the objects stay, nothing to announce or sync.
         if (browser)
-            browser->removeEntriesFromListing(entries, { .runAffectedSyncTasks = false, .sendRemovalNotice = false });
+            browser->removeEntriesFromListing(
+                entries, { .runAffectedSyncTasks = false, .sendRemovalNotice = false });
     };
     (void)toggleOfflineAction(*controller, r.entries, kind, hooks);
 }
