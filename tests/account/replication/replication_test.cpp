@@ -1,5 +1,6 @@
 // Listing replication against a real RabbitMQ: two application instances on one account, amqp-tools
 // as an independent client, reconnects, channel use and the clean-up of expired leases.
+#include "account/replication/listing_replication.h"
 #include "account/replication/replication_broker_client.h"
 #include "account/replication/replication_lease.h"
 #include "account/replication/replication_names.h"
@@ -11,7 +12,11 @@
 #include "browser/file_index_model.h"
 #include "browser/operations/storage_operations.h"
 #include "core/logging/logger.h"
+#include "core/settings/in_memory_secure_backend.h"
+#include "core/settings/secure_backend.h"
+#include "profiles/profile_controller.h"
 #include "profiles/profile_identity.h"
+#include "profiles/profile_store.h"
 #include "support/fake_clock.h"
 #include "support/rabbitmq_peer.h"
 #include "support/shared_peer.h"
@@ -589,6 +594,39 @@ TEST_F(ReplicationTest, SignedOutNothingIsSentAndListingsStillChange)
     EXPECT_FALSE(a.browser.folderCache().find(QString(), QStringLiteral("gone.txt")));
     EXPECT_EQ(a.tableIds(), QStringList { QStringLiteral("stays.txt") });
     EXPECT_FALSE(logs.has(QStringLiteral("Trying to connect to")));
+}
+
+TEST_F(ReplicationTest, TheAppsBundleFollowsTheSwitchOverTheStoredHostedProfile)
+{
+    setSecureBackend(std::make_shared<InMemorySecureBackend>());
+    ProfileState state;
+    ProfileController profiles(state);
+    QFuture<void> saved = profiles.saveAndSelectProfile(hostedProfile());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.isFinished(); }, kWaitMs));
+    StorageOperations operations;
+    BrowserController browser(BrowserServices {
+        &operations, nullptr, nullptr, {}, [] { return true; }, [&] { return *state.current(); } });
+    ListingReplication replication({ &profiles, &browser,
+        [this](const StorageProfile &) {
+            ++server.calls;
+            return QtFuture::makeReadyFuture(ReplicationInfo { server.name, server.expireAt });
+        },
+        newInstallationId(), brokerSettings(), &clock });
+
+    replication.setReplication(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return replication.receiver().state() == ReplicationReceiver::State::listening; }, kWaitMs));
+    const QString queue = replication.receiver().queueName();
+    EXPECT_TRUE(
+        column(broker().list(QStringLiteral("list_queues"), { QStringLiteral("name") })).contains(queue));
+    EXPECT_EQ(ProfileStore().findStoredManagedProfile()->replicationName, server.name);
+    EXPECT_EQ(state.current()->replicationName, server.name);
+
+    QFuture<void> stopped = replication.setReplication(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.isFinished(); }, kWaitMs));
+    EXPECT_EQ(replication.receiver().state(), ReplicationReceiver::State::stopped);
+    EXPECT_FALSE(
+        column(broker().list(QStringLiteral("list_queues"), { QStringLiteral("name") })).contains(queue));
 }
 
 } // namespace
