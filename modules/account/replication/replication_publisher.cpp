@@ -56,13 +56,14 @@ ReplicationEvent ReplicationPublisher::eventFor(
     event.id = entry.id;
     event.credentialsId = profileIdWithoutEncryptionKey(profile);
     event.installationId = m_services.installationId;
+    // A removed folder says so, so that the receivers run the sync tasks of the folder itself.
+    event.type = std::optional<QString>(entry.type);
     if (removal) {
         event.isRemove = true;
     } else {
         event.file_size = entry.file_size;
         event.created_at = entry.created_at;
         event.updated_at = entry.updated_at;
-        event.type = std::optional<QString>(entry.type);
         event.etag = std::optional<QString>(entry.etag);
     }
     const Clock &clock = m_services.clock ? *m_services.clock : systemClock();

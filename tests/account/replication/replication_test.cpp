@@ -317,6 +317,12 @@ TEST_F(ReplicationTest, TwoDevicesShowEachOthersAdditionsAndRemovals)
     ASSERT_EQ(bSyncs.count(), 1);
     EXPECT_EQ(bSyncs.at(0).at(0).value<FileEntryPtr>()->filePath, QStringLiteral("docs"));
     EXPECT_TRUE(bSyncs.at(0).at(1).toBool());
+
+    // A removed folder runs the sync tasks of the folder itself.
+    a.browser.removeEntriesFromListing({ entryOf(QStringLiteral("docs/sub"), true) });
+    ASSERT_TRUE(b.waitApplied(3));
+    ASSERT_EQ(bSyncs.count(), 2);
+    EXPECT_EQ(bSyncs.at(1).at(0).value<FileEntryPtr>()->filePath, QStringLiteral("docs/sub"));
 }
 
 TEST_F(ReplicationTest, AmqpToolsReadOurEventsAndTheirsAreApplied)
