@@ -25,6 +25,8 @@ ListingReplication::ListingReplication(Dependencies dependencies, QObject *paren
           { currentOf(dependencies.profiles), dependencies.installationId, dependencies.clock })
 {
     m_publisher.connectBrowser(*dependencies.browser);
+    // Sign-in, sign-out and removals change the stored profiles: the lease is read again.
+    connect(&dependencies.profiles->state(), &ProfileState::changed, &m_lease, &ReplicationLease::forget);
 }
 
 QFuture<void> ListingReplication::setReplication(bool enabled)

@@ -61,8 +61,18 @@ QFuture<StorageProfile> ReplicationLease::storeReplicationInfo(
     });
 }
 
+void ReplicationLease::forget()
+{
+    m_known.reset();
+    m_pending.reset();
+    ++m_generation;
+}
+
 QFuture<ReplicationTarget> ReplicationLease::fetchReplicationTarget()
 {
+    if (m_known && clock().nowMs() < m_known->expiry.toMSecsSinceEpoch())
+        return QtFuture::makeReadyFuture(*m_known);
+    m_known.reset();
     if (m_pending && !m_pending->isFinished())
         return *m_pending;
     QFuture<ReplicationTarget> target = continueOn(
@@ -93,7 +103,13 @@ QFuture<ReplicationTarget> ReplicationLease::fetchReplicationTarget()
                 .unwrap();
         }).unwrap();
     m_pending = target;
-    return target;
+    // Kept only when this is still the latest read (no forget() meanwhile).
+    return continueOn(target, this, [this, generation = m_generation](QFuture<ReplicationTarget> done) {
+        const ReplicationTarget known = takeResult(done);
+        if (generation == m_generation)
+            m_known = known;
+        return known;
+    });
 }
 
 } // namespace halvane

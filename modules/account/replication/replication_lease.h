@@ -65,9 +65,12 @@ public:
         Clock *clock = nullptr);
 
     // ("halvane_" + name, expiry) of the stored lease while it holds; else a new lease fetched
-    // and stored first. Overlapping calls share one renewal. Fails with NoHostedAccountError
-    // when signed out, or with the API's or the store's failure.
+    // and stored first. Overlapping calls share one renewal, and the answer is kept until the
+    // expiry or forget(), so a batch of events reads the store once. Fails with
+    // NoHostedAccountError when signed out, or with the API's or the store's failure.
     QFuture<ReplicationTarget> fetchReplicationTarget();
+    // The stored profiles changed (sign-in, sign-out, removal): the next call reads them again.
+    void forget();
     // The profile with the new lease, stored.
     QFuture<StorageProfile> storeReplicationInfo(
         const StorageProfile &hostedProfile, const ReplicationInfo &info);
@@ -77,6 +80,8 @@ public:
 private:
     Services m_services;
     std::optional<QFuture<ReplicationTarget>> m_pending;
+    std::optional<ReplicationTarget> m_known;
+    quint64 m_generation = 0;
 };
 
 } // namespace halvane

@@ -146,27 +146,28 @@ QFuture<void> ReplicationReceiver::setUp()
         return QtFuture::makeReadyFuture();
     if (m_state == State::stopped)
         setState(State::starting);
-    QFuture<void> started
-        = continueOn(m_lease.fetchReplicationTarget(), this, [this](QFuture<ReplicationTarget> fetched) {
-              const ReplicationTarget target = takeResult(fetched);
-              const qint64 untilExpiry = target.expiry.toMSecsSinceEpoch() - clock().nowMs();
-              m_expiryTimer
-                  = clock().startTimer(std::max(std::chrono::milliseconds(untilExpiry), kMinimumLeaseDelay),
-                      [this] { renewNotifyReceiver(); });
-              // Known before consuming starts, so that its first messages are taken.
-              m_exchange = target.exchangeName;
-              m_queue = replicationQueueName(m_services.installationId, target.exchangeName);
-              return continueOn(m_client.startConsuming(m_exchange, m_queue), this,
-                  [this, untilExpiry](QFuture<void> done) {
-                      takeResult(done);
-                      log().fine(QStringLiteral("Setting up listener, exchange: %1, queue: %2. Expiry in %3s")
-                                     .arg(m_exchange, m_queue)
-                                     .arg(untilExpiry / 1000));
-                      m_reconnectAttempts = 0;
-                      m_reconnectTimer.reset();
-                      setState(State::listening);
-                  });
-          }).unwrap();
+    QFuture<void> started = continueOn(
+        m_lease.fetchReplicationTarget(), this, [this](QFuture<ReplicationTarget> fetched) {
+            const ReplicationTarget target = takeResult(fetched);
+            const qint64 untilExpiry = target.expiry.toMSecsSinceEpoch() - clock().nowMs();
+            // Just past the expiry: a lease counts as expired only once it lies before now.
+            m_expiryTimer
+                = clock().startTimer(std::max(std::chrono::milliseconds(untilExpiry + 1), kMinimumLeaseDelay),
+                    [this] { renewNotifyReceiver(); });
+            // Known before consuming starts, so that its first messages are taken.
+            m_exchange = target.exchangeName;
+            m_queue = replicationQueueName(m_services.installationId, target.exchangeName);
+            return continueOn(
+                m_client.startConsuming(m_exchange, m_queue), this, [this, untilExpiry](QFuture<void> done) {
+                    takeResult(done);
+                    log().fine(QStringLiteral("Setting up listener, exchange: %1, queue: %2. Expiry in %3s")
+                                   .arg(m_exchange, m_queue)
+                                   .arg(untilExpiry / 1000));
+                    m_reconnectAttempts = 0;
+                    m_reconnectTimer.reset();
+                    setState(State::listening);
+                });
+        }).unwrap();
     return continueOn(started, this, [this](QFuture<void> done) {
         try {
             takeResult(done);

@@ -87,4 +87,34 @@ TEST_F(ReplicationLeaseTest, SignedOutOrAnEmptyReplyFails)
     EXPECT_FALSE(ProfileStore().findStoredManagedProfile()->replicationName.has_value());
 }
 
+TEST_F(ReplicationLeaseTest, AnsweredFromMemoryUntilTheExpiryOrForget)
+{
+    ReplicationLease::Services services = ReplicationLease::profileStoreServices(
+        *controller,
+        [this](const StorageProfile &) {
+            ++calls;
+            return QtFuture::makeReadyFuture(reply);
+        },
+        &clock);
+    int reads = 0;
+    const auto read = services.storedHostedProfile;
+    services.storedHostedProfile = [&] {
+        ++reads;
+        return read();
+    };
+    ReplicationLease cached(services);
+    await(controller->saveAndSelectProfile(hosted));
+    await(cached.fetchReplicationTarget());
+    await(cached.fetchReplicationTarget());
+    EXPECT_EQ(reads, 1);
+    cached.forget();
+    await(cached.fetchReplicationTarget());
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(calls, 1);
+    clock.advanceTo(kNowMs + 60001);
+    await(cached.fetchReplicationTarget());
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(calls, 2);
+}
+
 } // namespace
