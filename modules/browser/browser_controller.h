@@ -3,6 +3,7 @@
 #include "browser/file_entry.h"
 #include "browser/listing_page_source.h"
 #include "browser/listings/folder_cache.h"
+#include "browser/listings/listing_changes.h"
 #include "browser/listings/s3_folder_listing.h"
 #include "browser/toast_kind.h"
 #include "core/network/http_client.h"
@@ -139,7 +140,8 @@ public:
     // The listing side of a change: the entry put into its cached folder, or entries taken out
     // of the cache and of the open page.
     void insertEntryIntoListing(const FileEntryPtr &entry);
-    void removeEntriesFromListing(const FileEntryList &entries);
+    // Every deletion takes its entries out through here (listing_changes.h), on the active page.
+    void removeEntriesFromListing(const FileEntryList &entries, const ListingRemovalOptions &options = {});
 
     static bool isManagedProfile(const StorageProfile &profile);
     static bool crossDeviceSyncEnabledOrDefault(const StorageProfile &profile);
@@ -159,6 +161,13 @@ Q_SIGNALS:
     void overlayShown(const QString &text);
     void overlayHidden();
     void toastRequested(const QString &text, halvane::ToastKind kind, int durationMs);
+    // Listing changes made here that the account's other devices are told about: an entry made
+    // or changed by an operation (new folder, copy, move, rename, restore), entries removed.
+    void entryAdded(const halvane::FileEntryPtr &entry);
+    void entriesRemoved(const halvane::FileEntryList &entries);
+    // The sync tasks whose paths hold the entry's path are due (the sync manager runs them);
+    // onlyMirroring skips copy and move tasks.
+    void syncTasksAffected(const halvane::FileEntryPtr &entry, bool onlyMirroring);
 
 private:
     struct LoadRequest;

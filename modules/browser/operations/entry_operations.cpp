@@ -147,18 +147,10 @@ void BrowserController::insertEntryIntoListing(const FileEntryPtr &entry)
     markListingChanged();
 }
 
-void BrowserController::removeEntriesFromListing(const FileEntryList &entries)
+void BrowserController::removeEntriesFromListing(
+    const FileEntryList &entries, const ListingRemovalOptions &options)
 {
-    QSet<QString> keys;
-    for (const FileEntryPtr &entry : entries) {
-        m_folderCache.remove(entryParentKey(*entry), entry->id);
-        keys.insert(entry->id);
-    }
-    if (m_activeListing) {
-        m_activeListing->visibleEntries.removeIf(
-            [&keys](const std::shared_ptr<FileEntry> &entry) { return keys.contains(entry->id); });
-    }
-    markListingChanged();
+    halvane::removeEntriesFromListing(*this, m_activeListing, entries, options);
 }
 
 QFuture<FileEntryPtr> BrowserController::submitNameDialog(
@@ -208,8 +200,10 @@ QFuture<FileEntryPtr> BrowserController::submitNameDialog(
                         return false;
                     }
                 }();
-                if (current)
+                if (current) {
                     insertEntryIntoListing(folder);
+                    Q_EMIT entryAdded(folder);
+                }
                 Q_EMIT changed();
             }
             Q_EMIT overlayHidden();
@@ -266,7 +260,14 @@ QFuture<void> BrowserController::copyMoveRenameEntries(
         if (kind == EntryOperationKind::rename)
             return;
         QMetaObject::invokeMethod(
-            self.data(), [self, entry] { if (self) self->insertEntryIntoListing(entry); }, Qt::QueuedConnection);
+            self.data(),
+            [self, entry] {
+                if (!self)
+                    return;
+                self->insertEntryIntoListing(entry);
+                Q_EMIT self->entryAdded(entry);
+            },
+            Qt::QueuedConnection);
     };
     auto work = [operations, current, entries, targetKey, kind, publish] {
         const EntryNameDecoder names(current);
@@ -310,6 +311,7 @@ QFuture<void> BrowserController::copyMoveRenameEntries(
                 renamed->parent_id.reset();
                 renamed->parent_id = entryParentKey(*renamed);
                 insertEntryIntoListing(renamed);
+                Q_EMIT entryAdded(renamed);
             } else {
                 if (kind == EntryOperationKind::move)
                     removeEntriesFromListing(entries);
@@ -360,11 +362,19 @@ QFuture<bool> BrowserController::hardDeleteEntries(const FileEntryList &entries)
 
 QFuture<bool> BrowserController::restoreEntries(const FileEntryList &entries)
 {
-    return runProfileOperation(ToastKind::error, QStringLiteral("Restoring..."),
+    return runProfileOperation(
+        ToastKind::error, QStringLiteral("Restoring..."),
         [entries](const StorageProfile &profile, StorageOperations &operations) {
             operations.restoreLastVersions(profile, entries);
         },
-        takeOutOfListing(entries), [](std::exception_ptr) { return ToastKind::error; });
+        [this, entries] {
+            // The objects are back: other devices hear of them as additions, not removals.
+            removeEntriesFromListing(entries, { .runAffectedSyncTasks = true, .sendRemovalNotice = false });
+            clearSelection();
+            for (const FileEntryPtr &entry : entries)
+                Q_EMIT entryAdded(entry);
+        },
+        [](std::exception_ptr) { return ToastKind::error; });
 }
 
 QFuture<bool> BrowserController::deleteAllVersionsOfEntries(const FileEntryList &entries)

@@ -200,8 +200,10 @@ void toggleOffline(const EntryActionRequest &r)
             browser->clearSelection();
     };
     hooks.removeEntriesFromListing = [browser](const FileEntryList &entries) {
+        // Only the offline copies went: the objects stay, nothing to announce or sync.
         if (browser)
-            browser->removeEntriesFromListing(entries);
+            browser->removeEntriesFromListing(
+                entries, { .runAffectedSyncTasks = false, .sendRemovalNotice = false });
     };
     (void)toggleOfflineAction(*controller, r.entries, kind, hooks);
 }

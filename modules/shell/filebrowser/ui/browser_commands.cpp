@@ -34,11 +34,14 @@ QFuture<void> BrowserCommands::moveOrCopyEntriesTo(
     auto *browser = m_browser;
     auto done = std::make_shared<QPromise<void>>();
     done->start();
-    whenFinished(m_browser->copyMoveRenameEntries(kind, entries, target), browser, [browser, kind, entries, done] {
-        if (kind == EntryOperationKind::move)
-            browser->removeEntriesFromListing(entries);
-        done->finish();
-    });
+    whenFinished(
+        m_browser->copyMoveRenameEntries(kind, entries, target), browser, [browser, kind, entries, done] {
+            // The move itself already took them out and announced it; this page only catches up.
+            if (kind == EntryOperationKind::move)
+                browser->removeEntriesFromListing(
+                    entries, { .runAffectedSyncTasks = false, .sendRemovalNotice = false });
+            done->finish();
+        });
     return done->future();
 }
 
