@@ -136,10 +136,13 @@ EntryActionSheetValues entryActionSheetValues(const FileEntryList &entries, cons
     }
     if (profile) {
         v.profile = entryActionProfileTraits(*profile);
-        v.unversioned = !v.profile->hosted && !profile->supportVersioning.value_or(false);
+        // Only a versioning check that failed makes a bucket unversioned; one never tested counts
+        // as versioned, as the trash rows and the delete dialog count it.
+        v.unversioned = !v.profile->hosted && profile->supportVersioning == false;
     }
     v.hidePreviewActions = hidePreviewActions;
-    v.rcloneShareFlag = rcloneShareFlag;
+    // An rclone share link is made for exactly one entry.
+    v.rcloneShareFlag = rcloneShareFlag && (!v.profile || !v.profile->rclone || entries.size() == 1);
     v.pageKind = pageKind;
     return v;
 }

@@ -34,6 +34,15 @@ struct PreviewContent
 // The S3 forms, for the given profile.
 PreviewContent previewContentForProfile(const StorageProfile &profile);
 
+// Blocking. The whole file of an rclone profile's entry in the ".file" cache, downloaded through
+// the rclone bridge when not there yet (into a temporary name, renamed when complete). rclone
+// remotes keep no thumbnail objects: this copy serves pictures, EXIF and players alike.
+CachedMediaFile fetchRcloneFileToCache(const StorageProfile &profile, const FileEntry &entry);
+
+// The forms of an rclone profile over fetchRcloneFileToCache: loadThumbnail gives the whole
+// file (with its bytes), playbackUrl its local path. The other members are left unset.
+PreviewContent previewContentForRcloneProfile(const StorageProfile &profile);
+
 // UTF-8 with malformed sequences replaced rather than refused.
 QString decodeLenientUtf8(const QByteArray &bytes);
 

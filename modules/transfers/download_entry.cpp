@@ -282,7 +282,7 @@ QFuture<void> downloadEntryToFile(
     const bool rclone = isRcloneProfile(usedProfile);
     QFuture<void> work = QtConcurrent::run([usedProfile, entry, options, temp, target, item, onProgress,
                                                rclone] {
-        fetchEntry(usedProfile, entry, options.url, temp, nullptr, *item.cancelToken, item.batchId,
+        fetchEntry(usedProfile, entry, options.url, temp, nullptr, *item.cancelToken, rcloneJobGroup(item),
             onProgress, options.keepRemoteModTime, options.rangedFrom);
         if (rclone && !options.keepRemoteModTime) {
             QFile touched(temp);

@@ -44,6 +44,11 @@ QString transferItemId(const TransferItem &item)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+QString rcloneJobGroup(const TransferItem &item)
+{
+    return item.batchId + QLatin1Char('-') + transferItemId(item).left(16);
+}
+
 QString transferProfileIdentity(const StorageProfile &profile)
 {
     if (profile.rcloneRemoteName)

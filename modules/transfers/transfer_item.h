@@ -52,6 +52,10 @@ struct TransferItem
 // one upload id and one download id, whatever the batch.
 QString transferItemId(const TransferItem &item);
 
+// The rclone statistics group of one item's job: the batch id and the item id. Stopping it stops
+// that item alone, never its running siblings of the batch.
+QString rcloneJobGroup(const TransferItem &item);
+
 // One local file to upload.
 struct UploadSource
 {

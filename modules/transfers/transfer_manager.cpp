@@ -412,20 +412,9 @@ void TransferManager::cancelTransfer(const TransferItem &item, bool notify)
         if (target.workerChannel)
             target.workerChannel->send(QStringLiteral("cancel"));
         if (isRcloneItem(target)) {
-            // rclone runs the copy itself: stop its group when it reports the item running.
-            const QString group = target.batchId;
-            const QString name = target.direction == TransferDirection::download
-                ? target.remoteKey
-                : QFileInfo(target.localPath.value_or(QString())).fileName();
-            runInRcloneWorker([group, name] {
-                RcloneBridge &bridge = getRcloneBridge();
-                const RcloneRpcResult stats = rcloneCoreStats(bridge, group);
-                for (const QJsonValue &value : stats.reply.value(QStringLiteral("transferring")).toArray()) {
-                    if (value.toObject().value(QStringLiteral("name")).toString() == name) {
-                        rcloneStopGroup(bridge, group);
-                        return;
-                    }
-                }
+            // rclone runs the copy itself: stop the item's own job; its siblings of the batch run on.
+            runInRcloneWorker([group = rcloneJobGroup(target)] {
+                rcloneStopGroup(getRcloneBridge(), group);
             }).onFailed([](const std::exception &error) {
                 log().warning(QStringLiteral("Stopping the rclone transfer failed: ")
                     + QString::fromUtf8(error.what()));

@@ -97,10 +97,11 @@ void uploadTransferItem(TransferItem &item, const StorageProfile &profile, const
 
         if (isRcloneProfile(profile)) {
             item.totalBytes = info.size();
-            const RcloneRpcResult result = runInRcloneWorker(
-                [remote = *profile.rcloneRemoteName, localPath, key = item.remoteKey, group = item.batchId] {
-                    return rcloneCopyLocalFile(getRcloneBridge(), remote, localPath, key, group);
-                }).result();
+            const RcloneRpcResult result
+                = runInRcloneWorker([remote = *profile.rcloneRemoteName, localPath, key = item.remoteKey,
+                                        group = rcloneJobGroup(item)] {
+                      return rcloneCopyLocalFile(getRcloneBridge(), remote, localPath, key, group);
+                  }).result();
             raiseReplyError(result);
             item.status = TransferQueueStatus::completed;
         } else {
@@ -122,7 +123,11 @@ void uploadTransferItem(TransferItem &item, const StorageProfile &profile, const
         }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (isCancellation(failure, context.cancel)) {
+        // rclone ends a job stopped by the item's cancel as a failed copy: it was the cancel.
+        if (context.pollCancel)
+            context.pollCancel();
+        if (isCancellation(failure, context.cancel)
+            || (isRcloneProfile(profile) && context.cancel.isCancelled())) {
             item.status = TransferQueueStatus::canceled;
         } else {
             item.status = TransferQueueStatus::error;
@@ -192,7 +197,7 @@ QFuture<TransferItem> uploadFileImmediately(TransferManager &manager, const Imme
                 if (upload.filePath) {
                     log().fine(QStringLiteral("Rclone upload request. ID: ") + item.remoteKey);
                     result = runInRcloneWorker([remote = *profile.rcloneRemoteName, path = *upload.filePath,
-                                                   key = item.remoteKey, group = item.batchId] {
+                                                   key = item.remoteKey, group = rcloneJobGroup(item)] {
                         return rcloneCopyLocalFile(getRcloneBridge(), remote, path, key, group);
                     }).result();
                 } else {
@@ -202,7 +207,7 @@ QFuture<TransferItem> uploadFileImmediately(TransferManager &manager, const Imme
                         modTime = double(*mtimeMs) / 1000.0;
                     result = runInRcloneWorker(
                         [remote = *profile.rcloneRemoteName, bytes = upload.bytes.value_or(QByteArray()),
-                            key = item.remoteKey, group = item.batchId, modTime] {
+                            key = item.remoteKey, group = rcloneJobGroup(item), modTime] {
                             return rcloneUploadBytes(getRcloneBridge(), remote, bytes, key, modTime, group);
                         }).result();
                 }

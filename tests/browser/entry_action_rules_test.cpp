@@ -14,6 +14,7 @@ enum class Profile {
     none,
     s3,
     s3Versioned,
+    s3Unversioned,
     s3Encrypted,
     rclone,
     hosted,
@@ -28,6 +29,9 @@ StorageProfile makeProfile(Profile kind)
     switch (kind) {
     case Profile::s3Versioned:
         p.supportVersioning = true;
+        break;
+    case Profile::s3Unversioned:
+        p.supportVersioning = false;
         break;
     case Profile::s3Encrypted:
         p.encryptionKey = QStringLiteral("key");
@@ -134,8 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Table, EntryActionRuleTest,
             { A::open, A::shareableLink, A::rename, A::move, A::download, A::delete_ } },
         Case { "rclone single folder has properties", QStringList { QStringLiteral("folder") }, Profile::rclone, ListingKind::folder,
             { A::shareableLink, A::rename, A::move, A::downloadZip, A::delete_, A::showInfo } },
+        // A share link of an rclone remote is for one entry only.
         Case { "rclone two audio no play", QStringList { QStringLiteral("audio"), QStringLiteral("audio") }, Profile::rclone, ListingKind::root,
-            { A::shareableLink, A::move, A::download, A::downloadZip, A::delete_ } },
+            { A::move, A::download, A::downloadZip, A::delete_ } },
+        Case { "rclone file and folder no share", QStringList { QStringLiteral("file"), QStringLiteral("folder") }, Profile::rclone, ListingKind::root,
+            { A::move, A::downloadZip, A::delete_ } },
         Case { "file and folder", QStringList { QStringLiteral("file"), QStringLiteral("folder") }, Profile::s3, ListingKind::root,
             { A::shareableLink, A::move, A::downloadZip, A::delete_ } },
         Case { "hosted encrypted V1 no share", QStringList { QStringLiteral("file") }, Profile::hostedEncryptedV1, ListingKind::root,
@@ -147,8 +154,11 @@ INSTANTIATE_TEST_SUITE_P(Table, EntryActionRuleTest,
             { A::open, A::preview, A::download } },
         Case { "share id page two files", QStringList { QStringLiteral("image"), QStringLiteral("file") }, Profile::hosted, ListingKind::shareId,
             { A::download, A::downloadZip } },
-        Case { "unversioned trash", QStringList { QStringLiteral("file") }, Profile::s3, ListingKind::trash,
+        Case { "unversioned trash", QStringList { QStringLiteral("file") }, Profile::s3Unversioned, ListingKind::trash,
             { A::restoreVersion, A::deleteForever, A::deleteVersionsForever, A::showVersions } },
+        // Versioning never tested counts as versioned, as the trash rows count it.
+        Case { "never tested trash", QStringList { QStringLiteral("file") }, Profile::s3, ListingKind::trash,
+            { A::restoreVersion, A::deleteVersionsForever, A::showVersions } },
         Case { "versioned trash", QStringList { QStringLiteral("file") }, Profile::s3Versioned, ListingKind::trash,
             { A::restoreVersion, A::deleteVersionsForever, A::showVersions } },
         Case { "hosted trash two files", QStringList { QStringLiteral("file"), QStringLiteral("file") }, Profile::hosted, ListingKind::trash,

@@ -56,6 +56,9 @@ TEST(FolderContents, S3UsageMatchesRcloneSizeAndFoldersExpandToTheirFiles)
     const QString bucket = peer.createUniqueBucket(QStringLiteral("usage"));
     for (const QString &key : kTree)
         clientFor(peer.access()).putObject(bucket, key, bodyOf(key));
+    // Folder markers count as folders and not as files, as `rclone size` counts them.
+    clientFor(peer.access()).putObject(bucket, QStringLiteral("tree/"), {});
+    clientFor(peer.access()).putObject(bucket, QStringLiteral("tree/marked/"), {});
     StorageOperations operations;
     const StorageProfile profile = peerProfile(peer.access(), bucket);
 
@@ -75,7 +78,8 @@ TEST(FolderContents, S3UsageMatchesRcloneSizeAndFoldersExpandToTheirFiles)
         EXPECT_EQ(stats.versionsBytes, 0);
         EXPECT_EQ(stats.deletedCount, 0);
     }
-    EXPECT_EQ(computeFolderUsageStats(operations, profile, QStringLiteral("tree")).folderCount, 3); // sub, sub/deeper, empty
+    // sub, sub/deeper, empty, marked
+    EXPECT_EQ(computeFolderUsageStats(operations, profile, QStringLiteral("tree")).folderCount, 4);
 
     FileEntry file;
     file.id = QStringLiteral("other/x");

@@ -1,8 +1,10 @@
 #include "settings/timeout_option.h"
 #include "settings/ui/about_links_section.h"
 #include "settings/ui/bucket_options_section.h"
+#include "settings/ui/cleanup_settings_section.h"
 #include "settings/ui/diagnostics_settings_section.h"
 #include "settings/ui/global_settings_page.h"
+#include "settings/ui/mount_settings_section.h"
 #include "settings/ui/profile_settings_page.h"
 #include "settings/ui/rclone_options_section.h"
 #include "settings/ui/settings_dialogs.h"
@@ -18,6 +20,7 @@
 #include "support/fake_clock.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -217,6 +220,106 @@ TEST_F(SettingsPagesTest, UserAgentDefaultRemovesTheKey)
     EXPECT_TRUE(settings.errorReportingEnabled());
     EXPECT_EQ(
         preferenceAsPythonSees(prefsPath, QStringLiteral("errorReportingEnabled")), QStringLiteral("absent"));
+}
+
+// A cache that could not be cleared says so and never that it was cleared. Entries of /proc/self/fd
+// cannot be removed, not even by root.
+TEST_F(SettingsPagesTest, CacheClearsReportTheirRealOutcomeOnce)
+{
+    writeFile(context.thumbnailCacheDir + QStringLiteral("/a.jpg"), QByteArray(1500, 'a'));
+    writeFile(context.fileCacheDir + QStringLiteral("/doc.pdf"), QByteArray(700, 'd'));
+    struct Case
+    {
+        QString SettingsContext::*dir;
+        void (CleanupSettingsSection::*clear)();
+        bool stuck;
+        QString cleared;
+    };
+    const Case cases[] = {
+        { &SettingsContext::fileCacheDir, &CleanupSettingsSection::clearFileCache, false,
+            QStringLiteral("File cache cleared") },
+        { &SettingsContext::thumbnailCacheDir, &CleanupSettingsSection::clearThumbnailCache, false,
+            QStringLiteral("Thumbnail cache cleared") },
+        { &SettingsContext::fileCacheDir, &CleanupSettingsSection::clearFileCache, true,
+            QStringLiteral("File cache cleared") },
+        { &SettingsContext::thumbnailCacheDir, &CleanupSettingsSection::clearThumbnailCache, true,
+            QStringLiteral("Thumbnail cache cleared") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cleared.toStdString() + (c.stuck ? " (stuck)" : ""));
+        SettingsContext used = context;
+        if (c.stuck)
+            used.*c.dir = QStringLiteral("/proc/self/fd");
+        CleanupSettingsSection section(used, StorageProfile());
+        dialogs.toasts.clear();
+        dialogs.errors.clear();
+        (section.*c.clear)();
+        if (c.stuck) {
+            ASSERT_EQ(dialogs.errors.size(), 1);
+            EXPECT_TRUE(dialogs.errors.first().startsWith(QStringLiteral("Could not delete: ")));
+            EXPECT_TRUE(dialogs.toasts.isEmpty()) << dialogs.toasts.join(u'|').toStdString();
+        } else {
+            EXPECT_TRUE(dialogs.errors.isEmpty());
+            EXPECT_EQ(dialogs.toasts, QStringList { c.cleared });
+            EXPECT_TRUE(QDir(used.*c.dir).isEmpty());
+        }
+    }
+}
+
+// "Start mount" asks the server-side encryption question once for an AWS or iDrive e2 bucket whose
+// answer is unknown, stores an answer before mounting, and mounts when it is dismissed too.
+TEST_F(SettingsPagesTest, StartMountAsksServerSideEncryptionOnceWhenUnanswered)
+{
+    struct Case
+    {
+        const char *name;
+        QString host;
+        bool rclone;
+        std::optional<bool> stored;
+        std::optional<std::optional<bool>> answer; // none: not asked
+        std::optional<bool> kept;
+    };
+    const Case cases[] = {
+        { "AWS, answered yes", QStringLiteral("s3.eu-west-1.amazonaws.com"), false, std::nullopt, std::optional<bool>(true), true },
+        { "iDrive e2, answered no", QStringLiteral("x.idrivee2-12.com"), false, std::nullopt, std::optional<bool>(false), false },
+        { "AWS, dismissed", QStringLiteral("s3.amazonaws.com"), false, std::nullopt, std::optional<bool>(), std::nullopt },
+        { "AWS, answered before", QStringLiteral("s3.amazonaws.com"), false, false, std::nullopt, false },
+        { "other endpoint", QStringLiteral("127.0.0.1"), false, std::nullopt, std::nullopt, std::nullopt },
+        { "rclone remote", QStringLiteral("s3.amazonaws.com"), true, std::nullopt, std::nullopt, std::nullopt },
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bucket = QStringLiteral("mounted%1").arg(++n);
+        StorageProfile profile = s3Profile(bucket);
+        profile.host = c.host;
+        profile.kmsEncryption = c.stored;
+        if (c.rclone)
+            profile.rcloneRemoteName = QStringLiteral("box");
+        storeAndSelect(profile);
+        int mounts = 0;
+        std::optional<bool> kmsAtMount;
+        SettingsContext used = context;
+        used.startMount = [&] {
+            ++mounts;
+            kmsAtMount = state.current()->kmsEncryption;
+        };
+        dialogs.asked.clear();
+        if (c.answer)
+            dialogs.confirmAnswers.push_back(*c.answer);
+        MountSettingsSection section(used);
+        section.startMount();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return mounts == 1; }, 5000));
+        EXPECT_EQ(dialogs.asked, c.answer ? QStringList { QStringLiteral("Server side encryption") } : QStringList {});
+        EXPECT_EQ(kmsAtMount, c.kept);
+        std::optional<StorageProfile> stored;
+        for (const StorageProfile &candidate : storedProfiles())
+            if (candidate.bucketName == bucket)
+                stored = candidate;
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->kmsEncryption, c.kept);
+        dialogs.confirmAnswers.clear();
+    }
 }
 
 TEST(AboutLinks, RowsInOrderWithSupportTwiceAndLogsByRoute)

@@ -3,6 +3,7 @@
 #include "profiles/exchange/connection_export.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/pages/log_records_model.h"
+#include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/pages/logs_page.h"
 
 #include <QDir>
@@ -90,7 +91,23 @@ TEST_F(Logs, ClearDeletesEveryLoggersRows)
     LogsPage one(QStringLiteral("sync-1"));
     QSignalSpy loaded(&one, &LogsPage::recordsLoaded);
     ASSERT_TRUE(loaded.wait(5000));
-    QTest::mouseClick(one.clearButton(), Qt::LeftButton);
+    // It asks first: cancelling keeps every row, "Clear" deletes them.
+    for (const bool confirm : { false, true }) {
+        SCOPED_TRACE(confirm);
+        QTest::mouseClick(one.clearButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return openConfirmDialog() != nullptr; }, 5000));
+        EXPECT_EQ(openConfirmDialog()->titleText(), QStringLiteral("Clear logs"));
+        if (confirm)
+            openConfirmDialog()->confirmButton()->click();
+        else
+            openConfirmDialog()->cancelButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([] { return openConfirmDialog() == nullptr; }, 5000));
+        if (!confirm) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(one.model()->rowCount(), 1);
+            EXPECT_EQ(appDatabase()->rowCount().result(), 3);
+        }
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return one.model()->rowCount() == 0; }, 5000));
     EXPECT_EQ(appDatabase()->rowCount().result(), 0);
 }

@@ -1,6 +1,7 @@
 // Transfers checked against rclone: our encrypted uploads read by rclone's own crypt remote over
 // the same bucket and rclone's uploads read by our downloads; and uploads and downloads of an
 // rclone profile, which go through the rclone daemon.
+#include "browser/operations/storage_operations.h"
 #include "crypto/name_cipher.h"
 #include "profiles/profile_encryption.h"
 #include "rclone/daemon/rclone_bridge.h"
@@ -8,9 +9,12 @@
 #include "support/rclone_cli.h"
 #include "support/s3rver_peer.h"
 #include "transfer_peer_fixture.h"
+#include "transfers/archive/entry_downloads.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 using namespace halvane;
 using namespace halvane::test;
@@ -150,4 +154,92 @@ TEST_F(RcloneProfileTransfers, UploadsAndDownloadsGoThroughTheDaemon)
         failed = failed || (item.remoteKey == entry.key && item.status == TransferQueueStatus::error);
     EXPECT_TRUE(failed);
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files), QStringList { QStringLiteral("clip.bin") });
+}
+
+// Cancelling one running upload of a batch stops its own rclone job; its sibling goes on and
+// completes (the daemon's bandwidth limit keeps both running until then).
+TEST_F(RcloneProfileTransfers, CancellingOneUploadLeavesItsBatchSiblingRunning)
+{
+    StorageProfile parallel = *profiles.current();
+    parallel.concurrentUploadTransfers = 2;
+    profiles.setProfilesAndCurrent({ parallel }, parallel);
+    RcloneBridge &bridge = getRcloneBridge();
+    const auto limitRate = [&](const QString &rate) {
+        callRcloneRpc(
+            bridge, QStringLiteral("core/bwlimit"), QJsonObject { { QStringLiteral("rate"), rate } });
+    };
+    limitRate(QStringLiteral("64k"));
+    const auto unlimited = qScopeGuard([&] { limitRate(QStringLiteral("off")); });
+    QList<UploadSource> sources;
+    for (const QString &name : { QStringLiteral("stop.bin"), QStringLiteral("keep.bin") }) {
+        const QString path = folder + QLatin1Char('/') + name;
+        writeFile(path, patternBytes(2 * 1024 * 1024, name.size()));
+        sources.append(UploadSource { path, name, 2 * 1024 * 1024, QStringLiteral("pair") });
+    }
+    QFuture<QString> run = enqueueUploadSources(manager, sources, QStringLiteral("pairbatch001"));
+    const auto transferring = [&] {
+        QStringList names;
+        const QJsonArray running = callRcloneRpc(bridge, QStringLiteral("core/stats"))
+                                       .reply.value(QStringLiteral("transferring"))
+                                       .toArray();
+        for (const QJsonValue &value : running)
+            names.append(value.toObject().value(QStringLiteral("name")).toString());
+        names.sort();
+        return names;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return transferring() == QStringList { QStringLiteral("keep.bin"), QStringLiteral("stop.bin") };
+        },
+        60000));
+    const auto itemNamed = [&](const QString &name) -> std::optional<TransferItem> {
+        for (const TransferItem &item : manager.activeTransfers())
+            if (item.displayName == name)
+                return item;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(itemNamed(QStringLiteral("stop.bin")));
+    manager.cancelTransfer(*itemNamed(QStringLiteral("stop.bin")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return transferring() == QStringList { QStringLiteral("keep.bin") }; }, 60000));
+    limitRate(QStringLiteral("off"));
+    ASSERT_TRUE(waitFor(run));
+
+    EXPECT_EQ(run.result(), QStringLiteral("Uploads have finished"));
+    EXPECT_EQ(itemNamed(QStringLiteral("keep.bin"))->status, TransferQueueStatus::completed);
+    EXPECT_EQ(itemNamed(QStringLiteral("stop.bin"))->status, TransferQueueStatus::canceled);
+    EXPECT_EQ(QFileInfo(remoteFolder + QStringLiteral("/pair/keep.bin")).size(), 2 * 1024 * 1024);
+}
+
+// "Download (zip)" of a folder of an rclone profile packs the files below it, listed through the
+// bridge, named relative to the open page.
+TEST_F(RcloneProfileTransfers, ZipOfAFolderHoldsTheFilesBelowIt)
+{
+    writeFile(remoteFolder + QStringLiteral("/docs/a.txt"), "alpha");
+    writeFile(remoteFolder + QStringLiteral("/docs/sub/b.txt"), "bravo");
+    writeFile(remoteFolder + QStringLiteral("/elsewhere.txt"), "other");
+    FileEntry folderEntry;
+    folderEntry.id = QStringLiteral("docs");
+    folderEntry.filePath = QStringLiteral("docs");
+    folderEntry.name = QStringLiteral("docs");
+    folderEntry.type = QStringLiteral("folder");
+    StorageOperations operations;
+    QFuture<FileEntryList> expanded
+        = expandEntriesForZip(operations, *profiles.current(), { makeFileEntry(std::move(folderEntry)) });
+    ASSERT_TRUE(waitFor(expanded));
+    ASSERT_EQ(expanded.result().size(), 2);
+
+    ZipDownloadOptions options;
+    options.targetFolder = makeTempDir(QStringLiteral("Downloads"));
+    options.nowMs = [] { return qint64(1700000000123); };
+    QFuture<std::optional<QString>> zipped = downloadEntriesAsZip(manager, expanded.result(), options, {});
+    ASSERT_TRUE(waitFor(zipped));
+    ASSERT_TRUE(zipped.result().has_value());
+    const ProcessResult listed = runProcess(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"),
+            QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\n"
+                           "print(sorted(z.namelist()), z.read('docs/sub/b.txt'))"),
+            *zipped.result() });
+    EXPECT_EQ(listed.out.trimmed(), QByteArray("['docs/a.txt', 'docs/sub/b.txt'] b'bravo'"))
+        << listed.err.constData();
 }

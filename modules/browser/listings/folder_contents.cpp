@@ -79,7 +79,8 @@ FileEntryList expandFoldersToFileEntries(StorageOperations &operations, const St
         listObjectPagesRecursive(operations.clientFor(profile), profile.bucketName, prefix,
             [&](const ObjectListingPage &page) {
                 for (const S3ObjectInfo &object : page.objects) {
-                    if (!object.key || *object.key == prefix)
+                    // Folder markers ("a/b/") are folders and make no file.
+                    if (!object.key || object.key->endsWith(QLatin1Char('/')))
                         continue;
                     const QString decrypted = decryptPathForProfile(*object.key, profile, shareId);
                     if (decrypted.endsWith(QLatin1String("/.blank")) || decrypted.endsWith(QLatin1String("/.empty")))
@@ -110,12 +111,24 @@ StorageUsageStats computeFolderUsageStats(StorageOperations &operations, const S
         }
     } else {
         const QString listed = folderPrefix(prefix);
+        const QString base = listed.chopped(listed.isEmpty() ? 0 : 1);
         listObjectPagesRecursive(operations.clientFor(profile), profile.bucketName, listed, [&](const ObjectListingPage &page) {
             for (const S3ObjectInfo &object : page.objects) {
+                if (!object.key)
+                    continue;
+                const QString &key = *object.key;
+                // A folder marker ("a/b/") is a folder, not a file, as `rclone size` counts it; the
+                // listed folder's own marker is neither.
+                if (key.endsWith(QLatin1Char('/'))) {
+                    if (key != listed) {
+                        folders.insert(key.mid(listed.size()).chopped(1), true);
+                        addParentFolderPaths(key.chopped(1), base, folders);
+                    }
+                    continue;
+                }
                 bytes += object.size.value_or(0);
                 ++files;
-                if (object.key)
-                    addParentFolderPaths(*object.key, listed.chopped(listed.isEmpty() ? 0 : 1), folders);
+                addParentFolderPaths(key, base, folders);
             }
             return true;
         });

@@ -86,7 +86,18 @@ ListingPageResult loadDeletedEntriesVersioningS3(const S3ListingContext &context
     QHash<QString, FileEntryPtr> found;
     QSet<QString> orphansTaken;
     std::optional<QString> keyMarker = cursor.continuationToken;
-    std::optional<QString> versionIdMarker;
+    // A page may end inside one key's versions: the key marker alone would skip the rest of them.
+    std::optional<QString> versionIdMarker = keyMarker ? cursor.nextVersionIdMarker : std::nullopt;
+    // The latest marker is a key's newest item: when the last page ended after one of the key's
+    // versions, its entry was made there and the versions left here make no second one.
+    std::optional<QString> listedBefore;
+    if (keyMarker && versionIdMarker) {
+        const QList<ObjectVersionInfo> keyMarkers = latestMarkers.value(*keyMarker);
+        if (!keyMarkers.isEmpty()
+            && std::none_of(keyMarkers.cbegin(), keyMarkers.cend(),
+                [&](const ObjectVersionInfo &m) { return m.versionId == versionIdMarker; }))
+            listedBefore = keyMarker;
+    }
     S3ObjectVersionsPage page;
     while (true) {
         page = listObjectVersionsOnce(client, bucket, cancel, keyMarker, prefix, versionIdMarker);
@@ -112,7 +123,7 @@ ListingPageResult loadDeletedEntriesVersioningS3(const S3ListingContext &context
         }
         for (auto it = versions.cbegin(); it != versions.cend(); ++it) {
             const QString &key = it.key();
-            if (found.contains(key))
+            if (found.contains(key) || key == listedBefore)
                 continue;
             const ObjectVersionInfo &newest = it->first();
             const ObjectVersionInfo marker = latestMarkers.value(key).first();
@@ -158,7 +169,8 @@ ListingPageResult loadRecentEntries(const S3ListingContext &context, const Listi
     const QString prefix = listingPrefix(query);
     FileEntryList entries;
     std::optional<QString> keyMarker = cursor.continuationToken;
-    std::optional<QString> versionIdMarker;
+    // A page may end inside one key's versions: the key marker alone would skip the rest of them.
+    std::optional<QString> versionIdMarker = keyMarker ? cursor.nextVersionIdMarker : std::nullopt;
     S3ObjectVersionsPage page;
     while (true) {
         page = listObjectVersionsOnce(client, context.profile.bucketName, cancel, keyMarker, prefix, versionIdMarker);

@@ -18,6 +18,7 @@ struct VersionListingPage
 S3ObjectVersionsPage listObjectVersionsOnce(const S3Client &client, const QString &bucket, const CancelToken &cancel,
     const std::optional<QString> &keyMarker, const QString &prefix, const std::optional<QString> &versionIdMarker);
 
+// Both listings go on from the cursor's key marker and version-id marker together.
 // Blocking. The trash: keys whose latest version is a delete marker, newest first. Pages are read
 // until ten entries are found (or to the end with fetchAll). The latest markers seen are added to
 // latestMarkers; with fetchAll and an orphan list, the markers of keys without any version go there

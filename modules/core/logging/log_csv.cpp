@@ -6,9 +6,19 @@ namespace halvane {
 
 namespace {
 
+// A field that begins like a formula is one to a spreadsheet (log messages carry outside text:
+// names, server replies); the leading quote makes it plain text there, as those programs expect.
+QString spreadsheetText(const QString &text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formulaStarts.contains(text.front()))
+        return QLatin1Char('\'') + text;
+    return text;
+}
+
 QString quoted(const QString &text)
 {
-    QString out = text;
+    QString out = spreadsheetText(text);
     out.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + out + QLatin1Char('"');
 }

@@ -15,7 +15,8 @@ inline constexpr char kLogCsvHeader[] = "created_at,level,context,message,stackt
 
 // The export text: the header, then one record per row (only the rows of the logger when one is
 // given), in the order given. context, message and stack trace are quoted with inner quotes
-// doubled, so line breaks stay inside one record.
+// doubled, so line breaks stay inside one record. A field that begins with "=", "+", "-", "@", a tab
+// or a carriage return gets a leading "'", so spreadsheets show it as text and never run it.
 QByteArray logsToCsv(const QList<Log> &rows, const std::optional<QString> &loggerName = std::nullopt);
 
 // "halvane_log_" + local time as yyyyMMdd_HHmmssSSS + ".csv".

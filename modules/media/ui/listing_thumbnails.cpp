@@ -1,7 +1,9 @@
 #include "media/ui/listing_thumbnails.h"
 
 #include "browser/entries/entry_paths.h"
+#include "browser/entries/entry_types.h"
 #include "media/media_cache.h"
+#include "media/preview_content.h"
 #include "media/thumbnail_maker.h"
 #include "media/thumbnail_store.h"
 #include "profiles/profile_options.h"
@@ -27,8 +29,9 @@ ThumbnailPicture pictureOf(const CachedMediaFile &file)
 void installListingThumbnails()
 {
     auto &services = ListingThumbnailServices::app();
-    // The store reaches S3 only; rclone rows keep their type icons.
-    services.supportsProfile = [](const StorageProfile &profile) { return !isRcloneProfile(profile); };
+    // rclone remotes keep no thumbnail objects: their rows' thumbnails are made from the file,
+    // downloaded through the bridge into the cache, and kept in the local cache only.
+    services.supportsProfile = [](const StorageProfile &) { return true; };
     services.cacheKey = [](const StorageProfile &profile, const FileEntry &entry) {
         if (isThumbnailKey(entry))
             return entryDecryptedPath(entry);
@@ -43,6 +46,8 @@ void installListingThumbnails()
     };
     services.fetchStored
         = [](const StorageProfile &profile, const FileEntry &entry) -> std::optional<ThumbnailPicture> {
+        if (isRcloneProfile(profile))
+            return std::nullopt;
         try {
             return pictureOf(ThumbnailStore(profile).fetchToCache(entry, true));
         } catch (const std::exception &error) {
@@ -56,7 +61,16 @@ void installListingThumbnails()
         std::optional<CachedMediaFile> input;
         if (localPath)
             input = CachedMediaFile { *localPath, std::nullopt };
-        const auto made = ThumbnailStore(profile).generateAndCacheThumbnail(entry, input, upload);
+        const bool rclone = isRcloneProfile(profile);
+        if (rclone && !input) {
+            // Video frames are read from an object address, which a remote does not have.
+            if (entryTypeOf(entry) == QLatin1String("video"))
+                throw ThumbnailError(QStringLiteral("No thumbnail for ") + entry.displayName());
+            input = fetchRcloneFileToCache(profile, entry);
+            if (!notSvg(entry))
+                return pictureOf(*input);
+        }
+        const auto made = ThumbnailStore(profile).generateAndCacheThumbnail(entry, input, upload && !rclone);
         if (!made)
             throw ThumbnailError(QStringLiteral("No thumbnail for ") + entry.displayName());
         return pictureOf(*made);

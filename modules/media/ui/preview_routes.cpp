@@ -83,6 +83,14 @@ PreviewViewerContext previewContextForCurrentProfile()
     context.isRclone = profile && isRcloneProfile(*profile);
     if (profile)
         context.cacheScope = profileCacheScope(*profile);
+    if (profile && context.isRclone) {
+        // Pictures, their EXIF and "/play" lists read the file downloaded through the bridge.
+        const PreviewContent rclone = previewContentForRcloneProfile(*profile);
+        if (!context.content.loadThumbnail)
+            context.content.loadThumbnail = rclone.loadThumbnail;
+        if (!context.content.playbackUrl)
+            context.content.playbackUrl = rclone.playbackUrl;
+    }
     if (profile && !context.isRclone) {
         const PreviewContent s3 = previewContentForProfile(*profile);
         PreviewContent &content = context.content;

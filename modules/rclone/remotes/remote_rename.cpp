@@ -3,9 +3,10 @@
 #include "rclone/daemon/rclone_config_encryption.h"
 
 #include "core/logging/logger.h"
+#include "profiles/profile_error.h"
 #include "profiles/profile_store.h"
-#include "rclone/remotes/managed_remote_names.h"
 #include "rclone/daemon/rclone_daemon.h"
+#include "rclone/remotes/managed_remote_names.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -197,6 +198,22 @@ StorageProfile renameStoredRcloneProfile(const ProfileStore &store, const Storag
     return renamed;
 }
 
+namespace {
+
+// The stored profiles could not follow the renamed file: the section gets its old name back, so
+// that file and list still agree, and the failure is what the dialog shows.
+RcloneRemoteRenameResult undoFileRename(
+    const QString &path, const QString &oldName, const QString &newName, const QString &error)
+{
+    RcloneRemoteRenameResult result;
+    result.failure = kEditFailed + error;
+    if (const auto undone = renameRemoteInConfigFile(path, newName, oldName))
+        *result.failure += QStringLiteral(" The remote is now named \"%1\".").arg(newName);
+    return result;
+}
+
+} // namespace
+
 QFuture<RcloneRemoteRenameResult> renameRcloneRemote(
     const StorageProfile &profile, const QString &newName, bool isCurrent)
 {
@@ -211,7 +228,18 @@ QFuture<RcloneRemoteRenameResult> renameRcloneRemote(
         result.failure = renameRemoteInConfigFile(path, oldName, newName);
         if (result.failure)
             return result;
-        result.renamed = renameStoredRcloneProfile(ProfileStore(), profile, oldName, newName, isCurrent);
+        try {
+            result.renamed = renameStoredRcloneProfile(ProfileStore(), profile, oldName, newName, isCurrent);
+        } catch (const ProfileError &error) {
+            if (error.message() != ProfileStore::missingListMessage)
+                return undoFileRename(path, oldName, newName, error.message());
+            // No list is stored, so no stored profile names the old remote: the file was all.
+            StorageProfile renamed = profile;
+            renamed.rcloneRemoteName = newName;
+            result.renamed = renamed;
+        } catch (const std::exception &error) {
+            return undoFileRename(path, oldName, newName, QString::fromUtf8(error.what()));
+        }
         Logger::get(QLatin1String(kInstanceLoggerName))
             .info(
                 QStringLiteral("Config profile renamed from ") + oldName + QStringLiteral(" to ") + newName);

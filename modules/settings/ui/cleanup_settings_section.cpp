@@ -69,26 +69,36 @@ void CleanupSettingsSection::refresh()
 
 void CleanupSettingsSection::clearFileCache()
 {
+    std::optional<QString> failure;
     try {
         clearDirectoryContents(m_context.fileCacheDir);
     } catch (const std::exception &error) {
-        m_context.dialogs->errorToast(this, QString::fromUtf8(error.what()));
+        failure = QString::fromUtf8(error.what());
     }
+    // The row shows what is left either way; only a clear that worked says it did.
     m_fileCacheSize = directorySize(m_context.fileCacheDir);
     refresh();
-    m_context.dialogs->toast(this, QStringLiteral("File cache cleared"), 0);
+    if (failure)
+        m_context.dialogs->errorToast(this, *failure);
+    else
+        m_context.dialogs->toast(this, QStringLiteral("File cache cleared"), 0);
 }
 
 void CleanupSettingsSection::clearThumbnailCache()
 {
+    std::optional<QString> failure;
     try {
         clearDirectoryContents(m_context.thumbnailCacheDir);
     } catch (const std::exception &error) {
-        m_context.dialogs->errorToast(this, QString::fromUtf8(error.what()));
+        failure = QString::fromUtf8(error.what());
     }
+    // The row shows what is left either way; only a clear that worked says it did.
     m_thumbnailCacheSize = directorySize(m_context.thumbnailCacheDir);
     refresh();
-    m_context.dialogs->toast(this, QStringLiteral("Thumbnail cache cleared"), 0);
+    if (failure)
+        m_context.dialogs->errorToast(this, *failure);
+    else
+        m_context.dialogs->toast(this, QStringLiteral("Thumbnail cache cleared"), 0);
 }
 
 void CleanupSettingsSection::abortMultipartUploads()

@@ -2,8 +2,14 @@
 
 #include "core/settings/app_settings.h"
 #include "core/settings/shared_enums.h"
+#include "core/util/when_finished.h"
+#include "profiles/endpoint_parser.h"
+#include "profiles/profile_controller.h"
+#include "settings/profile_option_saver.h"
+#include "settings/ui/settings_dialogs.h"
 #include "settings/ui/settings_rows.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -50,7 +56,7 @@ MountSettingsSection::MountSettingsSection(const SettingsContext &context, QWidg
     // "Network mount" shares a drive with other users on Windows; a FUSE mount has no such mode,
     // so the row is not offered here.
     layout->addWidget(m_cacheMode);
-    layout->addWidget(commandRow(QStringLiteral("Start mount"), {}, context.startMount, this));
+    layout->addWidget(commandRow(QStringLiteral("Start mount"), {}, [this] { startMount(); }, this));
     layout->addWidget(commandRow(QStringLiteral("Stop mount"), {}, context.stopMount, this));
     layout->addWidget(commandRow(QStringLiteral("Clear cache"),
         QStringLiteral("Remove listing cache, to display changes performed outside of mount"),
@@ -60,6 +66,43 @@ MountSettingsSection::MountSettingsSection(const SettingsContext &context, QWidg
     m_cacheMode->setAction([this] { chooseCacheMode(); });
     connect(settings, &AppSettings::changed, this, &MountSettingsSection::refresh);
     refresh();
+}
+
+void MountSettingsSection::startMount()
+{
+    const auto mount = [action = m_context.startMount] {
+        if (action)
+            action();
+    };
+    const std::optional<StorageProfile> current
+        = m_context.controller ? m_context.controller->state().current() : std::nullopt;
+    if (!current || current->kmsEncryption || current->rcloneRemoteName || !supportsSseKmsQuestion(*current)) {
+        mount();
+        return;
+    }
+    const std::optional<bool> answer = m_context.dialogs->confirm(this,
+        { QStringLiteral("Server side encryption"),
+            QStringLiteral("Is your bucket server-side encrypted?\n\nChoose \"Yes\" if you've enabled server-side KMS "
+                           "encryption for AWS\nor 'Default Encryption' for iDrive E2, otherwise skip this dialog or "
+                           "select \"No\".\n\nIf you provide an answer, this prompt won't appear, but you will be "
+                           "able to amend this selection in the Account settings.\n\nNote: This isn't asking about "
+                           "E2E encryption configurable in Halvane settings."),
+            QStringLiteral("Yes"), QStringLiteral("No") });
+    if (!answer) {
+        mount();
+        return;
+    }
+    // The mount makes the profile's remote, which carries the answer: mount once it is stored.
+    ProfileOptionSaver saver(*m_context.controller, *current);
+    SettingsDialogs *dialogs = m_context.dialogs;
+    QPointer<QWidget> self(this);
+    whenFinished(
+        saver.save(ProfileChanges().set(&StorageProfile::kmsEncryption, answer)), this,
+        [mount](const StorageProfile &) { mount(); },
+        [dialogs, self](const QString &error) {
+            if (self)
+                dialogs->errorToast(self, error);
+        });
 }
 
 void MountSettingsSection::refresh()

@@ -17,6 +17,10 @@ public:
     explicit MountSettingsSection(const SettingsContext &context, QWidget *parent = nullptr);
 
     void chooseCacheMode();
+    // "Start mount": for an S3 profile of AWS or iDrive e2 whose server-side encryption was never
+    // answered, asks first (the managed remote must match the bucket) and stores an answer; a
+    // dismissed question still mounts.
+    void startMount();
 
 private:
     void refresh();

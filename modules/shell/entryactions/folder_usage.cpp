@@ -1,14 +1,17 @@
 #include "shell/entryactions/folder_usage.h"
 
-#include "s3/requests/s3_client.h"
+#include "browser/listings/folder_contents.h"
+#include "profiles/profile_options.h"
 #include "shell/format_byte_size.h"
 
 namespace halvane {
 
-StorageUsageStats computeFolderUsageStats(
-    const S3Client &client, const QString &bucket, const QString &folderKey)
+StorageUsageStats folderStatsOf(
+    StorageOperations &operations, const StorageProfile &profile, const FileEntry &folder)
 {
-    return computePrefixUsageStats(client, bucket, folderKey);
+    // rclone entries list by their path on the remote; S3 entries by their (possibly encrypted) key.
+    const QString prefix = isRcloneProfile(profile) ? folder.filePath.value_or(folder.id) : folder.id;
+    return computeFolderUsageStats(operations, profile, prefix);
 }
 
 QString folderStatsText(const StorageUsageStats &stats)

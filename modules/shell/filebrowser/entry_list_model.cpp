@@ -2,6 +2,8 @@
 
 #include "browser/browser_controller.h"
 #include "core/settings/app_settings.h"
+#include "profiles/profile_encryption.h"
+#include "profiles/profile_options.h"
 #include "profiles/profile_state.h"
 #include "shell/filebrowser/entry_row_rules.h"
 #include "shell/filebrowser/entry_thumbnail_loader.h"
@@ -95,7 +97,8 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
         return !m_targetMode && m_browser && m_browser->entryIsSelected(*entry);
     case DetailsRole:
         return entryDetailsText(*entry,
-            m_longDates || m_page->kind() == ListingKind::trash || m_page->kind() == ListingKind::recent);
+            m_longDates || m_page->kind() == ListingKind::trash || m_page->kind() == ListingKind::recent,
+            m_contentEncryption);
     case IsFolderRole:
         return entry->isFolder();
     case PictureRole: {
@@ -155,6 +158,11 @@ void EntryListModel::refresh()
     // Read once per refresh, not per painted row.
     m_profile = ProfileState::instance().current();
     m_showsDirectory = showsEntryDirectory(*m_page, m_profile);
+    // S3 objects of an encrypting profile; rclone reports plain sizes itself, and shared pages
+    // list another account's objects.
+    m_contentEncryption = m_profile && !isRcloneProfile(*m_profile) && !isSharePage(*m_page)
+        ? encryptionConfigOf(*m_profile)
+        : std::nullopt;
     const FileEntryList next = m_page->visibleEntries;
     const auto oldCount = m_entries.size();
     const bool appended = next.size() > oldCount && std::equal(m_entries.begin(), m_entries.end(), next.begin());

@@ -3,6 +3,7 @@
 #include "browser/file_entry.h"
 #include "browser/listing_page_source.h"
 
+#include "crypto/encryption_config.h"
 #include "profiles/storage_profile.h"
 
 #include <QAbstractListModel>
@@ -86,6 +87,8 @@ private:
     bool m_showImages = true;
     bool m_showsDirectory = false;
     std::optional<StorageProfile> m_profile;
+    // How the listed objects' content is encrypted: rows show plain sizes then.
+    std::optional<EncryptionConfig> m_contentEncryption;
     QPointer<OfflineFilesController> m_offline;
     QSet<QString> m_offlineKeys;
     QPointer<EntryThumbnailLoader> m_thumbnails;

@@ -1,6 +1,8 @@
 #include "shell/filebrowser/listing_rules.h"
 
 #include "browser/entries/entry_paths.h"
+#include "crypto/content_format.h"
+#include "crypto/crypto_error.h"
 #include "shell/format_byte_size.h"
 
 #include <QLocale>
@@ -128,7 +130,20 @@ QString formatListingDate(const QDateTime &time, bool longFormat)
         longFormat ? QStringLiteral("ddd, dd MMM yyyy HH:mm:ss") : QStringLiteral("MMM dd yyyy"));
 }
 
-QString entryDetailsText(const FileEntry &entry, bool longDate)
+qint64 shownEntrySize(qint64 objectSize, const std::optional<EncryptionConfig> &contentEncryption)
+{
+    if (!contentEncryption)
+        return objectSize;
+    for (const bool v2 : { contentEncryption->v2CipherEnabled, !contentEncryption->v2CipherEnabled }) {
+        try {
+            return plainSizeFromEncrypted(objectSize, v2);
+        } catch (const CryptoError &) { }
+    }
+    return objectSize;
+}
+
+QString entryDetailsText(
+    const FileEntry &entry, bool longDate, const std::optional<EncryptionConfig> &contentEncryption)
 {
     QString text;
     if (!entry.isFolder() && entry.updated_at && entry.updated_at->isValid())
@@ -136,7 +151,8 @@ QString entryDetailsText(const FileEntry &entry, bool longDate)
     if (entry.file_size) {
         if (!text.isEmpty())
             text += QStringLiteral(" \u00B7 ");
-        text += formatByteSize(*entry.file_size);
+        text += formatByteSize(
+            entry.isFolder() ? *entry.file_size : shownEntrySize(*entry.file_size, contentEncryption));
     }
     return text;
 }

@@ -3,6 +3,7 @@
 #include "browser/file_entry.h"
 #include "browser/listing_page_source.h"
 #include "core/settings/shared_enums.h"
+#include "crypto/encryption_config.h"
 
 #include <QDateTime>
 #include <QString>
@@ -37,9 +38,16 @@ QString viewModeTooltip(FileListMode current);
 
 // "MMM dd yyyy", or "EEE, dd MMM yyyy HH:mm:ss" when long, in local time and en_US.
 QString formatListingDate(const QDateTime &time, bool longFormat);
+// The size a row shows. An object of a profile that encrypts content holds the header, a tag per
+// block (and the V2 footer): its plain size follows from the object size, as rclone shows it, in
+// the profile's cipher version, else in the other one; a size that fits neither stays as it is.
+qint64 shownEntrySize(qint64 objectSize, const std::optional<EncryptionConfig> &contentEncryption);
+
 // The row's details: date and decimal size with a middle dot between them; empty for folders'
-// dates, the size alone when the entry has no time.
-QString entryDetailsText(const FileEntry &entry, bool longDate);
+// dates, the size alone when the entry has no time. contentEncryption: the listed objects are
+// encrypted this way (the size shown is the plain one).
+QString entryDetailsText(const FileEntry &entry, bool longDate,
+    const std::optional<EncryptionConfig> &contentEncryption = std::nullopt);
 
 // "assets/icons/<type>-file-custom.svg" names: powerPoint → power-point, unknown → default.
 QString fileTypeAssetName(const std::optional<QString> &type);

@@ -1,6 +1,7 @@
 #include "transfers/archive/entry_downloads.h"
 
 #include "browser/entries/entry_paths.h"
+#include "browser/listings/folder_contents.h"
 #include "core/logging/logger.h"
 #include "core/util/text_helpers.h"
 #include "transfers/archive/zip_archive_file.h"
@@ -185,6 +186,18 @@ QFuture<void> downloadEntriesToFolder(TransferManager &manager, const FileEntryL
     });
     pool->start();
     return future;
+}
+
+QFuture<FileEntryList> expandEntriesForZip(StorageOperations &operations, const StorageProfile &profile,
+    const FileEntryList &entries, const std::optional<QString> &shareId)
+{
+    const bool anyFolder
+        = std::any_of(entries.cbegin(), entries.cend(), [](const FileEntryPtr &e) { return e->isFolder(); });
+    if (!anyFolder)
+        return QtFuture::makeReadyFuture<FileEntryList>(FileEntryList(entries));
+    return QtConcurrent::run([&operations, profile, entries, shareId] {
+        return expandFoldersToFileEntries(operations, profile, entries, shareId);
+    });
 }
 
 QFuture<std::optional<QString>> downloadEntriesAsZip(

@@ -11,6 +11,8 @@
 
 namespace halvane {
 
+class StorageOperations;
+
 class TransferManager;
 
 // The screens' side of the multi-entry downloads; unset hooks do nothing.
@@ -49,6 +51,12 @@ struct ZipDownloadOptions
     // The clock of the archive name.
     std::function<qint64()> nowMs;
 };
+
+// What "Download (zip)" packs: each folder replaced by the files below it, on a worker, for S3
+// profiles (objects under its key, with the page's share id) and rclone profiles (the remote's
+// files below its path, through the bridge) alike. Listing failures fail the future.
+QFuture<FileEntryList> expandEntriesForZip(StorageOperations &operations, const StorageProfile &profile,
+    const FileEntryList &entries, const std::optional<QString> &shareId = std::nullopt);
 
 // "Download (zip)": the files (folders already expanded) downloaded at most poolSize at once into
 // a private temporary folder, then one archive "download_<ms>.zip" written beside its target and

@@ -81,6 +81,35 @@ TEST(LogCsv, FiltersByLoggerAndAnEmptyTableGivesTheHeader)
     EXPECT_EQ(logsToCsv({}), QByteArray("created_at,level,context,message,stacktrace\n"));
 }
 
+// Fields a spreadsheet would run as formulas are read back as text with a leading quote.
+TEST(LogCsv, FormulaLikeFieldsAreWrittenAsText)
+{
+    struct Case
+    {
+        QString field;
+        QString exported;
+    };
+    const Case cases[] = {
+        { "=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")" },
+        { "+1+2", "'+1+2" },
+        { "-2+3", "'-2+3" },
+        { "@SUM(A1)", "'@SUM(A1)" },
+        { "\t=1", "'\t=1" },
+        { "\r=1", "'\r=1" },
+        { "a=1", "a=1" },
+        { " =1", " =1" },
+        { "'quoted", "'quoted" },
+        { "", "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        const QList<QStringList> records = parseCsv(QString::fromUtf8(logsToCsv({ row(1, c.field, c.field, c.field) })));
+        ASSERT_EQ(records.size(), 2);
+        EXPECT_EQ(records[1].mid(2), (QStringList { c.exported, c.exported, c.exported }));
+        EXPECT_EQ(records[1][1], "SEVERE");
+    }
+}
+
 TEST(LogCsv, FileName)
 {
     const QDateTime time(QDate(2024, 5, 1), QTime(13, 7, 42, 5));

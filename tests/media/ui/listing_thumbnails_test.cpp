@@ -10,6 +10,7 @@
 #include "profiles/endpoint_parser.h"
 #include "profiles/profile_encryption.h"
 #include "profiles/profile_state.h"
+#include "rclone/rclone_test_remotes.h"
 #include "s3/requests/s3_client.h"
 #include "shell/filebrowser/entry_list_model.h"
 #include "shell/filebrowser/entry_thumbnail_loader.h"
@@ -142,15 +143,32 @@ TEST_P(ListingThumbnails, APhotoRowGetsItsThumbnailAndTheBucketKeepsItWhenAllowe
 INSTANTIATE_TEST_SUITE_P(RemoteSave, ListingThumbnails, ::testing::Values(true, false),
     [](const auto &info) { return info.param ? "saved" : "notSaved"; });
 
-TEST(ListingThumbnailsServices, RcloneRowsKeepTheirTypeIcons)
+// rclone remotes keep no thumbnail objects: a picture row's thumbnail is made from the file,
+// downloaded through the daemon.
+TEST(ListingThumbnailsServices, RcloneRowsGetThumbnailsMadeFromTheDownloadedFile)
 {
+    prepareAppDirectories();
     installListingThumbnails();
+    const QString folder = test::makeFolderRemote(QStringLiteral("rowpictures"));
+    QImage image(448, 300, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    test::writeFile(folder + QStringLiteral("/a.png"), png);
     StorageProfile rclone;
-    rclone.rcloneRemoteName = QStringLiteral("remote");
+    rclone.rcloneRemoteName = QStringLiteral("rowpictures");
     ThumbnailTaskQueue queue;
     EntryThumbnailLoader loader(&ListingThumbnailServices::app(), &queue);
     const auto photo = newFileEntry(QStringLiteral("a.png"), QStringLiteral("a.png"), false);
-    EXPECT_EQ(loader.picture(*photo, RootPageSource(), rclone, true).state, EntryPicture::State::typeIcon);
+    EXPECT_EQ(loader.picture(*photo, RootPageSource(), rclone, true).state, EntryPicture::State::pending);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return loader.picture(*photo, RootPageSource(), rclone, true).state == EntryPicture::State::ready;
+        },
+        30000));
+    EXPECT_EQ(QImage(cachedFilePath(*photo, true, true)).width(), 224);
 }
 
 } // namespace

@@ -341,6 +341,59 @@ TEST_F(ConnectionsWithRclone, BulkDeletesTakeTheirKindAndTheAppMadeRemotes)
     EXPECT_TRUE(remotes().isEmpty());
 }
 
+// A failed bulk delete or export says so once, and says nothing of success.
+TEST_F(ConnectionsWithRclone, FailedBulkDeletesAndExportsShowTheirFailureOnce)
+{
+    auto backend = std::make_shared<InMemorySecureBackend>();
+    setSecureBackend(backend);
+    rcloneConfigCreate(getRcloneBridge(), QStringLiteral("mine"), QStringLiteral("local"), {});
+    awaitFuture(controller.addProfilesToStore({ s3Profile(QStringLiteral("alpha")) }));
+    ConnectionsPageState page(recorded.host(&controller));
+    awaitFuture(page.reloadConnectionsConfigDump());
+    ASSERT_EQ(page.rows().size(), 2);
+    const auto errorToasts = [&] {
+        QStringList errors;
+        for (const QString &toast : recorded.toasts)
+            if (toast.startsWith(QStringLiteral("error: ")))
+                errors << toast;
+        return errors;
+    };
+
+    struct Case
+    {
+        const char *name;
+        std::function<QFuture<void>()> run;
+        QString errorPrefix;
+    };
+    // The stored list cannot be written, and the Downloads folder is a file.
+    const Case cases[] = {
+        { "delete all S3", [&] { return page.deleteAllS3Connections(); }, QStringLiteral("error: ") },
+        { "delete all rclone", [&] { return page.deleteAllRcloneConnections(); }, QStringLiteral("error: ") },
+        { "export S3", [&] { return page.exportS3Configuration(nullptr); },
+            QStringLiteral("error: Exporting has failed: ") },
+        { "export rclone", [&] { return page.exportRcloneConfiguration(nullptr); },
+            QStringLiteral("error: Exporting has failed: ") },
+    };
+    writeFile(downloads(), "not a folder");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorded.toasts.clear();
+        recorded.routes.clear();
+        recorded.overlays.clear();
+        recorded.hiddenOverlays = 0;
+        backend->setFailing(QByteArray(c.name).startsWith("delete"));
+        EXPECT_NO_THROW(awaitFuture(c.run()));
+        backend->setFailing(false);
+        const QStringList errors = errorToasts();
+        ASSERT_EQ(errors.size(), 1) << recorded.toasts.join(u'|').toStdString();
+        EXPECT_TRUE(errors.first().startsWith(c.errorPrefix)) << errors.first().toStdString();
+        EXPECT_FALSE(recorded.toasts.contains(QStringLiteral("Profiles exported")));
+        EXPECT_FALSE(recorded.routeNames().contains(QStringLiteral("go /profiles")));
+        EXPECT_EQ(recorded.overlays.size(), recorded.hiddenOverlays);
+    }
+    QFile::remove(downloads());
+}
+
 TEST_F(ConnectionsWithRclone, TheChooserOffersTheBackEndsThisRcloneHas)
 {
     const QSet<QString> ours

@@ -156,7 +156,16 @@ TEST_F(S3ConnectFormTest, CheckFailuresLandUnderTheEndpointOrTheBucketField)
         S3ConnectForm form(std::nullopt, recorded.host(&controller));
         fill(form, QStringLiteral("key"), QStringLiteral("Very-Secret-Value"), QString::fromUtf8(c.endpoint),
             QStringLiteral("bucket"));
-        awaitFuture(form.connectS3FromForm());
+        // Busy while it runs: "Connect" greys and a second submit does nothing.
+        QSignalSpy busy(&form.state(), &S3ConnectFormState::busyChanged);
+        QFuture<void> run = form.connectS3FromForm();
+        EXPECT_FALSE(form.connectButton()->isEnabled());
+        const int overlaysBefore = recorded.overlays.size();
+        EXPECT_TRUE(form.connectS3FromForm().isFinished());
+        EXPECT_EQ(recorded.overlays.size(), overlaysBefore);
+        awaitFuture(run);
+        EXPECT_TRUE(form.connectButton()->isEnabled());
+        EXPECT_EQ(busy.count(), 2);
         const std::optional<QString> endpointMessage = form.endpointField()->message();
         const std::optional<QString> bucketMessage = form.bucketField()->message();
         if (c.underEndpoint) {

@@ -131,3 +131,23 @@ TEST(RemoteRename, StoredProfilesFollowTheRename)
     EXPECT_TRUE(refused.result().failure);
     EXPECT_EQ(store.loadSelection().current->rcloneRemoteName, QStringLiteral("images"));
 }
+
+// With no profile list stored, renaming the file is the whole rename: it reports success (the
+// dialog closes) and writes no list.
+TEST(RemoteRename, WithoutAStoredListTheFileRenameIsTheOutcome)
+{
+    auto backend = std::make_shared<InMemorySecureBackend>();
+    setSecureBackend(backend);
+    makeFolderRemote(QStringLiteral("lone-old"));
+    const StorageProfile old = newRcloneRemoteProfile(QStringLiteral("lone-old"), QStringLiteral("alias"));
+    QFuture<RcloneRemoteRenameResult> done = renameRcloneRemote(old, QStringLiteral("lone-new"), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 10000));
+    ASSERT_FALSE(done.isCanceled());
+    EXPECT_EQ(done.result().failure, std::nullopt);
+    ASSERT_TRUE(done.result().renamed);
+    EXPECT_EQ(done.result().renamed->rcloneRemoteName, QStringLiteral("lone-new"));
+    const QJsonObject remotes = rcloneRemotesConfig(getRcloneBridge());
+    EXPECT_TRUE(remotes.contains(QStringLiteral("lone-new")));
+    EXPECT_FALSE(remotes.contains(QStringLiteral("lone-old")));
+    EXPECT_TRUE(backend->values().isEmpty());
+}

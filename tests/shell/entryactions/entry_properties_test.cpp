@@ -4,6 +4,7 @@
 
 #include "browser/browser_test_util.h"
 #include "browser/entries/entry_completion.h"
+#include "browser/operations/storage_operations.h"
 #include "crypto/content_encryptor.h"
 #include "crypto/encryption_config.h"
 #include "profiles/profile_encryption.h"
@@ -158,12 +159,20 @@ TEST_F(EntryPropertiesTest, EncryptionInfoOfShortPlainAndWrongKeyObjects)
 
 TEST_F(EntryPropertiesTest, FolderStatsCountBelowTheFolder)
 {
+    // Neighbours whose keys start with the folder's name must not count.
     for (const auto &[key, size] : QList<std::pair<QString, int>> { { QStringLiteral("docs/"), 0 },
              { QStringLiteral("docs/a.txt"), 10 }, { QStringLiteral("docs/sub/b.txt"), 1490 },
-             { QStringLiteral("docs/sub/deep/"), 0 }, { QStringLiteral("other.txt"), 7 } })
+             { QStringLiteral("docs/sub/deep/"), 0 }, { QStringLiteral("docs-old/c.txt"), 300 },
+             { QStringLiteral("docs.txt"), 40 }, { QStringLiteral("other.txt"), 7 } })
         client().putObject(bucket, key, QByteArray(size, 'x'));
-    const StorageUsageStats stats = computeFolderUsageStats(client(), bucket, QStringLiteral("docs/"));
-    EXPECT_EQ(folderStatsText(stats).toStdString(), "2 files and 2 directories taking 1.50 KB (1500B)");
+    StorageOperations operations;
+    // The folder as a listing gives it (no "/") and as a key with one.
+    for (const QString &id : { QStringLiteral("docs"), QStringLiteral("docs/") }) {
+        SCOPED_TRACE(id.toStdString());
+        const StorageUsageStats stats
+            = folderStatsOf(operations, profile, *fileEntry(id, 0, QStringLiteral("folder")));
+        EXPECT_EQ(folderStatsText(stats).toStdString(), "2 files and 2 directories taking 1.50 KB (1500B)");
+    }
 }
 
 TEST(EntryPropertiesFailureText, NamesKeyStatusAndReason)

@@ -1,4 +1,5 @@
 #include "browser/entries/entry_completion.h"
+#include "browser/entry_action_rules.h"
 #include "shell/filebrowser/entry_row_rules.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,25 @@ TEST(ThumbnailUpload, OnlyFromTheProfilesOwnPages)
     EXPECT_FALSE(thumbnailUploadAllowed(s3Profile(), ShareIdPageSource(QStringLiteral("id"), QString())));
     EXPECT_FALSE(
         thumbnailUploadAllowed(s3Profile(), SharedLinkPageSource(QStringLiteral("data"), QString())));
+}
+
+// The trash rows and the action sheet count a bucket as versioned the same way: only a failed
+// versioning check makes it unversioned ("Delete forever" offered, rows without directories).
+TEST(VersionedTrash, RowsAndActionSheetAgree)
+{
+    const TrashPageSource trash;
+    for (const std::optional<bool> tested : { std::optional<bool>(), std::optional<bool>(true), std::optional<bool>(false) }) {
+        SCOPED_TRACE(tested ? (*tested ? "versioned" : "unversioned") : "never tested");
+        StorageProfile profile = s3Profile();
+        profile.supportVersioning = tested;
+        const bool rowsVersioned = isVersionedTrashPage(trash, profile);
+        EXPECT_EQ(rowsVersioned, tested != false);
+        const EntryActionSheetValues sheet = entryActionSheetValues(
+            { newFileEntry(QStringLiteral("a.txt"), QStringLiteral("a.txt"), false) }, &profile, ListingKind::trash,
+            false, true, {});
+        EXPECT_EQ(sheet.unversioned, !rowsVersioned);
+        EXPECT_EQ(allowedEntryActions(trash.allowedActions, sheet).contains(DriveContextAction::deleteForever), !rowsVersioned);
+    }
 }
 
 TEST(EntryDirectory, ShownOnSearchRecentAndVersionedTrash)

@@ -220,6 +220,34 @@ TEST_F(FileBrowserPageTest, TargetModeTextsAndButtons)
     ASSERT_TRUE(empty());
     EXPECT_EQ(empty()->messageText(), "Use upload button to confirm upload location");
     EXPECT_EQ(footerLabels(), QStringList { "UPLOAD HERE" });
+
+    // "UPLOAD HERE" leaves the target mode only when the uploads were queued: a folder that could
+    // not be listed keeps it, so the user can choose again.
+    struct Case
+    {
+        bool queued;
+        bool stillTarget;
+    };
+    for (const Case c : { Case { false, true }, Case { true, false } }) {
+        SCOPED_TRACE(c.queued);
+        int asked = 0;
+        FileBrowserPage::uploadHook() = [&](const QStringList &, const QString &) {
+            ++asked;
+            return c.queued ? QtFuture::makeReadyFuture(QString())
+                            : QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(
+                                std::runtime_error("Listing directories failed: Not a folder")));
+        };
+        QPushButton *upload = nullptr;
+        for (auto *button : page->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("UPLOAD HERE"))
+                upload = button;
+        ASSERT_TRUE(upload);
+        upload->click();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(clipboard->active(), c.stillTarget);
+        EXPECT_EQ(footerLabels(), c.stillTarget ? QStringList { "UPLOAD HERE" } : QStringList {});
+    }
+    FileBrowserPage::uploadHook() = nullptr;
 }
 
 TEST_F(FileBrowserPageTest, FilesDroppedFromTheSystemUploadIntoTheFolder)
@@ -230,18 +258,47 @@ TEST_F(FileBrowserPageTest, FilesDroppedFromTheSystemUploadIntoTheFolder)
     FileBrowserPage::uploadHook() = [&](const QStringList &p, const QString &key) {
         paths = p;
         folderKey = key;
+        return QtFuture::makeReadyFuture(QString());
     };
     QMimeData mime;
     mime.setData(QStringLiteral("text/uri-list"),
         "file:///home/ana/My%20Photos/\r\nfile:///tmp/report%202026.pdf\r\nhttps://example.com/x\r\n");
-    QDragEnterEvent enter(QPoint(50, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(page, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(50, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(page, &drop);
+    // An upload is a copy whatever the source proposes; a source that only moves is refused, so
+    // it never deletes the user's files.
+    struct Case
+    {
+        Qt::DropActions offered;
+        Qt::KeyboardModifiers modifiers;
+        bool taken;
+    };
+    const Case cases[] = {
+        { Qt::CopyAction, Qt::NoModifier, true },
+        { Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true },
+        { Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::ShiftModifier | Qt::ControlModifier, true },
+        { Qt::MoveAction, Qt::NoModifier, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.offered));
+        paths.clear();
+        QDragEnterEvent enter(QPoint(50, 200), c.offered, &mime, Qt::LeftButton, c.modifiers);
+        QCoreApplication::sendEvent(page, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.taken);
+        QDragMoveEvent move(QPoint(50, 200), c.offered, &mime, Qt::LeftButton, c.modifiers);
+        QCoreApplication::sendEvent(page, &move);
+        QDropEvent drop(QPointF(50, 200), c.offered, &mime, Qt::LeftButton, c.modifiers);
+        QCoreApplication::sendEvent(page, &drop);
+        EXPECT_EQ(drop.isAccepted(), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+            EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+            EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+            EXPECT_EQ(paths, (QStringList { "/home/ana/My Photos/", "/tmp/report 2026.pdf" }));
+            EXPECT_EQ(folderKey, "docs/reports/");
+        } else {
+            EXPECT_TRUE(paths.isEmpty());
+        }
+    }
     FileBrowserPage::uploadHook() = nullptr;
-    EXPECT_EQ(paths, (QStringList { "/home/ana/My Photos/", "/tmp/report 2026.pdf" }));
-    EXPECT_EQ(folderKey, "docs/reports/");
 }
 
 } // namespace
@@ -276,6 +333,51 @@ TEST_F(FileBrowserPageTest, RoutesBuildPagesAndAPathFromOutsideStartsTheTargetMo
     EXPECT_TRUE(appClipboard->active());
     EXPECT_TRUE(shellHooks().hasPendingLocalItems());
     appClipboard->clearClipboardAndSelection();
+}
+
+// Folder locations: "offline" opens the offline folder whatever its value; sort values that name
+// no member fall back to name and ascending instead of failing the route.
+TEST_F(FileBrowserPageTest, FolderRouteQueriesChooseTheSourceAndItsSort)
+{
+    RouteTable table;
+    registerFileBrowserRoutes(table);
+    struct Case
+    {
+        const char *location;
+        ListingKind kind;
+        EntrySortColumn column;
+        EntrySortDirection direction;
+    };
+    const Case cases[] = {
+        { "/folder/x", ListingKind::folder, EntrySortColumn::name, EntrySortDirection::asc },
+        { "/folder/x?offline=1", ListingKind::offlineFolder, EntrySortColumn::name, EntrySortDirection::asc },
+        { "/folder/x?offline=0", ListingKind::offlineFolder, EntrySortColumn::name, EntrySortDirection::asc },
+        { "/folder/x?offline", ListingKind::offlineFolder, EntrySortColumn::name, EntrySortDirection::asc },
+        { "/folder/x?column=updatedAt&dir=desc", ListingKind::folder, EntrySortColumn::updatedAt,
+            EntrySortDirection::desc },
+        { "/folder/x?column=colour&dir=desc", ListingKind::folder, EntrySortColumn::name,
+            EntrySortDirection::desc },
+        { "/folder/x?column=type&dir=sideways", ListingKind::folder, EntrySortColumn::type,
+            EntrySortDirection::asc },
+        { "/folder/x?column=&offline=0", ListingKind::offlineFolder, EntrySortColumn::name,
+            EntrySortDirection::asc },
+    };
+    auto *appBrowser = FileBrowserContext::current().browser;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.location);
+        const auto match = table.resolve(QString::fromLatin1(c.location));
+        ASSERT_TRUE(match);
+        std::unique_ptr<QWidget> built(table.build(*match));
+        auto *page = qobject_cast<FileBrowserPage *>(built.get());
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->page()->kind(), c.kind);
+        EXPECT_EQ(page->page()->folder->id, "x/");
+        EXPECT_EQ(page->page()->sortColumn, c.column);
+        EXPECT_EQ(page->page()->sortDirection, c.direction);
+        built.reset();
+        while (appBrowser->isLoading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 TEST_F(FileBrowserPageTest, AStartPathPutsTheRootPageInTargetModeWithoutTheBottomBar)

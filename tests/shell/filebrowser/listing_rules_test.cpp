@@ -1,5 +1,7 @@
 #include "browser/entries/entry_completion.h"
+#include "crypto/content_format.h"
 #include "shell/filebrowser/listing_rules.h"
+#include "shell/format_byte_size.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,49 @@ TEST(EntryDetails, DateDotAndDecimalSize)
     auto dir = folder("a/b/");
     dir->updated_at = entry->updated_at;
     EXPECT_EQ(entryDetailsText(*dir, false), "");
+}
+
+// Encrypted objects list with their plain size, from the object size as rclone computes it: a
+// 74-byte file stored as 122 bytes (V1) or 198 bytes (V2) shows 74 B.
+TEST(EntryDetails, EncryptedObjectsShowTheirPlainSize)
+{
+    EncryptionConfig v1;
+    EncryptionConfig v2;
+    v2.v2CipherEnabled = true;
+    struct Case
+    {
+        qint64 plain;
+        bool storedAsV2;
+        std::optional<EncryptionConfig> profile;
+    };
+    const Case cases[] = {
+        { 74, false, v1 },
+        { 74, true, v2 },
+        { 0, false, v1 },
+        { 0, true, v2 },
+        { 65536, false, v1 },
+        { 65537, true, v2 },
+        { 1500000, false, v1 },
+        // A size that only a V1 object can have, in a profile now writing V2.
+        { 74, false, v2 },
+    };
+    for (const Case &c : cases) {
+        const qint64 stored = encryptedSizeFromPlain(c.plain, c.storedAsV2);
+        SCOPED_TRACE(QStringLiteral("%1 stored as %2 (V2 %3)")
+                         .arg(c.plain)
+                         .arg(stored)
+                         .arg(c.storedAsV2)
+                         .toStdString());
+        EXPECT_EQ(shownEntrySize(stored, c.profile), c.plain);
+        auto entry = file("a/secret.txt");
+        entry->file_size = stored;
+        EXPECT_EQ(entryDetailsText(*entry, false, c.profile), formatByteSize(c.plain));
+    }
+    EXPECT_EQ(encryptedSizeFromPlain(74, false), 122);
+    EXPECT_EQ(encryptedSizeFromPlain(74, true), 198);
+    // Unencrypted profiles, and sizes no encrypted object can have, stay as they are.
+    EXPECT_EQ(shownEntrySize(122, std::nullopt), 122);
+    EXPECT_EQ(shownEntrySize(20, v1), 20);
 }
 
 TEST(FileTypeIcons, AssetNames)

@@ -370,9 +370,11 @@ QFuture<void> shareExportedFile(const ConnectionScreenHost &host, QFuture<QStrin
         try {
             done.waitForFinished();
         } catch (...) {
-            // No file was written; the failure is the application's to report, not a notice.
-            log().warning(
-                QStringLiteral("Export failed: ") + connectionFailureText(std::current_exception()));
+            // No file was written: say so, or the user looks for a file that is not there.
+            const QString text
+                = QStringLiteral("Exporting has failed: ") + connectionFailureText(std::current_exception());
+            log().warning(text);
+            host.errorToast(text);
             return;
         }
         host.overlay(QStringLiteral("Sharing file..."));
@@ -493,9 +495,18 @@ QFuture<void> ConnectionsPageState::deleteAllRcloneConnections()
     }
     m_host.overlay(QStringLiteral("Deleting..."));
     const ConnectionScreenHost host = m_host;
-    return deleteAllRowsOfKind(ConnectionRowKind::Rclone).then(this, [host](QFuture<bool> done) {
+    QPointer<ConnectionsPageState> self(this);
+    return deleteAllRowsOfKind(ConnectionRowKind::Rclone).then(this, [host, self](QFuture<bool> done) {
         host.hideOverlay();
-        done.waitForFinished();
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            // Profiles removed before the failure stay removed: the list shows what is left.
+            host.errorToast(connectionFailureText(std::current_exception()));
+            if (self)
+                self->reloadConnectionsConfigDump();
+            return;
+        }
         host.go(QStringLiteral("/profiles"));
     });
 }
@@ -511,7 +522,13 @@ QFuture<void> ConnectionsPageState::deleteAllS3Connections()
     QPointer<ConnectionsPageState> self(this);
     return deleteAllRowsOfKind(ConnectionRowKind::S3).then(this, [host, self](QFuture<bool> done) {
         host.hideOverlay();
-        if (done.result())
+        bool removedCurrent = false;
+        try {
+            removedCurrent = done.result();
+        } catch (...) {
+            host.errorToast(connectionFailureText(std::current_exception()));
+        }
+        if (removedCurrent)
             host.go(QStringLiteral("/profiles"));
         else if (self)
             self->reloadConnectionsConfigDump();

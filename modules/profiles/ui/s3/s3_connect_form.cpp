@@ -224,9 +224,15 @@ QFuture<void> S3ConnectForm::connectS3FromForm()
         QObject::disconnect(*opened);
         host.openRootListing();
     });
+    // Busy until the check and the switch are over: "Connect" greys and a second submit of the
+    // endpoint field is ignored, so one connection is made once.
+    m_state->setBusy(true);
+    QPointer<S3ConnectFormState> state(m_state);
     return halvane::connectS3FromForm(binding, host.checkUi(), controller)
-        .then(this, [opened](QFuture<void> done) {
+        .then(this, [opened, state](QFuture<void> done) {
             QObject::disconnect(*opened);
+            if (state)
+                state->setBusy(false);
             done.waitForFinished();
         });
 }

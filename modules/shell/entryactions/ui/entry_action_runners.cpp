@@ -36,12 +36,6 @@ namespace halvane {
 
 namespace {
 
-bool isRclone(const StorageProfile &profile)
-{
-    return profile.rcloneRemoteName && !profile.rcloneRemoteName->isEmpty()
-        && !(profile.managedUserId && !profile.managedUserId->isEmpty());
-}
-
 bool isOfflinePage(const EntryActionRequest &r)
 {
     return r.page && r.page->isOffline();
@@ -107,13 +101,9 @@ void downloadZip(const EntryActionRequest &r)
     const std::optional<QString> shareId
         = r.page && r.page->isShareId() ? std::optional<QString>(r.page->shareRef) : std::nullopt;
     StorageOperations *operations = r.browser->services().storageOperations;
-    const FileEntryList entries = r.entries;
-    // Listing what lies below the folders is network work: off the UI thread.
-    const QFuture<FileEntryList> expanded = isRclone(profile) || !operations
-        ? QtFuture::makeReadyFuture<FileEntryList>(FileEntryList(entries))
-        : QtConcurrent::run([operations, profile, entries, shareId] {
-              return expandFoldersToFileEntries(*operations, profile, entries, shareId);
-          });
+    if (!operations)
+        return;
+    const QFuture<FileEntryList> expanded = expandEntriesForZip(*operations, profile, r.entries, shareId);
     ZipDownloadOptions options;
     if (r.page && r.page->folder)
         options.pageFolderPath = r.page->folder->filePath.value_or(r.page->folder->id);

@@ -150,7 +150,8 @@ void registerOwnRunners(std::map<DriveContextAction, EntryActionRunner> &runners
     });
     runners.try_emplace(A::showInfo, [](const EntryActionRequest &r) {
         if (r.profile && !r.entries.isEmpty())
-            buildEntryPropertiesText(r.context, *r.profile, r.entries.first());
+            buildEntryPropertiesText(r.context, *r.profile, r.entries.first(), std::nullopt, false,
+                r.browser ? r.browser->services().storageOperations : nullptr);
     });
 }
 

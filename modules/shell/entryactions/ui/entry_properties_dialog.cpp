@@ -1,5 +1,6 @@
 #include "shell/entryactions/ui/entry_properties_dialog.h"
 
+#include "browser/operations/storage_operations.h"
 #include "core/logging/logger.h"
 #include "core/util/when_finished.h"
 #include "s3/requests/s3_client.h"
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -193,15 +195,18 @@ void reportFailure(const EntryPropertiesFailure &failure)
         showErrorToast(failure.toastText);
 }
 
-void showFolderStats(QWidget *context, const StorageProfile &profile, const FileEntryPtr &folder)
+void showFolderStats(QWidget *context, const StorageProfile &profile, const FileEntryPtr &folder,
+    StorageOperations *operations)
 {
     showToast(QStringLiteral("Calculating, please wait..."));
     using Outcome = std::pair<std::optional<StorageUsageStats>, QString>;
-    const QFuture<Outcome> stats = QtConcurrent::run([profile, key = folder->id]() -> Outcome {
+    const QFuture<Outcome> stats = QtConcurrent::run([profile, folder, operations]() -> Outcome {
         try {
-            return { computeFolderUsageStats(S3Client::fromProfile(profile), profile.bucketName, key), {} };
+            StorageOperations own;
+            return { folderStatsOf(operations ? *operations : own, profile, *folder), {} };
         } catch (...) {
-            return { std::nullopt, describeEntryPropertiesFailure(std::current_exception(), key).toastText };
+            return { std::nullopt,
+                describeEntryPropertiesFailure(std::current_exception(), folder->id).toastText };
         }
     });
     whenFinished(stats, context ? static_cast<QObject *>(context) : qApp, [](const Outcome &outcome) {
@@ -215,7 +220,7 @@ void showFolderStats(QWidget *context, const StorageProfile &profile, const File
 } // namespace
 
 void buildEntryPropertiesText(QWidget *context, const StorageProfile &profile, const FileEntryPtr &entry,
-    std::optional<S3ObjectStat> head, bool withEncryptionInfo)
+    std::optional<S3ObjectStat> head, bool withEncryptionInfo, StorageOperations *operations)
 {
     showLoadingOverlay({ .message = QStringLiteral("Loading...") });
     const QFuture<GatherOutcome> gathered = QtConcurrent::run([profile, entry, head, withEncryptionInfo] {
@@ -233,9 +238,12 @@ void buildEntryPropertiesText(QWidget *context, const StorageProfile &profile, c
         return outcome;
     });
     QWidget *parent = context ? context : RootWindow::instance();
+    // Watched by the application, not the page: the overlay goes and failures show even when the
+    // page went away while the texts were gathered; only the dialog needs the page.
+    const QPointer<QWidget> page(parent);
     whenFinished(
-        gathered, parent ? static_cast<QObject *>(parent) : qApp,
-        [parent, profile](const GatherOutcome &outcome) {
+        gathered, qApp,
+        [page, hadPage = parent != nullptr, profile, operations](const GatherOutcome &outcome) {
             hideLoadingOverlay();
             if (outcome.failure) {
                 reportFailure(*outcome.failure);
@@ -243,13 +251,14 @@ void buildEntryPropertiesText(QWidget *context, const StorageProfile &profile, c
             }
             for (const QString &warning : outcome.properties->warnings)
                 showWarningToast(warning);
-            if (!outcome.properties->openDialog)
+            if (!outcome.properties->openDialog || (hadPage && !page))
                 return;
+            QWidget *parent = page.data();
             auto *dialog = new EntryPropertiesDialog(*outcome.properties, parent);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             QObject::connect(dialog, &EntryPropertiesDialog::encryptionInfoRequested, parent,
-                [parent, profile](const EntryProperties &props) {
-                    buildEntryPropertiesText(parent, profile, props.entry, props.head, true);
+                [parent, profile, operations](const EntryProperties &props) {
+                    buildEntryPropertiesText(parent, profile, props.entry, props.head, true, operations);
                 });
             QObject::connect(
                 dialog, &EntryPropertiesDialog::exifRequested, parent, [parent](const FileEntryPtr &e) {
@@ -262,7 +271,8 @@ void buildEntryPropertiesText(QWidget *context, const StorageProfile &profile, c
                         entryPropertiesActions().invalidateThumbnail(profile, e);
                 });
             QObject::connect(dialog, &EntryPropertiesDialog::folderStatsRequested, parent,
-                [parent, profile](const FileEntryPtr &folder) { showFolderStats(parent, profile, folder); });
+                [parent, profile, operations](
+                    const FileEntryPtr &folder) { showFolderStats(parent, profile, folder, operations); });
             dialog->open();
         },
         [](const QString &error) {

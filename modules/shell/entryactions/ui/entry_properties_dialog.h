@@ -12,6 +12,8 @@ class QPushButton;
 
 namespace halvane {
 
+class StorageOperations;
+
 // The dialog's actions that other features run: the EXIF dialog of a picture and the removal
 // of an entry's stored thumbnail. A button shows only when its action is set.
 struct EntryPropertiesActions
@@ -63,7 +65,9 @@ private:
 
 // The "Properties" action: shows "Loading..." while the texts are gathered on a worker, then
 // opens the dialog (without waiting for it). Failures are logged and toasted; no dialog then.
+// operations: the shared S3 side, used by "Stats" (a private one when absent).
 void buildEntryPropertiesText(QWidget *context, const StorageProfile &profile, const FileEntryPtr &entry,
-    std::optional<S3ObjectStat> head = std::nullopt, bool withEncryptionInfo = false);
+    std::optional<S3ObjectStat> head = std::nullopt, bool withEncryptionInfo = false,
+    StorageOperations *operations = nullptr);
 
 } // namespace halvane

@@ -216,8 +216,8 @@ QFuture<void> RemoteFolderPickerDialog::confirmSelection(const QModelIndex &inde
     }
     const QPersistentModelIndex target(index);
     whenFinished(
-        showConfirmDialog(this, QStringLiteral("Confirm selection"),
-            QStringLiteral("Would you like to select this path?"), QStringLiteral("Select")),
+        showConfirmDialog(this, QStringLiteral("Select"), QStringLiteral("Would you like to select this path?"),
+            QStringLiteral("Confirm selection")),
         this,
         [this, target, promise](std::optional<bool> yes) {
             if (!yes.value_or(false) || !target.isValid()) {

@@ -83,9 +83,9 @@ std::function<void(QWidget *, const ListingPageSource &)> &FileBrowserPage::repo
     return hook;
 }
 
-std::function<void(const QStringList &, const QString &)> &FileBrowserPage::uploadHook()
+std::function<QFuture<QString>(const QStringList &, const QString &)> &FileBrowserPage::uploadHook()
 {
-    static std::function<void(const QStringList &, const QString &)> hook;
+    static std::function<QFuture<QString>(const QStringList &, const QString &)> hook;
     return hook;
 }
 
@@ -466,8 +466,9 @@ void FileBrowserPage::rebuildBars()
                 QStringList paths;
                 for (const auto &item : m_clipboard->localItems())
                     paths.append(item.path);
-                uploadLocalPaths(paths);
-                m_clipboard->clearClipboardAndSelection();
+                // The target mode stays while nothing was queued, so the user can try again.
+                if (uploadLocalPaths(paths))
+                    m_clipboard->clearClipboardAndSelection();
             });
             row->addWidget(upload);
         } else {
@@ -631,10 +632,27 @@ void FileBrowserPage::pickAndUploadFiles()
         uploadLocalPaths(files);
 }
 
+namespace {
+
+// An upload reads the user's files and never takes them away: the drop is always a copy, whatever
+// the source proposes (Move when Shift is held). A source that offers no copy is refused.
+bool takeDropAsCopy(QDropEvent *event)
+{
+    if (!(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+} // namespace
+
 void FileBrowserPage::dragEnterEvent(QDragEnterEvent *event)
 {
     if (isFilesPage(*m_page) && event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
-        event->acceptProposedAction();
+        takeDropAsCopy(event);
     else
         event->ignore();
 }
@@ -642,7 +660,7 @@ void FileBrowserPage::dragEnterEvent(QDragEnterEvent *event)
 void FileBrowserPage::dragMoveEvent(QDragMoveEvent *event)
 {
     if (isFilesPage(*m_page) && event->mimeData()->hasFormat(QStringLiteral("text/uri-list")))
-        event->acceptProposedAction();
+        takeDropAsCopy(event);
 }
 
 void FileBrowserPage::dropEvent(QDropEvent *event)
@@ -655,17 +673,25 @@ void FileBrowserPage::dropEvent(QDropEvent *event)
         event->ignore();
         return;
     }
-    event->acceptProposedAction();
-    uploadLocalPaths(paths);
+    if (takeDropAsCopy(event))
+        uploadLocalPaths(paths);
 }
 
-void FileBrowserPage::uploadLocalPaths(const QStringList &paths)
+bool FileBrowserPage::uploadLocalPaths(const QStringList &paths)
 {
     if (!uploadHook()) {
         showErrorToast(QStringLiteral("Uploads are not available"));
-        return;
+        return false;
     }
-    uploadHook()(paths, m_commands->targetFolder()->id);
+    QFuture<QString> queued = uploadHook()(paths, m_commands->targetFolder()->id);
+    if (!queued.isFinished())
+        return true;
+    try {
+        queued.waitForFinished();
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace halvane

@@ -3,6 +3,7 @@
 #include "browser/file_entry.h"
 #include "browser/listing_page_source.h"
 
+#include <QFuture>
 #include <QWidget>
 
 #include <functional>
@@ -59,10 +60,13 @@ public:
     void setBrowseBarActions(std::function<QList<QWidget *>(QWidget *bar)> make);
 
     void openEntryFromTile(const FileEntryPtr &entry);
-    // Local paths dropped from the system or handed to the page: uploaded into its folder.
-    void uploadLocalPaths(const QStringList &paths);
-    // Set by the transfers work: queues uploads of local paths into a folder key.
-    static std::function<void(const QStringList &paths, const QString &folderKey)> &uploadHook();
+    // Local paths dropped from the system or handed to the page: uploaded into its folder. False
+    // when nothing could be queued (the failure is shown already).
+    bool uploadLocalPaths(const QStringList &paths);
+    // Set by the transfers work: queues uploads of local paths into a folder key and shows its own
+    // failures. The future gives the end-of-batch text; it has failed already when nothing could
+    // be queued (a folder that cannot be listed).
+    static std::function<QFuture<QString>(const QStringList &paths, const QString &folderKey)> &uploadHook();
     // Set by the entry actions: the action sheet for entries of the page (a row's "more" button,
     // the selection bar's "Actions").
     static std::function<void(FileBrowserPage &page, const FileEntryList &entries)> &entryActionsHook();

@@ -16,16 +16,23 @@ namespace halvane {
 
 namespace {
 
-// "column" and "dir" carry a non-default sort across folder routes.
+// "column" and "dir" carry a non-default sort across folder routes; a value that names no member
+// gives the default (name, ascending), as a hand-typed or outdated location may hold one.
 void applySortQuery(ListingPageSource &page, const RouteMatch &match)
 {
-    try {
-        if (const auto column = match.queryValue(QStringLiteral("column")))
+    if (const auto column = match.queryValue(QStringLiteral("column"))) {
+        try {
             page.sortColumn = enumFromName<EntrySortColumn>(*column);
-        if (const auto direction = match.queryValue(QStringLiteral("dir")))
+        } catch (const UnknownEnumNameError &) {
+            page.sortColumn = EntrySortColumn::name;
+        }
+    }
+    if (const auto direction = match.queryValue(QStringLiteral("dir"))) {
+        try {
             page.sortDirection = enumFromName<EntrySortDirection>(*direction);
-    } catch (const UnknownEnumNameError &error) {
-        throw RouteBuildError(error.what());
+        } catch (const UnknownEnumNameError &) {
+            page.sortDirection = EntrySortDirection::asc;
+        }
     }
 }
 
@@ -94,7 +101,8 @@ void registerFileBrowserRoutes(RouteTable &table)
                 key += QLatin1Char('/');
             folder = newFileEntry(key, std::nullopt, true);
         }
-        if (match.queryValue(QStringLiteral("offline")) == QStringLiteral("1"))
+        // Only the presence of "offline" counts, whatever its value.
+        if (match.hasQueryKey(QStringLiteral("offline")))
             return browserPage(std::make_shared<OfflineFolderPageSource>(folder), match);
         return browserPage(std::make_shared<FolderPageSource>(folder), match);
     });

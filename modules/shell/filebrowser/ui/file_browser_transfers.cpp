@@ -21,17 +21,19 @@ void installFileBrowserTransfers(TransferManager &manager, BrowserController &br
     TransfersPanelState &state = TransfersPanelState::instance();
     state.follow(manager);
 
-    FileBrowserPage::uploadHook() = [transfers](const QStringList &paths, const QString &folderKey) {
+    FileBrowserPage::uploadHook()
+        = [transfers](const QStringList &paths, const QString &folderKey) -> QFuture<QString> {
         if (!transfers)
-            return;
+            return QtFuture::makeReadyFuture(QString());
         QList<QUrl> urls;
         for (const QString &path : paths)
             urls.append(QUrl::fromLocalFile(path));
-        handleDropOnListing(*transfers, urls, folderKey)
-            .onFailed(transfers.data(), [](const std::exception &error) {
-                showErrorToast(QString::fromUtf8(error.what()));
-                return QString();
-            });
+        QFuture<QString> queued = handleDropOnListing(*transfers, urls, folderKey);
+        queued.onFailed(transfers.data(), [](const std::exception &error) {
+            showErrorToast(QString::fromUtf8(error.what()));
+            return QString();
+        });
+        return queued;
     };
     FileBrowserPage::transfersPanelHook() = [transfers](QWidget *layer) -> QWidget * {
         if (!transfers)

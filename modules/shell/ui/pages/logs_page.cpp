@@ -8,6 +8,7 @@
 #include "core/startup/startup_sequence.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "shell/shell_hooks.h"
+#include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/share_exported_file.h"
 #include "shell/ui/pages/log_records_model.h"
 #include "shell/ui/window/page_app_bar.h"
@@ -96,7 +97,7 @@ LogsPage::LogsPage(std::optional<QString> loggerName, QWidget *parent)
             lines << index.data(Qt::DisplayRole).toString();
         QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
     });
-    connect(m_clear, &QPushButton::clicked, this, &LogsPage::clearAllLogs);
+    connect(m_clear, &QPushButton::clicked, this, &LogsPage::confirmClearLogs);
     connect(m_share, &QPushButton::clicked, this, [this] { exportLogsCsv(m_loggerName); });
     loadLogRecords();
 }
@@ -121,6 +122,17 @@ void LogsPage::clearAllLogs()
         if (self)
             self->m_model->setRecords(QList<Log>());
     });
+}
+
+void LogsPage::confirmClearLogs()
+{
+    whenFinished(showConfirmDialog(this, QStringLiteral("Clear"),
+                     QStringLiteral("This deletes the log records of every logger. They cannot be restored."),
+                     QStringLiteral("Clear logs")),
+        this, [this](const std::optional<bool> &confirmed) {
+            if (confirmed == true)
+                clearAllLogs();
+        });
 }
 
 void LogsPage::showRcloneVersion()

@@ -32,6 +32,8 @@ public:
     void loadLogRecords();
     // Deletes every row of the table, whatever the logger, then empties the list.
     void clearAllLogs();
+    // "Clear logs": asks first, since the rows of every logger go and cannot come back.
+    void confirmClearLogs();
     void showRcloneVersion();
     void homeFolderTest();
 

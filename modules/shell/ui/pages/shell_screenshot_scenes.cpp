@@ -112,6 +112,15 @@ void registerShellScreenshotScenes(ScreenshotScenes &scenes)
         settle.exec();
         stage.root().busySpinner()->showSpinner(true);
     });
+    scenes.add(QStringLiteral("logs-clear-confirm"), [](ScreenshotStage &stage) {
+        ScreenshotStage::seedSampleLogs();
+        stage.setProfile(ScreenshotStage::sampleS3Profile());
+        stage.navigate(QStringLiteral("/logs"));
+        if (auto *page = qobject_cast<LogsPage *>(stage.root().router()->current()->page.data())) {
+            page->confirmClearLogs();
+            stage.captureDialog(openConfirmDialog());
+        }
+    });
     scenes.add(QStringLiteral("loading-overlay"), [](ScreenshotStage &stage) {
         stage.setProfile(ScreenshotStage::sampleS3Profile());
         stage.showInPageArea(emptyListing(RootPageSource()));

@@ -1,9 +1,11 @@
 // The properties dialog, the entry action sheet, Objects delete and the folder picker dialog.
 #include "shell/entryactions/ui/entry_properties_dialog.h"
+#include "shell/ui/feedback/loading_overlay.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,9 @@ TEST(RemoteFolderPickerDialog, ConfirmedNodeGivesItsRclonePath)
     dialog.confirmSelection(year);
     settle([] { return openConfirmDialog() != nullptr; });
     ASSERT_TRUE(openConfirmDialog());
+    EXPECT_EQ(openConfirmDialog()->titleText(), QStringLiteral("Confirm selection"));
+    EXPECT_EQ(openConfirmDialog()->confirmButton()->text(), QStringLiteral("Select"));
+    EXPECT_EQ(openConfirmDialog()->messageText(), QStringLiteral("Would you like to select this path?"));
     openConfirmDialog()->reject();
     settle([] { return openConfirmDialog() == nullptr; });
     EXPECT_FALSE(dialog.selection());
@@ -164,6 +169,43 @@ TEST(RemoteFolderPickerDialog, ConfirmedNodeGivesItsRclonePath)
     ASSERT_TRUE(dialog.selection());
     EXPECT_EQ(dialog.selection()->path, QStringLiteral("box:photos/2024"));
     EXPECT_EQ(dialog.selection()->profile.rcloneRemoteName, QStringLiteral("box"));
+}
+
+} // namespace
+
+namespace {
+
+// "Properties" of a folder gathers at once (no request); the page is closed before the gathered
+// texts come back, for the page itself and for a page that outlives it.
+TEST(EntryPropertiesDialog, ThePageGoingAwayWhileLoadingRemovesTheOverlay)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    auto folder = makeFileEntry();
+    folder->id = QStringLiteral("docs");
+    folder->name = QStringLiteral("docs");
+    folder->type = QStringLiteral("folder");
+    StorageProfile profile(QStringLiteral("bucket"), QStringLiteral("key"), QStringLiteral("secret"),
+        QStringLiteral("http://127.0.0.1:1"));
+    for (const bool pageGoes : { true, false }) {
+        SCOPED_TRACE(pageGoes);
+        auto *page = new QWidget(&window);
+        page->resize(window.size());
+        page->show();
+        (void)showLoadingOverlay({ .context = &window });
+        hideLoadingOverlay();
+        buildEntryPropertiesText(page, profile, folder);
+        EXPECT_TRUE(loadingOverlayShown());
+        if (pageGoes)
+            delete page;
+        EXPECT_TRUE(QTest::qWaitFor([] { return !loadingOverlayShown(); }, 10000));
+        // A dialog opens only over a page still there.
+        EXPECT_EQ(window.findChild<EntryPropertiesDialog *>() != nullptr, !pageGoes);
+        qDeleteAll(window.findChildren<EntryPropertiesDialog *>());
+        if (!pageGoes)
+            delete page;
+    }
 }
 
 } // namespace
