@@ -67,20 +67,20 @@ TEST(RclonePreviewContent, FilesComeThroughTheBridgeIntoTheCacheForEveryViewer)
     // The picture viewer and EXIF read the whole file, kept under its cache name.
     const CachedMediaFile whole = settled(content.loadThumbnail(photo, false)).result();
     EXPECT_EQ(whole.bytes, png);
-    EXPECT_EQ(whole.path, cachedFilePath(photo, true, false));
+    EXPECT_EQ(whole.path, cachedFilePath(photo, true, false, profileCacheScope(profile)));
     EXPECT_EQ(readFile(*whole.path), png);
     // "/play" lists play the local copy.
     const FileEntry song = remoteFile(QStringLiteral("music/song.ogg"), QStringLiteral("audio"));
     const QString source = settled(content.playbackUrl(song)).result();
-    EXPECT_EQ(source, cachedFilePath(song, true, false));
+    EXPECT_EQ(source, cachedFilePath(song, true, false, profileCacheScope(profile)));
     EXPECT_EQ(readFile(source), QByteArray("not really ogg"));
 
     // A file the remote does not have fails and leaves nothing under the cache name.
     const FileEntry gone = remoteFile(QStringLiteral("album/gone.png"), QStringLiteral("image"));
     QFuture<CachedMediaFile> missing = settled(content.loadThumbnail(gone, false));
     EXPECT_ANY_THROW(missing.waitForFinished());
-    EXPECT_FALSE(QFileInfo::exists(cachedFilePath(gone, true, false)));
-    const QStringList leftovers = QDir(QFileInfo(cachedFilePath(gone, true, false)).absolutePath())
+    EXPECT_FALSE(QFileInfo::exists(cachedFilePath(gone, true, false, profileCacheScope(profile))));
+    const QStringList leftovers = QDir(QFileInfo(cachedFilePath(gone, true, false, profileCacheScope(profile))).absolutePath())
                                       .entryList({ QStringLiteral("*.part-*") }, QDir::Files);
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join(u',').toStdString();
 
@@ -88,11 +88,11 @@ TEST(RclonePreviewContent, FilesComeThroughTheBridgeIntoTheCacheForEveryViewer)
     installListingThumbnails();
     ListingThumbnailServices &services = ListingThumbnailServices::app();
     ASSERT_TRUE(services.supportsProfile && services.supportsProfile(profile));
-    QDir(QFileInfo(cachedFilePath(photo, true, false)).absolutePath()).removeRecursively();
+    QDir(QFileInfo(cachedFilePath(photo, true, false, profileCacheScope(profile))).absolutePath()).removeRecursively();
     EXPECT_FALSE(services.fetchStored(profile, photo).has_value());
     const ThumbnailPicture picture = services.generate(profile, photo, std::nullopt, true);
     ASSERT_TRUE(picture.path);
-    EXPECT_EQ(*picture.path, cachedFilePath(photo, true, true));
+    EXPECT_EQ(*picture.path, cachedFilePath(photo, true, true, profileCacheScope(profile)));
     EXPECT_EQ(QImage(*picture.path).width(), 224);
     EXPECT_TRUE(services.cachedPicture(profile, photo).has_value());
 }

@@ -168,7 +168,7 @@ TEST(ListingThumbnailsServices, RcloneRowsGetThumbnailsMadeFromTheDownloadedFile
             return loader.picture(*photo, RootPageSource(), rclone, true).state == EntryPicture::State::ready;
         },
         30000));
-    EXPECT_EQ(QImage(cachedFilePath(*photo, true, true)).width(), 224);
+    EXPECT_EQ(QImage(cachedFilePath(*photo, true, true, profileCacheScope(rclone))).width(), 224);
 }
 
 } // namespace
