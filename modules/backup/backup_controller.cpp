@@ -359,21 +359,8 @@ QFuture<void> BackupController::setAlbumSelection(
     else
         album.backupStartDate.reset();
     album.selection = selection;
-    QPointer<BackupController> self(this);
     try {
-        return store()
-            ->putBackupRecord(album)
-            .then(appContext(),
-                [self](qint64) {
-                    if (!self)
-                        return QtFuture::makeReadyFuture();
-                    return self->publishAlbumLists();
-                })
-            .unwrap()
-            .then(appContext(), [self] {
-                if (self)
-                    (void)self->updateBackupAssetCount();
-            });
+        return afterAlbumChange(store()->putBackupRecord(album).then([](qint64) {}));
     } catch (...) {
         return QtFuture::makeExceptionalFuture(std::current_exception());
     }
@@ -381,24 +368,29 @@ QFuture<void> BackupController::setAlbumSelection(
 
 QFuture<void> BackupController::removeAlbumSelection(const SelectableAlbum &album)
 {
-    QPointer<BackupController> self(this);
     try {
-        return store()
-            ->deleteAlbumById(album.albumId)
-            .then(appContext(),
-                [self](bool) {
-                    if (!self)
-                        return QtFuture::makeReadyFuture();
-                    return self->publishAlbumLists();
-                })
-            .unwrap()
-            .then(appContext(), [self] {
-                if (self)
-                    (void)self->updateBackupAssetCount();
-            });
+        return afterAlbumChange(store()->deleteAlbumById(album.albumId).then([](bool) {}));
     } catch (...) {
         return QtFuture::makeExceptionalFuture(std::current_exception());
     }
+}
+
+QFuture<void> BackupController::afterAlbumChange(QFuture<void> stored)
+{
+    // The lists are published once stored; the count follows without being waited for.
+    QPointer<BackupController> self(this);
+    return stored
+        .then(appContext(),
+            [self] {
+                if (!self)
+                    return QtFuture::makeReadyFuture();
+                return self->publishAlbumLists();
+            })
+        .unwrap()
+        .then(appContext(), [self] {
+            if (self)
+                (void)self->updateBackupAssetCount();
+        });
 }
 
 QFuture<void> BackupController::setAutoBackup(bool value)

@@ -120,6 +120,7 @@ private:
     void publish(BackupState state);
     std::shared_ptr<ObjectStore> store() const;
     QFuture<void> publishAlbumLists();
+    QFuture<void> afterAlbumChange(QFuture<void> stored);
 
     BackupServices m_services;
     BackupState m_state;
