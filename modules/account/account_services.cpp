@@ -50,7 +50,8 @@ AccountServices::AccountServices(ProfileController &profiles, UiHooks hooks, QOb
     };
     syncHooks.showLoadingOverlay = std::move(hooks.showLoadingOverlay);
     syncHooks.hideLoadingOverlay = std::move(hooks.hideLoadingOverlay);
-    m_login = new HostedProfileSync(profiles, storageEndpointOrEmpty(), std::move(syncHooks), this);
+    m_storageEndpoint = storageEndpointOrEmpty();
+    m_login = new HostedProfileSync(profiles, m_storageEndpoint, std::move(syncHooks), this);
 
     HostedAuth::Dependencies dependencies;
     HostedProfileSync *login = m_login;

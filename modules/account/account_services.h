@@ -39,6 +39,8 @@ public:
     AccountState &state() const { return *m_state; }
     // The maker's REST API over the auth set-up and the profiles.
     HostedApi &api() const { return *m_api; }
+    // The hosted storage's S3 endpoint, empty when not configured.
+    const QString &hostedStorageEndpoint() const { return m_storageEndpoint; }
 
 private:
     ProfileController &m_profiles;
@@ -46,6 +48,7 @@ private:
     HostedProfileSync *m_login = nullptr;
     AccountState *m_state = nullptr;
     HostedApi *m_api = nullptr;
+    QString m_storageEndpoint;
 };
 
 } // namespace halvane
