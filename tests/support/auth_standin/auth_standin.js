@@ -8,7 +8,7 @@
 //   POST   /auth/v1/token?grant_type=refresh_token {refresh_token}              -> session (rotated)
 //   POST   /auth/v1/token?grant_type=pkce          {auth_code, code_verifier}   -> session
 //   GET    /auth/v1/user                           -> user
-//   PUT    /auth/v1/user                           {password, data}             -> user
+//   PUT    /auth/v1/user                           {password, email, data}      -> user (an e-mail change mails both addresses)
 //   POST   /auth/v1/recover?redirect_to=R          {email, code_challenge, code_challenge_method}
 //   POST   /auth/v1/logout?scope=global|local|others
 //   POST   /auth/v1/factors                        {friendly_name, factor_type: "totp", issuer}
@@ -321,6 +321,19 @@ function updateUser(req, body) {
         if (passwordMatches(user, body.password))
             throw new ApiError(422, 'same_password', 'New password should be different from the old password.');
         user.password = hashPassword(body.password);
+    }
+    if (body.email !== undefined) {
+        if (hasVerifiedFactor(user) && session.aal !== 'aal2')
+            throw new ApiError(401, 'insufficient_aal', 'AAL2 session is required to update email or password when MFA is enabled.');
+        const email = String(body.email || '').trim().toLowerCase();
+        if (!EMAIL.test(email))
+            throw new ApiError(400, 'validation_failed', 'Unable to validate email address: invalid format');
+        if (userByEmail(email))
+            throw new ApiError(422, 'email_exists', 'A user with this email address has already been registered');
+        user.new_email = email;
+        // Both mailboxes confirm the change, as the service asks by default.
+        writeMail(user.email, 'email_change', 'http://' + req.headers.host + '/auth/v1/verify?type=email_change');
+        writeMail(email, 'email_change', 'http://' + req.headers.host + '/auth/v1/verify?type=email_change');
     }
     if (body.data && typeof body.data === 'object')
         Object.assign(user.data, body.data);
