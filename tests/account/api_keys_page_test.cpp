@@ -34,13 +34,10 @@ protected:
         };
         options.clock = &clock;
         auto page = std::make_unique<ApiKeysPage>(*api, options);
-        waitLoaded(*page);
+        // A load that fails at once may end inside the constructor.
+        QSignalSpy loaded(page.get(), &ApiKeysPage::loaded);
+        EXPECT_TRUE(page->keys() || page->error() || loaded.wait(20000));
         return page;
-    }
-    static void waitLoaded(ApiKeysPage &page)
-    {
-        QSignalSpy spy(&page, &ApiKeysPage::loaded);
-        ASSERT_TRUE(spy.wait(20000));
     }
     static QString emptyTitle(ApiKeysPage &page)
     {
@@ -53,12 +50,12 @@ protected:
         waitFor(page.openCreateDialog());
         return page.createDialog();
     }
-    QJsonObject lastApiRequest() const { return peer().apiRequests().last(); }
 };
 
 TEST_F(ApiKeysPageTest, CreatesKeysWithTheNameLimitAndShowsTheSecretOnce)
 {
     signInHosted("keys-page");
+    AllLogCapture logs;
     auto page = makePage();
     page->show();
     EXPECT_EQ(emptyTitle(*page), QStringLiteral("No API keys"));
@@ -81,7 +78,7 @@ TEST_F(ApiKeysPageTest, CreatesKeysWithTheNameLimitAndShowsTheSecretOnce)
     dialog->accessButton(AccessType::read)->click();
     QSignalSpy created(page.get(), &ApiKeysPage::keyCreated);
     dialog->generateButton()->click();
-    ASSERT_TRUE(created.wait(20000));
+    ASSERT_TRUE(created.wait(20000)) << logs.allText().toStdString();
     EXPECT_EQ(dialog->keyNameError(), QString());
     const QJsonObject post = apiRequestsSince(mark).first();
     EXPECT_EQ(post.value(QStringLiteral("body")).toString(),
@@ -108,15 +105,17 @@ TEST_F(ApiKeysPageTest, CreatesKeysWithTheNameLimitAndShowsTheSecretOnce)
     secret->confirmButton()->click();
 
     // All buckets and an empty name: no bucket key, the empty name sent, no "Key name" line.
-    waitLoaded(*page);
+    // (The reload after a creation starts before keyCreated.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().size() == 1; }, 20000));
     dialog = openDialog(*page);
+    const qsizetype second = apiMark();
     dialog->generateButton()->click();
-    ASSERT_TRUE(created.wait(20000));
-    EXPECT_EQ(lastApiRequest().value(QStringLiteral("body")).toString(),
+    ASSERT_TRUE(created.wait(20000)) << logs.allText().toStdString();
+    EXPECT_EQ(apiRequestsSince(second).first().value(QStringLiteral("body")).toString(),
         QStringLiteral(R"({"accessType":"read_write","keyName":""})"));
     EXPECT_FALSE(page->secretDialog()->text().contains(QStringLiteral("Bucket name")));
     page->secretDialog()->confirmButton()->click();
-    waitLoaded(*page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->tiles().size() == 2; }, 20000));
 
     const QList<AccessKeyTile *> tiles = page->tiles();
     ASSERT_EQ(tiles.size(), 2);

@@ -6,6 +6,8 @@
 #include "account/profile_removal.h"
 #include "account/ui/api_keys_page.h"
 #include "account/ui/auth_pages.h"
+#include "account/ui/external_accounts_page.h"
+#include "account/ui/sessions_page.h"
 #include "profiles/profile_controller.h"
 #include "shell/shell_hooks.h"
 #include "shell/ui/feedback/loading_overlay.h"
@@ -80,6 +82,13 @@ void registerAccountRoutes(RouteTable &table)
     table.registerPage(QStringLiteral("/s3keys"), [](const RouteMatch &) {
         AccountServices &services = accountServices();
         return new ApiKeysPage(services.api(), { .storageEndpoint = services.hostedStorageEndpoint() });
+    });
+    table.registerPage(QStringLiteral("/sessions"), [](const RouteMatch &) {
+        AccountServices &services = accountServices();
+        return new SessionsPage(services.state(), services.api(), goToRoute);
+    });
+    table.registerPage(QStringLiteral("/manage-accounts"), [](const RouteMatch &) {
+        return new ExternalAccountsPage(accountServices().profiles().state(), pushRoute);
     });
 
     shellHooks().removeProfileAndSignOut = [](const StorageProfile &profile) {

@@ -1,6 +1,6 @@
 #include "account/ui/storage_ready_dialog.h"
-#include "shell/ui/window/root_window.h"
 #include "shell/ui/pages/screenshot_scenes.h"
+#include "shell/ui/window/root_window.h"
 
 #include <QLineEdit>
 #include <QPushButton>
