@@ -13,8 +13,8 @@ AccountFieldDialog::AccountFieldDialog(const Spec &spec, QWidget *parent)
 {
     setObjectName(QStringLiteral("AccountFieldDialog"));
     setWindowTitle(spec.title);
-    setMinimumWidth(360);
-    setMaximumWidth(450);
+    // A fixed width lets the wrapped text take the height it needs.
+    setFixedWidth(440);
     auto *column = new QVBoxLayout(this);
     auto *header = new QHBoxLayout;
     if (!spec.icon.isNull()) {
@@ -31,6 +31,7 @@ AccountFieldDialog::AccountFieldDialog(const Spec &spec, QWidget *parent)
     column->addLayout(header);
     m_message = new QLabel(spec.message, this);
     m_message->setWordWrap(true);
+    m_message->setMinimumWidth(400);
     m_message->setVisible(!spec.message.isEmpty());
     column->addWidget(m_message);
 

@@ -1,4 +1,5 @@
 #include "account/ui/account_routes.h"
+#include "account/ui/account_services_access.h"
 
 #include "account/account_services.h"
 #include "account/auth_deep_links.h"
@@ -38,6 +39,8 @@ AccountServices &makeAccountServices(ProfileController &profiles)
     return *services;
 }
 
+} // namespace
+
 // The app's account services; made over a controller of its own when start-up has not made them
 // (the screenshot tool).
 AccountServices &accountServices()
@@ -48,8 +51,6 @@ AccountServices &accountServices()
         = new ProfileController(ProfileState::instance(), QCoreApplication::instance());
     return makeAccountServices(*profiles);
 }
-
-} // namespace
 
 void installAccountServices(ProfileController &profiles)
 {

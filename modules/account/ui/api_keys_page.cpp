@@ -49,7 +49,15 @@ ApiKeysPage::ApiKeysPage(HostedApi &api, Options options, QWidget *parent)
     appBar()->addAction(m_create);
     connect(m_create, &QToolButton::clicked, this, [this] { (void)openCreateDialog(); });
     render();
-    (void)loadAccessKeysPage();
+    if (m_options.loadOnStart)
+        (void)loadAccessKeysPage();
+}
+
+void ApiKeysPage::showKeys(const QList<HostedAccessKey> &keys)
+{
+    m_error.reset();
+    m_keys = keys;
+    render();
 }
 
 QList<AccessKeyTile *> ApiKeysPage::tiles() const

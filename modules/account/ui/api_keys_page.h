@@ -37,6 +37,8 @@ public:
         // over the profile when unset.
         std::function<QStringList(const StorageProfile &)> listBuckets;
         Clock *clock = &systemClock();
+        // Off for pictures of sample keys (showKeys).
+        bool loadOnStart = true;
     };
 
     ApiKeysPage(HostedApi &api, Options options, QWidget *parent = nullptr);
@@ -48,6 +50,8 @@ public:
     QFuture<void> openCreateDialog();
     // Asks, then deletes the key and reloads.
     void requestDelete(const QString &accessKeyId);
+    // Shows these keys as if loaded (the screenshot tool's sample data).
+    void showKeys(const QList<HostedAccessKey> &keys);
 
     const std::optional<QList<HostedAccessKey>> &keys() const { return m_keys; }
     const std::optional<QString> &error() const { return m_error; }

@@ -65,7 +65,10 @@ CreateAccessKeyDialog::CreateAccessKeyDialog(const QStringList &bucketNames, QWi
     } choices[] = { { AccessType::read_write, "Read & write" }, { AccessType::read, "Read only" },
         { AccessType::write, "Write only" } };
     for (const auto &choice : choices) {
-        auto *button = new QRadioButton(QString::fromUtf8(choice.label), this);
+        // "&" would make a shortcut of the next letter.
+        auto *button
+            = new QRadioButton(QString::fromUtf8(choice.label).replace(u'&', QStringLiteral("&&")), this);
+        button->setAccessibleName(QString::fromUtf8(choice.label));
         button->setObjectName(QStringLiteral("access_") + enumToName(choice.type));
         m_access->addButton(button, int(choice.type));
         column->addWidget(button);

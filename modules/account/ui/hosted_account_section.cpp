@@ -64,7 +64,11 @@ HostedAccountSection::HostedAccountSection(AccountState &state, NavigateFunction
     m_header = rowButton(QStringLiteral("Account"), QStringLiteral("accountHeader"), this);
     QFont font = m_header->font();
     font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.1);
     m_header->setFont(font);
+    // Drawn like the titles of the other settings sections.
+    m_header->setStyleSheet(
+        QStringLiteral("text-align: left; padding-left: 16px; color: palette(highlight);"));
     m_header->setToolTip(QStringLiteral("Show your user ID"));
     column->addWidget(m_header);
     m_password = rowButton(QStringLiteral("Change password"), QStringLiteral("changePasswordRow"), this);

@@ -53,6 +53,8 @@ public:
     void openDeleteAccount();
     // The switch's action: enrol when off, ask for the password and remove when on.
     void toggleTwoFactor();
+    // The password prompt of switching 2FA off.
+    void openDisableTwoFactor();
 
 Q_SIGNALS:
     void factorChanged();
@@ -64,7 +66,6 @@ private:
     void startEnrolment();
     void enable(const QString &code);
     void removeUnverifiedFactors();
-    void openDisableTwoFactor();
     void disable(const QString &password);
     AccountFieldDialog *openFieldDialog(AccountFieldDialog *dialog);
     QFuture<HostedAuthClient *> client();

@@ -28,8 +28,8 @@ std::optional<QList<AccountSession>> currentSessionFirst(
     return std::nullopt;
 }
 
-SessionsPage::SessionsPage(
-    AccountState &state, HostedApi &api, NavigateFunction navigate, Clock &clock, QWidget *parent)
+SessionsPage::SessionsPage(AccountState &state, HostedApi &api, NavigateFunction navigate, Clock &clock,
+    bool loadOnStart, QWidget *parent)
     : AccountListPage(QStringLiteral("Sessions"), parent)
     , m_state(state)
     , m_api(api)
@@ -38,7 +38,16 @@ SessionsPage::SessionsPage(
 {
     setObjectName(QStringLiteral("SessionsPage"));
     render();
-    (void)loadSessionsPage();
+    if (loadOnStart)
+        (void)loadSessionsPage();
+}
+
+void SessionsPage::showSessions(const QList<AccountSession> &sessions, const QString &currentId)
+{
+    m_error.reset();
+    m_sessions = sessions;
+    m_currentId = currentId;
+    render();
 }
 
 QList<SessionTile *> SessionsPage::tiles() const

@@ -27,11 +27,14 @@ class SessionsPage : public AccountListPage
     Q_OBJECT
 
 public:
+    // loadOnStart off: nothing is asked until a load (the screenshot tool shows sample data).
     SessionsPage(AccountState &state, HostedApi &api, NavigateFunction navigate, Clock &clock = systemClock(),
-        QWidget *parent = nullptr);
+        bool loadOnStart = true, QWidget *parent = nullptr);
 
     QFuture<void> loadSessionsPage();
     void requestDelete(const QString &sessionId);
+    // Shows these sessions as if loaded.
+    void showSessions(const QList<AccountSession> &sessions, const QString &currentId);
 
     const std::optional<QList<AccountSession>> &sessions() const { return m_sessions; }
     const QString &currentSessionId() const { return m_currentId; }
