@@ -1,16 +1,23 @@
 // The account screens offscreen in the root window, against the auth stand-in (proved by the
 // published client first) and s3rver as the hosted storage: validators, busy rules, the error
 // toasts, the MFA code field, and the whole way from sign-up through the mailed link into the
-// hosted bucket, then again through the MFA screen with an oathtool code.
+// hosted bucket, then again through the MFA screen with an oathtool code; the hosted account's
+// journey: MFA sign-in, an API key created, listed and deleted, 2FA switched off with the password.
 #include "account/account_services.h"
 #include "account/account_state.h"
 #include "account/auth_api.h"
 #include "account/auth_deep_links.h"
 #include "account/auth_error.h"
+#include "account/hosted_api.h"
 #include "account/hosted_auth.h"
+#include "account/ui/access_key_secret_dialog.h"
+#include "account/ui/access_key_tile.h"
 #include "account/ui/account_routes.h"
+#include "account/ui/api_keys_page.h"
 #include "account/ui/auth_page_layout.h"
 #include "account/ui/auth_pages.h"
+#include "account/ui/create_access_key_dialog.h"
+#include "account/ui/hosted_account_section.h"
 #include "account_fixture.h"
 #include "core/resources/translation_loader.h"
 #include "core/settings/in_memory_secure_backend.h"
@@ -18,7 +25,9 @@
 #include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
 #include "s3/requests/s3_client.h"
+#include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
+#include "shell/ui/pages/empty_state_message.h"
 #include "shell/ui/routing/app_links.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/routing/route_table.h"
@@ -27,9 +36,11 @@
 #include "support/s3rver_peer.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +63,7 @@ protected:
         qputenv("HALVANE_AUTH_SERVICE_ORIGIN", AuthStandInPeer::shared().origin().toUtf8());
         qputenv("HALVANE_ANONYMOUS_API_KEY", AuthStandInPeer::anonymousKey().toUtf8());
         qputenv("HALVANE_HOSTED_STORAGE_ENDPOINT", s3->endpoint().toUtf8());
+        qputenv("HALVANE_HOSTED_API_ORIGIN", AuthStandInPeer::shared().apiOrigin().toUtf8());
         TranslationLoader::instance().load();
         profiles = new ProfileController(ProfileState::instance());
         installAccountServices(*profiles);
@@ -332,6 +344,74 @@ TEST_F(AuthScreensTest, SignUpConfirmSignInThenAgainThroughMfaIntoTheHostedBucke
         QStringLiteral("quarn-") + auth->currentSession()->sessionIdClaim());
     EXPECT_NE(ProfileState::instance().current()->keyId, firstKeyId);
     EXPECT_EQ(ProfileState::instance().current()->applicationKey, auth->currentSession()->refreshToken());
+    waitFor(auth->signOut());
+}
+
+TEST_F(AuthScreensTest, JourneyMfaSignInCreateSeeAndDeleteAKeyThenSwitch2faOff)
+{
+    // The keys page works on the first stored hosted profile: the earlier tests' go first.
+    while (const std::optional<StorageProfile> old = ProfileStore().findStoredManagedProfile())
+        waitFor(profiles->deleteStoredProfile(*old));
+    // An account with 2FA, made earlier on another device.
+    const QString email = uniqueEmail("account-journey");
+    HostedAuthClient *auth = client();
+    signUpAndConfirm(*auth, AuthStandInPeer::shared(), email, kPassword);
+    waitFor(auth->signInWithPassword(email, kPassword));
+    const TotpEnrolment enrolment = waitFor(auth->enrollTotp(QString(), QStringLiteral("Halvane")));
+    waitFor(auth->verifyChallenge(
+        enrolment.id, waitFor(auth->challengeFactor(enrolment.id)), oathtoolCode(enrolment.secret)));
+    waitFor(auth->signOut());
+
+    // Sign in through the screens, with the app's code.
+    router()->go(QStringLiteral("/login"));
+    fill("email", email);
+    fill("password", kPassword);
+    submit();
+    ASSERT_TRUE(waitForLocation(QStringLiteral("/mfa/verify")));
+    child<QLineEdit>("mfaCodeEdit")->setText(oathtoolCode(enrolment.secret));
+    ASSERT_TRUE(waitForLocation(QStringLiteral("/")));
+
+    // "/s3keys" of the app's API. The hosted storage here (s3rver) does not know session keys,
+    // so the bucket choices are given.
+    AccountServices &services = *AccountServices::instance();
+    ApiKeysPage keys(services.api(),
+        { .storageEndpoint = s3->endpoint(),
+            .listBuckets = [](const StorageProfile &) { return QStringList { QStringLiteral("bucket") }; } });
+    keys.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.keys().has_value(); }, 15000))
+        << keys.error().value_or(QString()).toStdString();
+    EXPECT_TRUE(keys.keys()->isEmpty());
+    keys.createButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.createDialog() != nullptr; }, 15000));
+    keys.createDialog()->keyNameEdit()->setText(QStringLiteral("journey"));
+    keys.createDialog()->bucketBox()->setCurrentIndex(1);
+    QTest::mouseClick(keys.createDialog()->generateButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.secretDialog() != nullptr; }, 15000));
+    EXPECT_TRUE(keys.secretDialog()->text().contains(QStringLiteral("\nBucket name: bucket\n")));
+    QTest::mouseClick(keys.secretDialog()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.tiles().size() == 1; }, 15000));
+    EXPECT_TRUE(keys.tiles().first()->subtitleText().startsWith(
+        QStringLiteral("Key name: journey\nBucket name: bucket")));
+
+    QTest::mouseClick(keys.tiles().first()->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return openConfirmDialog() != nullptr; }, 5000));
+    QTest::mouseClick(openConfirmDialog()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.keys() && keys.keys()->isEmpty(); }, 15000));
+    auto *empty = keys.findChild<EmptyStateMessage *>();
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->titleText(), QStringLiteral("No API keys"));
+
+    // 2FA off from the account section, with the current password.
+    HostedAccountSection section(services.state(), [](const QString &) {});
+    section.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section.factor().has_value(); }, 15000));
+    QTest::mouseClick(section.twoFactorSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(section.fieldDialog());
+    section.fieldDialog()->field()->edit()->setText(kPassword);
+    QTest::mouseClick(section.fieldDialog()->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section.factor().has_value(); }, 15000));
+    EXPECT_FALSE(section.twoFactorSwitch()->isChecked());
+    EXPECT_TRUE(waitFor(auth->listFactors()).all.isEmpty());
     waitFor(auth->signOut());
 }
 

@@ -44,7 +44,7 @@ protected:
             *state, [this](const QString &to) { navigations << to; }, &window);
         // The factor listing at the start ends with the switch set, factor or not.
         QSignalSpy loaded(section.get(), &HostedAccountSection::factorChanged);
-        EXPECT_TRUE(loaded.wait(20000));
+        EXPECT_TRUE(section->factorStateLoaded() || loaded.wait(20000));
         // Counted from the start: an operation may finish inside the click that began it.
         operations[section.get()]
             = { std::make_shared<QSignalSpy>(section.get(), &HostedAccountSection::operationFinished), 0 };

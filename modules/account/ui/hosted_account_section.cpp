@@ -108,6 +108,7 @@ QFuture<void> HostedAccountSection::loadTotpFactorState()
             [current](HostedAuthClient *client) { return halvane::loadTotpFactorState(*client, current); })
         .unwrap()
         .then(this, [this](QFuture<std::optional<MfaFactor>> done) {
+            m_loaded = true;
             try {
                 setFactor(done.result());
             } catch (...) {

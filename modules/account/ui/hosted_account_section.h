@@ -34,6 +34,8 @@ public:
     QFuture<void> loadTotpFactorState();
 
     const std::optional<MfaFactor> &factor() const { return m_factor; }
+    // The factor listing of the start has ended.
+    bool factorStateLoaded() const { return m_loaded; }
     QPushButton *header() const { return m_header; }
     QPushButton *changePasswordRow() const { return m_password; }
     QPushButton *changeEmailRow() const { return m_email; }
@@ -76,6 +78,7 @@ private:
     AccountState &m_state;
     NavigateFunction m_navigate;
     std::optional<MfaFactor> m_factor;
+    bool m_loaded = false;
     QString m_enrolledId;
     QString m_qrDataUri;
     QString m_enrolmentUri;
