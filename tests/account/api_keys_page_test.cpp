@@ -125,6 +125,7 @@ TEST_F(ApiKeysPageTest, CreatesKeysWithTheNameLimitAndShowsTheSecretOnce)
     EXPECT_EQ(tiles[1]->subtitleText(), QStringLiteral("Access: Read_write\nCreated: just now"));
     for (AccessKeyTile *tile : tiles)
         EXPECT_FALSE(tile->subtitleText().contains(secretValue) || tile->titleText().contains(secretValue));
+    EXPECT_FALSE(logs.allText().contains(secretValue));
     waitFor(client->signOut());
 }
 
