@@ -1,6 +1,7 @@
 #include "account/account_services.h"
 
 #include "account/account_state.h"
+#include "account/hosted_api.h"
 #include "account/hosted_auth.h"
 #include "account/hosted_profile.h"
 #include "account/hosted_service_config.h"
@@ -20,7 +21,19 @@ QString storageEndpointOrEmpty()
         return hostedServiceConfig().hostedStorageEndpoint;
     } catch (const std::exception &error) {
         Logger::get(QString::fromLatin1(kInstanceLoggerName))
-            .warning(QStringLiteral("Hosted storage endpoint not configured: ") + QString::fromUtf8(error.what()));
+            .warning(
+                QStringLiteral("Hosted storage endpoint not configured: ") + QString::fromUtf8(error.what()));
+        return {};
+    }
+}
+
+QString apiOriginOrEmpty()
+{
+    try {
+        return hostedServiceConfig().hostedApiOrigin;
+    } catch (const std::exception &error) {
+        Logger::get(QString::fromLatin1(kInstanceLoggerName))
+            .warning(QStringLiteral("Hosted API origin not configured: ") + QString::fromUtf8(error.what()));
         return {};
     }
 }
@@ -37,11 +50,13 @@ AccountServices::AccountServices(ProfileController &profiles, UiHooks hooks, QOb
     };
     syncHooks.showLoadingOverlay = std::move(hooks.showLoadingOverlay);
     syncHooks.hideLoadingOverlay = std::move(hooks.hideLoadingOverlay);
-    m_login = new HostedProfileSync(profiles, storageEndpointOrEmpty(), std::move(syncHooks), this);
+    m_storageEndpoint = storageEndpointOrEmpty();
+    m_login = new HostedProfileSync(profiles, m_storageEndpoint, std::move(syncHooks), this);
 
     HostedAuth::Dependencies dependencies;
     HostedProfileSync *login = m_login;
-    dependencies.onSessionSaved = [login](const QString &json) { return login->updateFromSavedSession(json); };
+    dependencies.onSessionSaved
+        = [login](const QString &json) { return login->updateFromSavedSession(json); };
     m_auth = new HostedAuth(std::move(dependencies), this);
     HostedAuth::setInstance(m_auth);
 
@@ -53,6 +68,9 @@ AccountServices::AccountServices(ProfileController &profiles, UiHooks hooks, QOb
     });
     m_state = new AccountState(profiles, *m_auth, *m_login, this);
     m_state->setRemovalHooks(AccountState::rcloneRemovalHooks());
+    m_api = new HostedApi(
+        HostedApi::Dependencies { .apiOrigin = apiOriginOrEmpty(), .profiles = &profiles, .auth = m_auth },
+        this);
 
     if (!g_services)
         g_services = this;

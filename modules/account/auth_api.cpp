@@ -122,7 +122,8 @@ Json AuthApi::call(const QByteArray &method, const QString &pathAndQuery, const 
         { "Authorization", "Bearer " + bearer.toUtf8() },
     };
     if (body) {
-        request.headers.append(QPair<QByteArray, QByteArray>("Content-Type", QByteArray("application/json;charset=UTF-8")));
+        request.headers.append(
+            QPair<QByteArray, QByteArray>("Content-Type", QByteArray("application/json;charset=UTF-8")));
         request.body = QByteArray::fromStdString(body->dump());
     }
     const HttpResponse response = sendOrRaise(request);
@@ -137,13 +138,14 @@ Json AuthApi::call(const QByteArray &method, const QString &pathAndQuery, const 
     return std::move(*reply);
 }
 
-Json AuthApi::signUp(
-    const QString &email, const QString &password, const QString &redirectTo, const QString &codeChallenge) const
+Json AuthApi::signUp(const QString &email, const QString &password, const QString &redirectTo,
+    const QString &codeChallenge) const
 {
-    Json body { { "email", email.toStdString() }, { "password", password.toStdString() }, { "data", Json::object() },
-        { "gotrue_meta_security", Json::object() }, { "code_challenge", codeChallenge.toStdString() },
-        { "code_challenge_method", "s256" } };
-    return call("POST", withRedirect(QStringLiteral("/signup"), redirectTo), m_endpoints.anonymousApiKey, body);
+    Json body { { "email", email.toStdString() }, { "password", password.toStdString() },
+        { "data", Json::object() }, { "gotrue_meta_security", Json::object() },
+        { "code_challenge", codeChallenge.toStdString() }, { "code_challenge_method", "s256" } };
+    return call(
+        "POST", withRedirect(QStringLiteral("/signup"), redirectTo), m_endpoints.anonymousApiKey, body);
 }
 
 Json AuthApi::signInWithPassword(const QString &email, const QString &password) const
@@ -187,6 +189,11 @@ void AuthApi::logout(const QString &accessToken) const
     call("POST", QStringLiteral("/logout?scope=global"), accessToken, std::nullopt);
 }
 
+void AuthApi::logoutLocal(const QString &accessToken) const
+{
+    call("POST", QStringLiteral("/logout?scope=local"), accessToken, std::nullopt);
+}
+
 Json AuthApi::enrollTotp(const QString &accessToken, const QString &friendlyName, const QString &issuer) const
 {
     Json body { { "friendly_name", friendlyName.toStdString() }, { "factor_type", "totp" },
@@ -196,20 +203,23 @@ Json AuthApi::enrollTotp(const QString &accessToken, const QString &friendlyName
 
 Json AuthApi::challengeFactor(const QString &accessToken, const QString &factorId) const
 {
-    return call("POST", QStringLiteral("/factors/%1/challenge").arg(QString::fromLatin1(QUrl::toPercentEncoding(factorId))),
+    return call("POST",
+        QStringLiteral("/factors/%1/challenge").arg(QString::fromLatin1(QUrl::toPercentEncoding(factorId))),
         accessToken, Json { { "factorId", factorId.toStdString() } });
 }
 
-Json AuthApi::verifyFactor(
-    const QString &accessToken, const QString &factorId, const QString &challengeId, const QString &code) const
+Json AuthApi::verifyFactor(const QString &accessToken, const QString &factorId, const QString &challengeId,
+    const QString &code) const
 {
-    return call("POST", QStringLiteral("/factors/%1/verify").arg(QString::fromLatin1(QUrl::toPercentEncoding(factorId))),
+    return call("POST",
+        QStringLiteral("/factors/%1/verify").arg(QString::fromLatin1(QUrl::toPercentEncoding(factorId))),
         accessToken, Json { { "challenge_id", challengeId.toStdString() }, { "code", code.toStdString() } });
 }
 
 Json AuthApi::unenrollFactor(const QString &accessToken, const QString &factorId) const
 {
-    return call("DELETE", QStringLiteral("/factors/%1").arg(QString::fromLatin1(QUrl::toPercentEncoding(factorId))),
+    return call("DELETE",
+        QStringLiteral("/factors/%1").arg(QString::fromLatin1(QUrl::toPercentEncoding(factorId))),
         accessToken, std::nullopt);
 }
 
@@ -217,13 +227,15 @@ HttpHeaders AuthApi::restHeaders(HttpHeaders headers, const std::optional<QStrin
 {
     const QByteArray token = (accessToken ? *accessToken : m_endpoints.anonymousApiKey).toUtf8();
     if (!hasHeader(headers, "apikey"))
-        headers.append(QPair<QByteArray, QByteArray>("apikey", QByteArray(m_endpoints.anonymousApiKey.toUtf8())));
+        headers.append(
+            QPair<QByteArray, QByteArray>("apikey", QByteArray(m_endpoints.anonymousApiKey.toUtf8())));
     if (!hasHeader(headers, "Authorization"))
         headers.append(QPair<QByteArray, QByteArray>("Authorization", QByteArray("Bearer " + token)));
     if (!hasHeader(headers, "X-Client-Info"))
         headers.append(QPair<QByteArray, QByteArray>("X-Client-Info", QByteArray(kAuthClientInfo)));
     if (!hasHeader(headers, "user-agent"))
-        headers.append(QPair<QByteArray, QByteArray>("user-agent", QByteArray(m_endpoints.userAgent.toUtf8())));
+        headers.append(
+            QPair<QByteArray, QByteArray>("user-agent", QByteArray(m_endpoints.userAgent.toUtf8())));
     return headers;
 }
 
@@ -232,7 +244,9 @@ HttpResponse AuthApi::rpc(const QString &name, const Json &arguments, HttpHeader
 {
     HttpRequest request;
     request.method = "POST";
-    request.url = (m_endpoints.restUrl + QStringLiteral("/rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(name))).toUtf8();
+    request.url
+        = (m_endpoints.restUrl + QStringLiteral("/rpc/") + QString::fromLatin1(QUrl::toPercentEncoding(name)))
+              .toUtf8();
     request.addUserAgent = false;
     request.timeout = std::chrono::seconds(60);
     headers.append(QPair<QByteArray, QByteArray>("Content-Type", QByteArray("application/json")));

@@ -60,13 +60,17 @@ public:
     nlohmann::json updateUser(const QString &accessToken, const nlohmann::json &body) const;
     // POST /logout?scope=global -> 204
     void logout(const QString &accessToken) const;
-    // POST /factors {friendly_name, factor_type: "totp", issuer} -> {id, type, friendly_name, totp: {qr_code, secret, uri}}
-    nlohmann::json enrollTotp(const QString &accessToken, const QString &friendlyName, const QString &issuer) const;
+    // POST /logout?scope=local: ends only that token's session.
+    void logoutLocal(const QString &accessToken) const;
+    // POST /factors {friendly_name, factor_type: "totp", issuer} -> {id, type, friendly_name, totp: {qr_code,
+    // secret, uri}}
+    nlohmann::json enrollTotp(
+        const QString &accessToken, const QString &friendlyName, const QString &issuer) const;
     // POST /factors/{id}/challenge {factorId} -> {id, type, expires_at}
     nlohmann::json challengeFactor(const QString &accessToken, const QString &factorId) const;
     // POST /factors/{id}/verify {challenge_id, code} -> session at aal2
-    nlohmann::json verifyFactor(
-        const QString &accessToken, const QString &factorId, const QString &challengeId, const QString &code) const;
+    nlohmann::json verifyFactor(const QString &accessToken, const QString &factorId,
+        const QString &challengeId, const QString &code) const;
     // DELETE /factors/{id} -> {id}
     nlohmann::json unenrollFactor(const QString &accessToken, const QString &factorId) const;
 

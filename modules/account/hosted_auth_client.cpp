@@ -31,8 +31,8 @@ QString textOf(const Json &json, const char *key)
 
 MfaFactor factorFrom(const Json &json)
 {
-    return { textOf(json, "id"), textOf(json, "friendly_name"), textOf(json, "factor_type"), textOf(json, "status"),
-        textOf(json, "created_at"), textOf(json, "updated_at") };
+    return { textOf(json, "id"), textOf(json, "friendly_name"), textOf(json, "factor_type"),
+        textOf(json, "status"), textOf(json, "created_at"), textOf(json, "updated_at") };
 }
 
 bool hasVerifiedFactor(const nlohmann::ordered_json &user)
@@ -129,9 +129,12 @@ void HostedAuthClient::armRefreshTimer()
         return;
     const qint64 due = m_session->expiresAt() * 1000 - kExpiryMarginMs - m_clock.nowMs();
     m_refreshTimer = m_clock.startTimer(std::chrono::milliseconds(std::max<qint64>(due, 0)), [this] {
-        refreshSession().then(this, [](const AuthSession &) {}).onFailed(this, [](const std::exception &error) {
-            instanceLog().warning(QStringLiteral("Auto refresh of the session failed: ") + QString::fromUtf8(error.what()));
-        });
+        refreshSession()
+            .then(this, [](const AuthSession &) {})
+            .onFailed(this, [](const std::exception &error) {
+                instanceLog().warning(
+                    QStringLiteral("Auto refresh of the session failed: ") + QString::fromUtf8(error.what()));
+            });
     });
 }
 
@@ -176,7 +179,8 @@ void HostedAuthClient::recoverSession()
                     removeSession().then(this, [this] { notify(AuthChangeEvent::signedOut); });
             })
         .onFailed(this, [](const std::exception &error) {
-            instanceLog().warning(QStringLiteral("Error while recovering session: ") + QString::fromUtf8(error.what()));
+            instanceLog().warning(
+                QStringLiteral("Error while recovering session: ") + QString::fromUtf8(error.what()));
         });
 }
 
@@ -244,13 +248,15 @@ QFuture<std::optional<QString>> HostedAuthClient::accessTokenForRest()
 QFuture<AuthSession> HostedAuthClient::signInWithPassword(const QString &email, const QString &password)
 {
     const AuthApi api = m_api;
-    return onWorker(QThreadPool::globalInstance(),
-        [api, email, password] { return api.signInWithPassword(email, password); })
-        .then(this, [this](const Json &reply) { return adoptSession(reply, AuthChangeEvent::signedIn); })
-        .unwrap();
+    return onWorker(QThreadPool::globalInstance(), [api, email, password] {
+        return api.signInWithPassword(email, password);
+    }).then(this, [this](const Json &reply) {
+          return adoptSession(reply, AuthChangeEvent::signedIn);
+      }).unwrap();
 }
 
-QFuture<nlohmann::json> HostedAuthClient::signUp(const QString &email, const QString &password, const QString &redirectTo)
+QFuture<nlohmann::json> HostedAuthClient::signUp(
+    const QString &email, const QString &password, const QString &redirectTo)
 {
     const QString verifier = AuthApi::newCodeVerifier();
     const AuthApi api = m_api;
@@ -264,9 +270,8 @@ QFuture<nlohmann::json> HostedAuthClient::signUp(const QString &email, const QSt
                 if (!reply.contains("access_token"))
                     return QtFuture::makeReadyFuture(reply);
                 // An account that needs no confirmation signs in at once.
-                return adoptSession(reply, AuthChangeEvent::signedIn).then(this, [reply](const AuthSession &) {
-                    return reply.value("user", reply);
-                });
+                return adoptSession(reply, AuthChangeEvent::signedIn)
+                    .then(this, [reply](const AuthSession &) { return reply.value("user", reply); });
             })
         .unwrap();
 }
@@ -286,9 +291,35 @@ QFuture<void> HostedAuthClient::updateUser(const std::optional<QString> &passwor
     Json body { { "data", data } };
     if (password)
         body["password"] = password->toStdString();
+    return updateUserWith(body);
+}
+
+QFuture<void> HostedAuthClient::updateUserEmail(const QString &email)
+{
+    return updateUserWith(Json { { "email", email.toStdString() } });
+}
+
+QFuture<void> HostedAuthClient::verifyPassword(const QString &password)
+{
+    if (!m_session)
+        return QtFuture::makeExceptionalFuture(std::make_exception_ptr(AuthError::sessionMissing()));
+    const AuthApi api = m_api;
+    const QString email = m_session->userEmail();
+    return onWorker(QThreadPool::globalInstance(), [api, email, password] {
+        const Json probe = api.signInWithPassword(email, password);
+        const auto token = probe.find("access_token");
+        // The probe's own session is not kept; the user's current one stays as it was.
+        if (token != probe.end() && token->is_string())
+            api.logoutLocal(QString::fromStdString(token->get<std::string>()));
+    }).then(this, [] {});
+}
+
+QFuture<void> HostedAuthClient::updateUserWith(const nlohmann::json &body)
+{
     const AuthApi api = m_api;
     return validAccessToken()
-        .then(QThreadPool::globalInstance(), [api, body](const QString &token) { return api.updateUser(token, body); })
+        .then(QThreadPool::globalInstance(),
+            [api, body](const QString &token) { return api.updateUser(token, body); })
         .then(this,
             [this](const Json &user) -> QFuture<void> {
                 if (!m_session)
@@ -315,9 +346,10 @@ QFuture<AuthSession> HostedAuthClient::exchangeCodeForSession(const QUrl &link)
                 *stored = value.value_or(QString());
                 const QString verifier = stored->section(QLatin1Char('/'), 0, 0);
                 if (verifier.isEmpty())
-                    throw AuthError(QStringLiteral("PKCE code verifier not found in storage. This can happen if the auth "
-                                                   "flow was initiated in a different browser or device, or if the "
-                                                   "storage was cleared."),
+                    throw AuthError(
+                        QStringLiteral("PKCE code verifier not found in storage. This can happen if the auth "
+                                       "flow was initiated in a different browser or device, or if the "
+                                       "storage was cleared."),
                         400, QStringLiteral("pkce_code_verifier_not_found"));
                 return api.exchangeCode(code, verifier);
             })
@@ -361,7 +393,8 @@ QFuture<FactorList> HostedAuthClient::listFactors()
                 for (const Json &entry : user["factors"]) {
                     const MfaFactor factor = factorFrom(entry);
                     list.all.append(factor);
-                    if (factor.status == QLatin1String("verified") && factor.factorType == QLatin1String("totp"))
+                    if (factor.status == QLatin1String("verified")
+                        && factor.factorType == QLatin1String("totp"))
                         list.totp.append(factor);
                 }
             }
@@ -374,11 +407,12 @@ QFuture<TotpEnrolment> HostedAuthClient::enrollTotp(const QString &friendlyName,
     const AuthApi api = m_api;
     return validAccessToken()
         .then(QThreadPool::globalInstance(),
-            [api, friendlyName, issuer](const QString &token) { return api.enrollTotp(token, friendlyName, issuer); })
+            [api, friendlyName, issuer](
+                const QString &token) { return api.enrollTotp(token, friendlyName, issuer); })
         .then(this, [](const Json &reply) {
             const Json totp = reply.value("totp", Json::object());
-            return TotpEnrolment { textOf(reply, "id"), textOf(reply, "friendly_name"), textOf(totp, "secret"),
-                textOf(totp, "uri"), textOf(totp, "qr_code") };
+            return TotpEnrolment { textOf(reply, "id"), textOf(reply, "friendly_name"),
+                textOf(totp, "secret"), textOf(totp, "uri"), textOf(totp, "qr_code") };
         });
 }
 
@@ -397,10 +431,10 @@ QFuture<AuthSession> HostedAuthClient::verifyChallenge(
     const AuthApi api = m_api;
     return validAccessToken()
         .then(QThreadPool::globalInstance(),
-            [api, factorId, challengeId, code](const QString &token) {
-                return api.verifyFactor(token, factorId, challengeId, code);
-            })
-        .then(this, [this](const Json &reply) { return adoptSession(reply, AuthChangeEvent::mfaChallengeVerified); })
+            [api, factorId, challengeId, code](
+                const QString &token) { return api.verifyFactor(token, factorId, challengeId, code); })
+        .then(this,
+            [this](const Json &reply) { return adoptSession(reply, AuthChangeEvent::mfaChallengeVerified); })
         .unwrap();
 }
 
@@ -417,18 +451,17 @@ QFuture<void> HostedAuthClient::signOut()
         return signOutLocally();
     const AuthApi api = m_api;
     const QString token = m_session->accessToken();
-    return onWorker(QThreadPool::globalInstance(),
-        [api, token] {
-            try {
-                api.logout(token);
-            } catch (const AuthError &error) {
-                // The service no longer knows the session: it is over there already.
-                if (error.status() != 401 && error.status() != 403 && error.status() != 404)
-                    throw;
-            }
-        })
-        .then(this, [this] { return signOutLocally(); })
-        .unwrap();
+    return onWorker(QThreadPool::globalInstance(), [api, token] {
+        try {
+            api.logout(token);
+        } catch (const AuthError &error) {
+            // The service no longer knows the session: it is over there already.
+            if (error.status() != 401 && error.status() != 403 && error.status() != 404)
+                throw;
+        }
+    }).then(this, [this] {
+          return signOutLocally();
+      }).unwrap();
 }
 
 QFuture<void> HostedAuthClient::signOutLocally()
@@ -436,11 +469,12 @@ QFuture<void> HostedAuthClient::signOutLocally()
     return removeSession().then(this, [this] { notify(AuthChangeEvent::signedOut); });
 }
 
-QFuture<HttpResponse> HostedAuthClient::rpc(const QString &name, const nlohmann::json &arguments, HttpHeaders headers)
+QFuture<HttpResponse> HostedAuthClient::rpc(
+    const QString &name, const nlohmann::json &arguments, HttpHeaders headers)
 {
     const AuthApi api = m_api;
-    return accessTokenForRest().then(QThreadPool::globalInstance(),
-        [api, name, arguments, headers](const std::optional<QString> &token) {
+    return accessTokenForRest().then(
+        QThreadPool::globalInstance(), [api, name, arguments, headers](const std::optional<QString> &token) {
             return api.rpc(name, arguments, headers, token);
         });
 }

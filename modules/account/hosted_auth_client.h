@@ -90,7 +90,8 @@ public:
         bool autoRefreshToken = true;
     };
 
-    HostedAuthClient(Options options, AuthSessionStore *store, Clock &clock = systemClock(), QObject *parent = nullptr);
+    HostedAuthClient(
+        Options options, AuthSessionStore *store, Clock &clock = systemClock(), QObject *parent = nullptr);
     ~HostedAuthClient() override;
 
     // Reads the stored session, sends initialSession, and then (not awaited) refreshes a stored
@@ -110,6 +111,12 @@ public:
     QFuture<void> resetPasswordForEmail(const QString &email, const QString &redirectTo);
     // Changes the signed-in user: the new password when given, and the data map.
     QFuture<void> updateUser(const std::optional<QString> &password, const nlohmann::json &data);
+    // Asks the service to move the account to that address; both mailboxes get a confirmation link.
+    QFuture<void> updateUserEmail(const QString &email);
+    // Checks the signed-in user's password without touching the current session: a sign-in of
+    // its own whose session is ended again at once. Fails with the service's AuthError (wrong
+    // password) or "Auth session missing!".
+    QFuture<void> verifyPassword(const QString &password);
     // The "code" of a sign-in link becomes a session (PKCE); signedIn follows.
     QFuture<AuthSession> exchangeCodeForSession(const QUrl &link);
     // Fails with "Auth session missing!" when there is no session.
@@ -120,7 +127,8 @@ public:
     // The challenge id.
     QFuture<QString> challengeFactor(const QString &factorId);
     // The session, raised to aal2, is saved; mfaChallengeVerified follows.
-    QFuture<AuthSession> verifyChallenge(const QString &factorId, const QString &challengeId, const QString &code);
+    QFuture<AuthSession> verifyChallenge(
+        const QString &factorId, const QString &challengeId, const QString &code);
     QFuture<void> unenrollFactor(const QString &factorId);
     // Ends the session on the service, then locally ("empty" stored, signedOut sent). A refusal
     // with 401, 403 or 404 counts as signed out; other failures leave the local session as is.
@@ -135,6 +143,7 @@ Q_SIGNALS:
     void authStateChanged(const halvane::AuthStateEvent &event);
 
 private:
+    QFuture<void> updateUserWith(const nlohmann::json &body);
     QFuture<void> saveSession(const AuthSession &session);
     // A token reply becomes the session: saved, then the event sent.
     QFuture<AuthSession> adoptSession(const nlohmann::json &reply, AuthChangeEvent event);

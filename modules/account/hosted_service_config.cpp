@@ -21,7 +21,8 @@ HostedServiceConfig HostedServiceConfig::fromAppConfig(
     try {
         json = nlohmann::ordered_json::parse(document.toStdString());
     } catch (const std::exception &error) {
-        throw AppConfigError(QStringLiteral("The app configuration does not parse: ") + QString::fromUtf8(error.what()));
+        throw AppConfigError(
+            QStringLiteral("The app configuration does not parse: ") + QString::fromUtf8(error.what()));
     }
     const AppConfigResponse response = parseAppConfigResponse(json);
     const nlohmann::ordered_json settings = response.data.settings.value_or(nlohmann::ordered_json::object());
@@ -32,7 +33,8 @@ HostedServiceConfig HostedServiceConfig::fromAppConfig(
             return fromEnvironment;
         const auto it = settings.find(key);
         if (it == settings.end() || !it->is_string() || it->get<std::string>().empty())
-            throw AppConfigError(QStringLiteral("The app configuration has no \"%1\"").arg(QString::fromLatin1(key)));
+            throw AppConfigError(
+                QStringLiteral("The app configuration has no \"%1\"").arg(QString::fromLatin1(key)));
         return QString::fromStdString(it->get<std::string>());
     };
 
@@ -42,12 +44,16 @@ HostedServiceConfig HostedServiceConfig::fromAppConfig(
         config.authServiceOrigin.chop(1);
     config.anonymousApiKey = value(kAnonymousApiKeySetting, kAnonymousApiKeyEnvironment);
     config.hostedStorageEndpoint = value(kHostedStorageEndpointSetting, kHostedStorageEndpointEnvironment);
+    config.hostedApiOrigin = value(kHostedApiOriginSetting, kHostedApiOriginEnvironment);
+    while (config.hostedApiOrigin.endsWith(QLatin1Char('/')))
+        config.hostedApiOrigin.chop(1);
     return config;
 }
 
 HostedServiceConfig hostedServiceConfig()
 {
-    return HostedServiceConfig::fromAppConfig(builtInAppConfigDocument(), QProcessEnvironment::systemEnvironment());
+    return HostedServiceConfig::fromAppConfig(
+        builtInAppConfigDocument(), QProcessEnvironment::systemEnvironment());
 }
 
 } // namespace halvane

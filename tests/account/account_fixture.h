@@ -54,7 +54,8 @@ public:
     {
         QString text;
         for (const LogRecord &record : records())
-            text += record.loggerName + u' ' + record.message + u' ' + record.error + u' ' + record.stackTrace + u'\n';
+            text += record.loggerName + u' ' + record.message + u' ' + record.error + u' ' + record.stackTrace
+                + u'\n';
         return text;
     }
     bool contains(const QString &message) const
@@ -78,11 +79,12 @@ inline QString tokenWith(const nlohmann::json &payload)
     const auto part = [](const QByteArray &bytes) {
         return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     };
-    return QString::fromLatin1(part(R"({"alg":"HS256","typ":"JWT"})") + '.' + part(QByteArray::fromStdString(payload.dump()))
-        + '.' + part("signature"));
+    return QString::fromLatin1(part(R"({"alg":"HS256","typ":"JWT"})") + '.'
+        + part(QByteArray::fromStdString(payload.dump())) + '.' + part("signature"));
 }
 
-inline HostedServiceConfig standInConfig(const QString &origin, const QString &storage = QStringLiteral("http://127.0.0.1:9"))
+inline HostedServiceConfig standInConfig(
+    const QString &origin, const QString &storage = QStringLiteral("http://127.0.0.1:9"))
 {
     HostedServiceConfig config;
     config.authServiceOrigin = origin;
@@ -94,7 +96,10 @@ inline HostedServiceConfig standInConfig(const QString &origin, const QString &s
 inline QString uniqueEmail(const char *hint)
 {
     static std::atomic<int> counter { 0 };
-    return QStringLiteral("%1-%2-%3@example.com").arg(QString::fromLatin1(hint)).arg(QCoreApplication::applicationPid()).arg(++counter);
+    return QStringLiteral("%1-%2-%3@example.com")
+        .arg(QString::fromLatin1(hint))
+        .arg(QCoreApplication::applicationPid())
+        .arg(++counter);
 }
 
 inline QString storedSession()
@@ -104,11 +109,13 @@ inline QString storedSession()
 
 // Signs an account up through the client, confirms it with the mailed link and ends the
 // session the link gave, so that the account can sign in with its password.
-inline void signUpAndConfirm(HostedAuthClient &client, const AuthStandInPeer &peer, const QString &email, const QString &password)
+inline void signUpAndConfirm(
+    HostedAuthClient &client, const AuthStandInPeer &peer, const QString &email, const QString &password)
 {
     waitFor(client.signUp(email, password, QStringLiteral("halvane://halvane/login")));
     const QString location = peer.followLink(peer.lastLink(email, QStringLiteral("signup")));
-    ASSERT_TRUE(location.startsWith(QStringLiteral("halvane://halvane/login?code="))) << location.toStdString();
+    ASSERT_TRUE(location.startsWith(QStringLiteral("halvane://halvane/login?code=")))
+        << location.toStdString();
     waitFor(client.exchangeCodeForSession(QUrl(location)));
     waitFor(client.signOut());
 }

@@ -65,7 +65,10 @@ protected:
     }
     static QString header(const QJsonObject &request, const char *name)
     {
-        return request.value(QStringLiteral("headers")).toObject().value(QString::fromLatin1(name)).toString();
+        return request.value(QStringLiteral("headers"))
+            .toObject()
+            .value(QString::fromLatin1(name))
+            .toString();
     }
 
     std::shared_ptr<InMemorySecureBackend> backend;
@@ -108,7 +111,8 @@ TEST_F(AuthClientTest, StoreReadsEmptyAbsentWithOneRetryAndCorrupt)
 
 TEST_F(AuthClientTest, PersistStoresTheTextAndKeepsItWhenTheProfileUpdateFails)
 {
-    AuthSessionStore store([](const QString &) { return failedFuture(std::runtime_error("profile update failed")); }, clock);
+    AuthSessionStore store(
+        [](const QString &) { return failedFuture(std::runtime_error("profile update failed")); }, clock);
     EXPECT_THROW(waitFor(store.persistAuthSession(QStringLiteral("{\"s\":1}"))), std::runtime_error);
     EXPECT_EQ(backend->values().value(QString::fromLatin1(kAuthSessionKey)), QStringLiteral("{\"s\":1}"));
 
@@ -180,7 +184,8 @@ TEST_F(AuthClientTest, RequestHeadersSignedOutAndSignedIn)
 
     // Signed out: the anonymous key in both headers.
     qsizetype mark = peer().requests().size();
-    EXPECT_THROW(waitFor(client->rpc(QStringLiteral("no_such_procedure"), nlohmann::json::object())), AuthError);
+    EXPECT_THROW(
+        waitFor(client->rpc(QStringLiteral("no_such_procedure"), nlohmann::json::object())), AuthError);
     auto requests = requestsTo(rpcPath, mark);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(header(requests[0], "apikey"), anonymous);
@@ -191,7 +196,8 @@ TEST_F(AuthClientTest, RequestHeadersSignedOutAndSignedIn)
     const QString email = uniqueEmail("headers");
     signUpAndConfirm(*client, peer(), email, QStringLiteral("headers-Password-1"));
     mark = peer().requests().size();
-    const AuthSession session = waitFor(client->signInWithPassword(email, QStringLiteral("headers-Password-1")));
+    const AuthSession session
+        = waitFor(client->signInWithPassword(email, QStringLiteral("headers-Password-1")));
 
     // The auth calls carry the anonymous key; the rest the session's token.
     const auto tokenRequests = requestsTo(QStringLiteral("/auth/v1/token"), mark);
@@ -201,7 +207,8 @@ TEST_F(AuthClientTest, RequestHeadersSignedOutAndSignedIn)
     EXPECT_EQ(header(tokenRequests[0], "x-supabase-api-version"), QStringLiteral("2024-01-01"));
 
     mark = peer().requests().size();
-    EXPECT_THROW(waitFor(client->rpc(QStringLiteral("no_such_procedure"), nlohmann::json::object())), AuthError);
+    EXPECT_THROW(
+        waitFor(client->rpc(QStringLiteral("no_such_procedure"), nlohmann::json::object())), AuthError);
     // A call that brings its own bearer keeps it.
     EXPECT_THROW(waitFor(client->rpc(QStringLiteral("no_such_procedure"), nlohmann::json::object(),
                      { { "Authorization", "Bearer own-token" } })),
@@ -220,7 +227,8 @@ TEST_F(AuthClientTest, SignInRefreshRotationAndSignOutGoThroughTheStore)
     auto auth = makeAuth(clock);
     HostedAuthClient *client = waitFor(auth->hostedServiceClient());
     QList<AuthChangeEvent> events;
-    QObject::connect(client, &HostedAuthClient::authStateChanged, [&](const AuthStateEvent &event) { events.append(event.event); });
+    QObject::connect(client, &HostedAuthClient::authStateChanged,
+        [&](const AuthStateEvent &event) { events.append(event.event); });
 
     const QString email = uniqueEmail("rotation");
     const QString password = QStringLiteral("rotation-Password-1");
@@ -276,22 +284,27 @@ TEST_F(AuthClientTest, ExpiredSessionIsRefreshedBeforeARestCallAndNotSentWhenTha
 
     clock.advanceTo(first.expiresAt() * 1000 + 1000);
     qsizetype mark = peer().requests().size();
-    EXPECT_THROW(waitFor(client->rpc(QStringLiteral("no_such_procedure"), nlohmann::json::object())), AuthError);
+    EXPECT_THROW(
+        waitFor(client->rpc(QStringLiteral("no_such_procedure"), nlohmann::json::object())), AuthError);
     const QList<QJsonObject> since = peer().requests().mid(mark);
     ASSERT_EQ(since.size(), 2);
-    EXPECT_EQ(since[0].value(QStringLiteral("query")).toString(), QStringLiteral("?grant_type=refresh_token"));
+    EXPECT_EQ(
+        since[0].value(QStringLiteral("query")).toString(), QStringLiteral("?grant_type=refresh_token"));
     ASSERT_TRUE(client->currentSession());
     EXPECT_NE(client->currentSession()->refreshToken(), first.refreshToken());
-    EXPECT_EQ(header(since[1], "authorization"), QStringLiteral("Bearer ") + client->currentSession()->accessToken());
+    EXPECT_EQ(header(since[1], "authorization"),
+        QStringLiteral("Bearer ") + client->currentSession()->accessToken());
 
     // The service ends every session of the user; the refresh is refused and the call not sent.
-    HostedAuthClient other({ { peer().origin() + QStringLiteral("/auth/v1"), {}, AuthStandInPeer::anonymousKey(), {} }, false },
+    HostedAuthClient other(
+        { { peer().origin() + QStringLiteral("/auth/v1"), {}, AuthStandInPeer::anonymousKey(), {} }, false },
         auth->sessionStore(), clock);
     waitFor(other.signInWithPassword(email, QStringLiteral("expiry-Password-1")));
     waitFor(other.signOut());
     clock.advanceTo(client->currentSession()->expiresAt() * 1000 + 1000);
     mark = peer().requests().size();
-    EXPECT_THROW(waitFor(client->rpc(QStringLiteral("no_such_procedure"), nlohmann::json::object())), AuthError);
+    EXPECT_THROW(
+        waitFor(client->rpc(QStringLiteral("no_such_procedure"), nlohmann::json::object())), AuthError);
     EXPECT_TRUE(requestsTo(rpcPath, mark).isEmpty());
     EXPECT_EQ(requestsTo(QStringLiteral("/auth/v1/token"), mark).size(), 1);
 }
@@ -306,12 +319,14 @@ TEST_F(AuthClientTest, TotpFactorRaisesTheSessionToAal2)
     waitFor(client->signInWithPassword(email, password));
     EXPECT_FALSE(waitFor(client->assuranceLevels()).needsSecondFactor());
 
-    const TotpEnrolment enrolment = waitFor(client->enrollTotp(QStringLiteral("Halvane"), QStringLiteral("Halvane")));
+    const TotpEnrolment enrolment
+        = waitFor(client->enrollTotp(QStringLiteral("Halvane"), QStringLiteral("Halvane")));
     ASSERT_FALSE(enrolment.secret.isEmpty());
     const QString challenge = waitFor(client->challengeFactor(enrolment.id));
     const QString code = oathtoolCode(enrolment.secret);
     try {
-        waitFor(client->verifyChallenge(enrolment.id, challenge, code == QStringLiteral("000000") ? "111111" : "000000"));
+        waitFor(client->verifyChallenge(
+            enrolment.id, challenge, code == QStringLiteral("000000") ? "111111" : "000000"));
         ADD_FAILURE() << "a wrong code was accepted";
     } catch (const AuthError &error) {
         EXPECT_EQ(error.message(), QStringLiteral("Invalid TOTP code entered"));
@@ -349,7 +364,8 @@ TEST_F(AuthClientTest, SessionRefreshesItselfNinetySecondsBeforeItExpires)
     signUpAndConfirm(*client, peer(), email, QStringLiteral("auto-Password-1"));
     const AuthSession first = waitFor(client->signInWithPassword(email, QStringLiteral("auto-Password-1")));
     QList<AuthChangeEvent> events;
-    QObject::connect(client, &HostedAuthClient::authStateChanged, [&](const AuthStateEvent &event) { events.append(event.event); });
+    QObject::connect(client, &HostedAuthClient::authStateChanged,
+        [&](const AuthStateEvent &event) { events.append(event.event); });
 
     clock.advanceTo(first.expiresAt() * 1000 - 91 * 1000);
     EXPECT_TRUE(events.isEmpty());

@@ -1,14 +1,15 @@
 // Drives the published hosted-auth client (@supabase/auth-js, pinned in tests/support/npm) against
 // the auth stand-in: sign-up with a mailed PKCE link, sign-in, refresh, TOTP enrolment with
-// oathtool codes, sign-out, password recovery. Exits 0 and prints "proof ok" when every step holds.
-// Usage: node auth_js_proof.js NODE_MODULES ORIGIN ANON_KEY MAILBOX
+// oathtool codes, sign-out, password recovery; the hosted API stand-in takes the tokens that
+// client holds and no other. Exits 0 and prints "proof ok" when every step holds.
+// Usage: node auth_js_proof.js NODE_MODULES ORIGIN ANON_KEY MAILBOX API_ORIGIN
 'use strict';
 
 const path = require('path');
 const fs = require('fs');
 const { execFileSync } = require('child_process');
 
-const [nodeModules, origin, anonKey, mailbox] = process.argv.slice(2);
+const [nodeModules, origin, anonKey, mailbox, apiOrigin] = process.argv.slice(2);
 const { GoTrueClient } = require(path.join(nodeModules, '@supabase/auth-js'));
 
 function check(condition, what) {
@@ -110,6 +111,15 @@ async function main() {
     const verified2 = await auth.mfa.verify({ factorId, challengeId: challenge2.data.id,
         code: execFileSync('oathtool', ['--totp', '-b', enrolled.data.totp.secret]).toString().trim() });
     check(!verified2.error, 'second verification');
+    const token = (await auth.getSession()).data.session.access_token;
+    const listed = await fetch(apiOrigin + '/api/sessions', { headers: { Authorization: 'Bearer ' + token } });
+    check(listed.status === 200, 'the API takes the client\'s access token');
+    const claim = JSON.parse(Buffer.from(token.split('.')[1], 'base64').toString('utf8')).session_id;
+    const sessions = (await listed.json()).sessions;
+    check(sessions.some((s) => s.id === claim && s.aal === 'aal2' && s.createdAt && s.updatedAt), 'the API lists the current session at aal2');
+    const forged = token.slice(0, token.lastIndexOf('.') + 1) + 'AAAA';
+    const refusedApi = await fetch(apiOrigin + '/api/keys', { headers: { Authorization: 'Bearer ' + forged } });
+    check(refusedApi.status === 401, 'the API refuses a token the service did not sign');
     const unenrolled = await auth.mfa.unenroll({ factorId });
     check(!unenrolled.error && unenrolled.data.id === factorId, 'unenrol');
     check((await auth.signOut()).error === null, 'sign-out after unenrol');

@@ -37,25 +37,29 @@ TEST(HostedServiceConfigTest, EndpointsComeFromTheEmbeddedConfigurationAndTheEnv
     EXPECT_EQ(embedded.realtimeUrl(), QStringLiteral("wss://auth.halvane.app/realtime/v1"));
 
     QProcessEnvironment environment;
-    environment.insert(QString::fromLatin1(kAuthServiceOriginEnvironment), QStringLiteral("http://127.0.0.1:5555/"));
-    environment.insert(QString::fromLatin1(kHostedStorageEndpointEnvironment), QStringLiteral("http://127.0.0.1:6666"));
+    environment.insert(
+        QString::fromLatin1(kAuthServiceOriginEnvironment), QStringLiteral("http://127.0.0.1:5555/"));
+    environment.insert(
+        QString::fromLatin1(kHostedStorageEndpointEnvironment), QStringLiteral("http://127.0.0.1:6666"));
     const HostedServiceConfig overridden = HostedServiceConfig::fromAppConfig(document, environment);
     EXPECT_EQ(overridden.authUrl(), QStringLiteral("http://127.0.0.1:5555/auth/v1"));
     EXPECT_EQ(overridden.realtimeUrl(), QStringLiteral("ws://127.0.0.1:5555/realtime/v1"));
     EXPECT_EQ(overridden.hostedStorageEndpoint, QStringLiteral("http://127.0.0.1:6666"));
     EXPECT_EQ(overridden.anonymousApiKey, embedded.anonymousApiKey);
 
-    EXPECT_THROW(HostedServiceConfig::fromAppConfig(R"({"settings": {}})", QProcessEnvironment()), AppConfigError);
+    EXPECT_THROW(
+        HostedServiceConfig::fromAppConfig(R"({"settings": {}})", QProcessEnvironment()), AppConfigError);
 }
 
 TEST(AuthSessionTest, TokenReplyBecomesTheStoredJsonInTheClientsKeyOrder)
 {
     const QString token = tokenWith({ { "sub", "u1" }, { "session_id", "s-1" }, { "aal", "aal1" } });
-    const Json reply = { { "access_token", token.toStdString() }, { "token_type", "bearer" }, { "expires_in", 3600 },
-        { "refresh_token", "r-1" },
+    const Json reply = { { "access_token", token.toStdString() }, { "token_type", "bearer" },
+        { "expires_in", 3600 }, { "refresh_token", "r-1" },
         { "user",
             { { "id", "u1" }, { "email", "a@example.com" }, { "extra", 1 },
-                { "identities", Json::array({ { { "id", "i1" }, { "provider", "email" }, { "email", "x" } } }) } } } };
+                { "identities",
+                    Json::array({ { { "id", "i1" }, { "provider", "email" }, { "email", "x" } } }) } } } };
 
     const AuthSession session = AuthSession::fromTokenReply(reply, 1000);
     EXPECT_EQ(keysOf(session.json()),
@@ -64,9 +68,9 @@ TEST(AuthSessionTest, TokenReplyBecomesTheStoredJsonInTheClientsKeyOrder)
     EXPECT_EQ(session.expiresAt(), 4600);
     EXPECT_EQ(keysOf(session.user()),
         (std::vector<std::string> { "id", "app_metadata", "user_metadata", "aud", "confirmation_sent_at",
-            "recovery_sent_at", "email_change_sent_at", "new_email", "invited_at", "action_link", "email", "phone",
-            "created_at", "confirmed_at", "email_confirmed_at", "phone_confirmed_at", "last_sign_in_at", "role",
-            "updated_at", "identities", "factors", "is_anonymous" }));
+            "recovery_sent_at", "email_change_sent_at", "new_email", "invited_at", "action_link", "email",
+            "phone", "created_at", "confirmed_at", "email_confirmed_at", "phone_confirmed_at",
+            "last_sign_in_at", "role", "updated_at", "identities", "factors", "is_anonymous" }));
     EXPECT_EQ(keysOf(session.user()["identities"][0]),
         (std::vector<std::string> { "id", "user_id", "identity_data", "identity_id", "provider", "created_at",
             "last_sign_in_at", "updated_at" }));
@@ -99,8 +103,10 @@ TEST(AuthSessionTest, TokenPayloadIsReadWithoutTheSignature)
     for (const char *bad : { "", "a.b", "a.!!!.c", "a.bm90IGpzb24.c", "a.W10.c" })
         EXPECT_FALSE(decodeJwtPayload(QString::fromLatin1(bad))) << bad;
 
-    const AuthSession noClaim = AuthSession::fromTokenReply(
-        { { "access_token", tokenWith({ { "sub", "u" } }).toStdString() }, { "refresh_token", "r" }, { "expires_in", 60 } }, 0);
+    const AuthSession noClaim
+        = AuthSession::fromTokenReply({ { "access_token", tokenWith({ { "sub", "u" } }).toStdString() },
+                                          { "refresh_token", "r" }, { "expires_in", 60 } },
+            0);
     EXPECT_THROW(noClaim.sessionIdClaim(), AuthSessionError);
 }
 

@@ -53,7 +53,8 @@ protected:
         dependencies.config = [origin] { return standInConfig(origin, kStorageEndpoint); };
         dependencies.clock = &clock;
         dependencies.autoRefreshToken = false;
-        dependencies.onSessionSaved = [this](const QString &json) { return sync->updateFromSavedSession(json); };
+        dependencies.onSessionSaved
+            = [this](const QString &json) { return sync->updateFromSavedSession(json); };
         auth = std::make_unique<HostedAuth>(std::move(dependencies));
         client = waitFor(auth->hostedServiceClient());
     }
@@ -128,8 +129,8 @@ TEST_F(HostedLoginTest, FirstLoginCreatesTheProfileAndEverySaveRotatesIt)
     EXPECT_EQ(remoteUpdates.last().applicationKey, second.refreshToken());
 
     // Another profile is current: the stored hosted one still rotates, the current stays.
-    const StorageProfile s3 = parseEndpointIntoProfile(
-        StorageProfile(QStringLiteral("other"), QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("http://127.0.0.1:9")));
+    const StorageProfile s3 = parseEndpointIntoProfile(StorageProfile(QStringLiteral("other"),
+        QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("http://127.0.0.1:9")));
     waitFor(controller->saveAndSelectProfile(s3));
     waitFor(client->signOut());
     const AuthSession again = waitFor(client->signInWithPassword(email, QStringLiteral("login-Password-1")));
@@ -169,7 +170,8 @@ TEST_F(HostedLoginTest, SaveKeepsOrFindsTheEmailAndRefusesUnreadableSessions)
     for (const Case &c : cases) {
         nlohmann::json user = nlohmann::json::parse(c.user);
         user["id"] = userId.toStdString();
-        const nlohmann::json saved = { { "access_token", token.toStdString() }, { "refresh_token", "rt-2" }, { "user", user } };
+        const nlohmann::json saved
+            = { { "access_token", token.toStdString() }, { "refresh_token", "rt-2" }, { "user", user } };
         waitFor(sync->updateFromSavedSession(QString::fromStdString(saved.dump())));
         EXPECT_EQ(hostedProfiles().first().managedUserEmail, QString::fromLatin1(c.email)) << c.user;
         EXPECT_EQ(hostedProfiles().first().keyId, QStringLiteral("quarn-sid-2"));
@@ -180,11 +182,13 @@ TEST_F(HostedLoginTest, SaveKeepsOrFindsTheEmailAndRefusesUnreadableSessions)
     const nlohmann::json user = { { "id", userId.toStdString() } };
     const nlohmann::json refused[] = {
         { { "access_token", "not-a-token" }, { "refresh_token", "r" }, { "user", user } },
-        { { "access_token", tokenWith({ { "sub", "x" } }).toStdString() }, { "refresh_token", "r" }, { "user", user } },
+        { { "access_token", tokenWith({ { "sub", "x" } }).toStdString() }, { "refresh_token", "r" },
+            { "user", user } },
         { { "access_token", token.toStdString() }, { "user", user } },
     };
     for (const nlohmann::json &saved : refused)
-        EXPECT_ANY_THROW(waitFor(sync->updateFromSavedSession(QString::fromStdString(saved.dump())))) << saved.dump();
+        EXPECT_ANY_THROW(waitFor(sync->updateFromSavedSession(QString::fromStdString(saved.dump()))))
+            << saved.dump();
     EXPECT_EQ(hostedProfiles().first().applicationKey, QStringLiteral("rt-2"));
     waitFor(client->signOut());
 }
@@ -213,7 +217,8 @@ TEST_F(HostedLoginTest, SignInListenerRoutesByEventAndAssuranceLevel)
 {
     QStringList routes;
     SignInAuthListener listener(*auth, *sync, [&](const QString &route) { routes.append(route); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.findChild<AuthStateSubscription *>()->client() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return listener.findChild<AuthStateSubscription *>()->client() != nullptr; }, 5000));
 
     listener.routeOnAuthStateChange({ AuthChangeEvent::passwordRecovery, std::nullopt });
     listener.routeOnAuthStateChange({ AuthChangeEvent::signedOut, std::nullopt });
@@ -223,16 +228,18 @@ TEST_F(HostedLoginTest, SignInListenerRoutesByEventAndAssuranceLevel)
     // A password sign-in of an account with a verified factor goes to the MFA check.
     QString email;
     newSignedInAccount("listener", &email);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->loginInProgress() && hostedProfiles().size() == 1; }, 10000));
-    const TotpEnrolment enrolment = waitFor(client->enrollTotp(QStringLiteral("Halvane"), QStringLiteral("Halvane")));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !sync->loginInProgress() && hostedProfiles().size() == 1; }, 10000));
+    const TotpEnrolment enrolment
+        = waitFor(client->enrollTotp(QStringLiteral("Halvane"), QStringLiteral("Halvane")));
     const QString challenge = waitFor(client->challengeFactor(enrolment.id));
     waitFor(client->verifyChallenge(enrolment.id, challenge, oathtoolCode(enrolment.secret)));
     // The account section's factor: the verified one for the hosted profile, none for others.
     const auto factor = waitFor(loadTotpFactorState(*client, profileState->current()));
     ASSERT_TRUE(factor);
     EXPECT_EQ(factor->id, enrolment.id);
-    const StorageProfile s3 = parseEndpointIntoProfile(
-        StorageProfile(QStringLiteral("b"), QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("http://127.0.0.1:9")));
+    const StorageProfile s3 = parseEndpointIntoProfile(StorageProfile(QStringLiteral("b"),
+        QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("http://127.0.0.1:9")));
     EXPECT_FALSE(waitFor(loadTotpFactorState(*client, s3)));
     waitFor(client->signOut());
     routes.clear();
@@ -274,16 +281,19 @@ TEST_F(HostedLoginTest, LinksOpenTheirRoutesAndOnlyCodeLinksReachTheClient)
     for (const Case &c : cases) {
         QStringList routes;
         const qsizetype started = count(QStringLiteral("_isAuthCallbackDeeplink: "));
-        EXPECT_EQ(matchUriAndRedirect([&](const QString &route) { routes.append(route); }, QString::fromLatin1(c.link), auth.get()),
+        EXPECT_EQ(matchUriAndRedirect([&](const QString &route) { routes.append(route); },
+                      QString::fromLatin1(c.link), auth.get()),
             c.matched)
             << c.link;
         EXPECT_EQ(routes, c.matched ? QStringList { QString::fromLatin1(c.route) } : QStringList()) << c.link;
-        EXPECT_EQ(count(QStringLiteral("_isAuthCallbackDeeplink: ")) - started, c.exchanges ? 1 : 0) << c.link;
+        EXPECT_EQ(count(QStringLiteral("_isAuthCallbackDeeplink: ")) - started, c.exchanges ? 1 : 0)
+            << c.link;
         exchanges += c.exchanges;
     }
     // No verifier was stored for these codes: each exchange is refused by the client, and the
     // route change happened anyway.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return count(QStringLiteral("Sign-in link exchange failed: ")) == exchanges; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return count(QStringLiteral("Sign-in link exchange failed: ")) == exchanges; }, 5000));
     EXPECT_FALSE(logs.allText().contains(QStringLiteral("secret-code")));
     EXPECT_TRUE(logs.contains(QStringLiteral("Password change match")));
     EXPECT_TRUE(logs.contains(QStringLiteral("Sync deeplink")));

@@ -43,8 +43,8 @@ const QString kS3Endpoint = QStringLiteral("http://127.0.0.1:9555");
 
 QJsonObject rcloneDump()
 {
-    const ProcessResult result
-        = RcloneCli(RcloneDaemon::instance().settings().configPath).run({ QStringLiteral("config"), QStringLiteral("dump") });
+    const ProcessResult result = RcloneCli(RcloneDaemon::instance().settings().configPath)
+                                     .run({ QStringLiteral("config"), QStringLiteral("dump") });
     return QJsonDocument::fromJson(result.out).object();
 }
 
@@ -90,7 +90,8 @@ protected:
         dependencies.config = [origin] { return standInConfig(origin, kHostedEndpoint); };
         dependencies.clock = &clock;
         dependencies.autoRefreshToken = false;
-        dependencies.onSessionSaved = [this](const QString &json) { return sync->updateFromSavedSession(json); };
+        dependencies.onSessionSaved
+            = [this](const QString &json) { return sync->updateFromSavedSession(json); };
         auth = std::make_unique<HostedAuth>(std::move(dependencies));
         state = std::make_unique<AccountState>(*controller, *auth, *sync);
         // The real rclone steps, each noted as it runs.
@@ -156,8 +157,10 @@ TEST_F(ProfileRemovalTest, HostedS3AndRcloneProfilesLeaveNoTraceInTheirOrder)
     waitFor(controller->addProfilesToStore({ s3 }));
     (void)waitFor(ensureRcloneRemoteForProfileAsync(s3));
     const QString ownFolder = makeTempDir(QStringLiteral("own"));
-    rcloneConfigCreate(getRcloneBridge(), QStringLiteral("mine"), QStringLiteral("alias"), QJsonObject { { QStringLiteral("remote"), ownFolder } });
-    rcloneConfigCreate(getRcloneBridge(), QStringLiteral("userremote"), QStringLiteral("alias"), QJsonObject { { QStringLiteral("remote"), ownFolder } });
+    rcloneConfigCreate(getRcloneBridge(), QStringLiteral("mine"), QStringLiteral("alias"),
+        QJsonObject { { QStringLiteral("remote"), ownFolder } });
+    rcloneConfigCreate(getRcloneBridge(), QStringLiteral("userremote"), QStringLiteral("alias"),
+        QJsonObject { { QStringLiteral("remote"), ownFolder } });
     StorageProfile rclone;
     rclone.rcloneRemoteName = QStringLiteral("userremote");
     rclone.rcloneRemoteType = QStringLiteral("alias");
@@ -192,13 +195,15 @@ TEST_F(ProfileRemovalTest, HostedS3AndRcloneProfilesLeaveNoTraceInTheirOrder)
     ASSERT_FALSE(selected.isEmpty());
     EXPECT_EQ(remove(s3),
         (QStringList { QStringLiteral("reset"), QStringLiteral("stored"), QStringLiteral("deleteManaged"),
-            QStringLiteral("refresh"), QStringLiteral("receiver"), QStringLiteral("transfers"), QStringLiteral("offline") }));
+            QStringLiteral("refresh"), QStringLiteral("receiver"), QStringLiteral("transfers"),
+            QStringLiteral("offline") }));
     EXPECT_EQ(backend->values().value(QStringLiteral("selectedCredentialsId")), selected);
     EXPECT_TRUE(managedEndpoints(rcloneDump()).isEmpty());
 
     // The rclone profile deletes its own remote by name; the user's other remote stays.
     EXPECT_EQ(remove(rclone).mid(0, 3),
-        (QStringList { QStringLiteral("reset"), QStringLiteral("deleteRemote:userremote"), QStringLiteral("stored") }));
+        (QStringList {
+            QStringLiteral("reset"), QStringLiteral("deleteRemote:userremote"), QStringLiteral("stored") }));
     dump = rcloneDump();
     EXPECT_FALSE(dump.contains(QStringLiteral("userremote")));
     EXPECT_TRUE(dump.contains(QStringLiteral("mine")));
@@ -222,11 +227,12 @@ TEST_F(ProfileRemovalTest, FailedSignOutIsTriedOnceMoreLoggedAndTheRemovalGoesOn
     while (!server.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    const nlohmann::json session = { { "access_token", "h.eyJzZXNzaW9uX2lkIjoicyJ9.s" }, { "expires_in", 3600 },
-        { "expires_at", QDateTime::currentSecsSinceEpoch() + 3600 }, { "refresh_token", "r" }, { "token_type", "bearer" },
-        { "user", { { "id", "user-1" } } } };
+    const nlohmann::json session = { { "access_token", "h.eyJzZXNzaW9uX2lkIjoicyJ9.s" },
+        { "expires_in", 3600 }, { "expires_at", QDateTime::currentSecsSinceEpoch() + 3600 },
+        { "refresh_token", "r" }, { "token_type", "bearer" }, { "user", { { "id", "user-1" } } } };
     backend->write(QString::fromLatin1(kAuthSessionKey), QString::fromStdString(session.dump()));
-    StorageProfile hosted = parseEndpointIntoProfile(StorageProfile(QStringLiteral("bucket"), QStringLiteral("quarn-s"), QStringLiteral("r"), kHostedEndpoint));
+    StorageProfile hosted = parseEndpointIntoProfile(StorageProfile(
+        QStringLiteral("bucket"), QStringLiteral("quarn-s"), QStringLiteral("r"), kHostedEndpoint));
     hosted.managedUserId = QStringLiteral("user-1");
     waitFor(controller->saveAndSelectProfile(hosted));
     makeServices(QStringLiteral("http://127.0.0.1:%1").arg(port));
@@ -243,7 +249,8 @@ TEST_F(ProfileRemovalTest, FailedSignOutIsTriedOnceMoreLoggedAndTheRemovalGoesOn
         }
     }
     EXPECT_EQ(severe, 1);
-    EXPECT_EQ(order.mid(0, 3), (QStringList { QStringLiteral("reset"), QStringLiteral("signOut"), QStringLiteral("stored") }));
+    EXPECT_EQ(order.mid(0, 3),
+        (QStringList { QStringLiteral("reset"), QStringLiteral("signOut"), QStringLiteral("stored") }));
     EXPECT_EQ(storedSession(), QStringLiteral("empty"));
     EXPECT_TRUE(stored().isEmpty());
     server.stop();
@@ -266,7 +273,8 @@ TEST_F(ProfileRemovalTest, AccountDeletionRemovesTheUserAndOpensTheAccountsPage)
     EXPECT_FALSE(profileState.current());
     EXPECT_EQ(storedSession(), QStringLiteral("empty"));
     // The account is gone on the service.
-    EXPECT_THROW(waitFor(client->signInWithPassword(email, QStringLiteral("deletion-Password-1"))), AuthError);
+    EXPECT_THROW(
+        waitFor(client->signInWithPassword(email, QStringLiteral("deletion-Password-1"))), AuthError);
 }
 
 } // namespace

@@ -25,8 +25,8 @@ namespace {
 
 StorageProfile hostedProfile(const QString &userId)
 {
-    StorageProfile profile = parseEndpointIntoProfile(
-        StorageProfile(QStringLiteral("bucket"), QStringLiteral("quarn-s"), QStringLiteral("r"), QStringLiteral("https://s3.example.com")));
+    StorageProfile profile = parseEndpointIntoProfile(StorageProfile(QStringLiteral("bucket"),
+        QStringLiteral("quarn-s"), QStringLiteral("r"), QStringLiteral("https://s3.example.com")));
     profile.managedUserId = userId;
     return profile;
 }
@@ -44,8 +44,8 @@ TEST(StorageReadyNoticeTest, OncePerHostedUserAndNeverForOtherProfiles)
     FakeClock clock(QDateTime(QDate(2026, 12, 31), QTime(15, 0)).toMSecsSinceEpoch());
     StorageReadyNotice notice(FileTestAccountInfoBox::open(folder), clock);
 
-    const StorageProfile s3 = parseEndpointIntoProfile(
-        StorageProfile(QStringLiteral("b"), QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("https://s3.example.com")));
+    const StorageProfile s3 = parseEndpointIntoProfile(StorageProfile(QStringLiteral("b"),
+        QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("https://s3.example.com")));
     EXPECT_FALSE(notice.dueFor(std::nullopt));
     EXPECT_FALSE(notice.dueFor(s3));
     EXPECT_EQ(notice.dueFor(hostedProfile(QStringLiteral("u1"))), QStringLiteral("u1"));
@@ -56,9 +56,11 @@ TEST(StorageReadyNoticeTest, OncePerHostedUserAndNeverForOtherProfiles)
     EXPECT_EQ(notice.dueFor(hostedProfile(QStringLiteral("u2"))), QStringLiteral("u2"));
     StorageReadyNotice again(FileTestAccountInfoBox::open(folder), clock);
     EXPECT_FALSE(again.dueFor(hostedProfile(QStringLiteral("u1"))));
-    const auto stored = FileTestAccountInfoBox::open(folder)->read(QStringLiteral("lastAcknowledgedTestAccountDatetimeKey_2u1"));
+    const auto stored = FileTestAccountInfoBox::open(folder)->read(
+        QStringLiteral("lastAcknowledgedTestAccountDatetimeKey_2u1"));
     ASSERT_TRUE(stored);
-    EXPECT_EQ(QDateTime::fromString(*stored, Qt::ISODateWithMs), QDateTime::fromMSecsSinceEpoch(clock.nowMs()));
+    EXPECT_EQ(
+        QDateTime::fromString(*stored, Qt::ISODateWithMs), QDateTime::fromMSecsSinceEpoch(clock.nowMs()));
 }
 
 TEST(StorageReadyNoticeTest, DialogAnswersHideOrOpenTheAccountsPage)
@@ -71,8 +73,8 @@ TEST(StorageReadyNoticeTest, DialogAnswersHideOrOpenTheAccountsPage)
     root.router()->go(QStringLiteral("/about"));
 
     // With an S3 profile nothing shows.
-    ProfileState::instance().setCurrent(parseEndpointIntoProfile(
-        StorageProfile(QStringLiteral("b"), QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("https://s3.example.com"))));
+    ProfileState::instance().setCurrent(parseEndpointIntoProfile(StorageProfile(QStringLiteral("b"),
+        QStringLiteral("AK"), QStringLiteral("SK"), QStringLiteral("https://s3.example.com"))));
     showProvidedStorageNotice(&root, notice);
     QCoreApplication::processEvents();
     EXPECT_EQ(root.findChild<StorageReadyDialog *>(), nullptr);

@@ -93,6 +93,12 @@ TEST_F(SettingsPagesTest, ProfilePageShowsTheSectionsOfItsKind)
         EXPECT_TRUE(none.shownItems().isEmpty());
     }
     const QString d = QStringLiteral("divider");
+    // The account screens' section, asked for the hosted profile only.
+    int accountSections = 0;
+    context.hostedAccountSection = [&accountSections](QWidget *parent) {
+        ++accountSections;
+        return new QWidget(parent);
+    };
     const struct
     {
         StorageProfile profile;
@@ -106,7 +112,7 @@ TEST_F(SettingsPagesTest, ProfilePageShowsTheSectionsOfItsKind)
         { hostedProfile(),
             { QStringLiteral("EncryptionSettingsSection"), d, QStringLiteral("UploadSettingsSection"), d,
                 QStringLiteral("ThumbnailSettingsSection"), d, QStringLiteral("CleanupSettingsSection"), d,
-                QStringLiteral("RcloneOptionsSection") } },
+                QStringLiteral("HostedAccountSection"), QStringLiteral("RcloneOptionsSection") } },
         { newRcloneRemoteProfile(QStringLiteral("drive"), QStringLiteral("drive")),
             { QStringLiteral("EncryptionSettingsSection"), QStringLiteral("UploadSettingsSection"), d,
                 QStringLiteral("ThumbnailSettingsSection"), d, QStringLiteral("CleanupSettingsSection") } },
@@ -120,6 +126,7 @@ TEST_F(SettingsPagesTest, ProfilePageShowsTheSectionsOfItsKind)
         EXPECT_EQ(row<SettingsSwitchRow>(&page, QStringLiteral("Skip same file upload"))->isVisibleTo(&page),
             !c.profile.rcloneRemoteName.has_value());
     }
+    EXPECT_EQ(accountSections, 1);
 }
 
 TEST_F(SettingsPagesTest, GlobalPageShowsItsFiveSectionsForEveryKind)

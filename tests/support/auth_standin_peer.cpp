@@ -61,18 +61,27 @@ AuthStandInPeer::AuthStandInPeer(Options options)
     const QString dir = makeTempDir(QStringLiteral("auth-standin"));
     m_mailbox = dir + QStringLiteral("/mailbox.jsonl");
     m_requestLog = dir + QStringLiteral("/requests.jsonl");
+    m_apiRequestLog = dir + QStringLiteral("/api-requests.jsonl");
     m_process.start(node,
         { script, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mailbox"), m_mailbox,
             QStringLiteral("--anon-key"), anonymousKey(), QStringLiteral("--request-log"), m_requestLog,
-            QStringLiteral("--token-lifetime"), QString::number(options.tokenLifetime.count()) },
+            QStringLiteral("--token-lifetime"), QString::number(options.tokenLifetime.count()),
+            QStringLiteral("--api-port"), QStringLiteral("0"), QStringLiteral("--api-request-log"),
+            m_apiRequestLog },
         dir + QStringLiteral("/auth-standin.log"));
 
-    static const QRegularExpression listening(QStringLiteral("auth stand-in listening on 127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression listening(
+        QStringLiteral("auth stand-in listening on 127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression apiListening(
+        QStringLiteral("api stand-in listening on 127\\.0\\.0\\.1:(\\d+)"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
-        const auto match = listening.match(QString::fromUtf8(m_process.logTail(1 << 16)));
-        if (match.hasMatch()) {
+        const QString log = QString::fromUtf8(m_process.logTail(1 << 16));
+        const auto match = listening.match(log);
+        const auto apiMatch = apiListening.match(log);
+        if (match.hasMatch() && apiMatch.hasMatch()) {
             m_port = quint16(match.captured(1).toUInt());
+            m_apiPort = quint16(apiMatch.captured(1).toUInt());
             return;
         }
         if (!m_process.isRunning())
@@ -102,11 +111,13 @@ QString AuthStandInPeer::anonymousKey()
 {
     // Header {"alg":"HS256","typ":"JWT"}, a payload naming the anonymous role, a made-up signature.
     static const QString key = [] {
-        const QByteArray header = QByteArray(R"({"alg":"HS256","typ":"JWT"})").toBase64(
-            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-        const QByteArray payload
-            = QByteArray(R"({"iss":"halvane-test","ref":"standinstandinstandin","role":"anon","iat":1700000000,"exp":2000000000})")
+        const QByteArray header
+            = QByteArray(R"({"alg":"HS256","typ":"JWT"})")
                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        const QByteArray payload = QByteArray(
+            R"({"iss":"halvane-test","ref":"standinstandinstandin","role":"anon","iat":1700000000,"exp":2000000000})")
+                                       .toBase64(
+                                           QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
         QByteArray key = header + '.' + payload + '.';
         const QByteArray signature = QByteArray(203 - key.size(), 'S');
         return QString::fromLatin1(key + signature);
@@ -136,6 +147,47 @@ QList<QJsonObject> AuthStandInPeer::requests() const
     return readJsonLines(m_requestLog);
 }
 
+QList<QJsonObject> AuthStandInPeer::apiRequests() const
+{
+    return readJsonLines(m_apiRequestLog);
+}
+
+void AuthStandInPeer::scriptApiReply(
+    const QString &method, const QString &path, int status, const QJsonValue &body) const
+{
+    QJsonObject script { { QStringLiteral("method"), method }, { QStringLiteral("path"), path },
+        { QStringLiteral("status"), status } };
+    if (!body.isUndefined())
+        script.insert(QStringLiteral("body"), body);
+    postControl(QStringLiteral("/__standin/script"), script);
+}
+
+void AuthStandInPeer::setAccountReply(const QString &userId, const QJsonObject &reply) const
+{
+    postControl(QStringLiteral("/__standin/account"),
+        { { QStringLiteral("userId"), userId }, { QStringLiteral("reply"), reply } });
+}
+
+void AuthStandInPeer::postControl(const QString &path, const QJsonObject &body) const
+{
+    CURL *curl = curl_easy_init();
+    const QByteArray url = (apiOrigin() + path).toUtf8();
+    const QByteArray data = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, data.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(data.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, dropBody);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    if (code != CURLE_OK || status != 200)
+        throw PeerError(QStringLiteral("api stand-in: %1 failed (%2, %3)")
+                            .arg(path, QString::fromLatin1(curl_easy_strerror(code)))
+                            .arg(status));
+}
+
 QString AuthStandInPeer::followLink(const QString &link) const
 {
     CURL *curl = curl_easy_init();
@@ -150,16 +202,16 @@ QString AuthStandInPeer::followLink(const QString &link) const
     curl_easy_cleanup(curl);
     if (code != CURLE_OK)
         throw PeerError(QStringLiteral("auth stand-in: link not followed: %1").arg(curl_easy_strerror(code)));
-    static const QRegularExpression location(
-        QStringLiteral("^location:\\s*(\\S+)\\s*$"), QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    static const QRegularExpression location(QStringLiteral("^location:\\s*(\\S+)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     const auto match = location.match(QString::fromUtf8(headers));
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
 QString oathtoolCode(const QString &base32Secret)
 {
-    const ProcessResult result
-        = runProcess(QStringLiteral("oathtool"), { QStringLiteral("--totp"), QStringLiteral("-b"), base32Secret });
+    const ProcessResult result = runProcess(
+        QStringLiteral("oathtool"), { QStringLiteral("--totp"), QStringLiteral("-b"), base32Secret });
     if (result.exitCode != 0)
         throw PeerError(QStringLiteral("oathtool failed: ") + QString::fromUtf8(result.err));
     return QString::fromUtf8(result.out).trimmed();

@@ -3,6 +3,7 @@
 #include "support/peer_process.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -11,9 +12,10 @@
 namespace halvane::test {
 
 // The stand-in of the hosted authentication and database service (auth_standin/auth_standin.js,
-// run by node) on 127.0.0.1 with its own mailbox and request log. It is proved against the
-// published client by tests/account/auth_js_proof.js before our client is tested on it.
-// Starts in the constructor (throws PeerError), stops by PID in the destructor.
+// run by node) on 127.0.0.1 with its own mailbox and request log, and in the same process the
+// stand-in of the hosted API (api_standin.js) on a second port, sharing its users and sessions. It is proved
+// against the published client by tests/account/auth_js_proof.js before our client is tested on it. Starts in
+// the constructor (throws PeerError), stops by PID in the destructor.
 class AuthStandInPeer
 {
 public:
@@ -35,6 +37,8 @@ public:
 
     quint16 port() const { return m_port; }
     QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    quint16 apiPort() const { return m_apiPort; }
+    QString apiOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_apiPort); }
     QString mailboxFile() const { return m_mailbox; }
     QString requestLogFile() const { return m_requestLog; }
 
@@ -44,13 +48,26 @@ public:
     QString lastLink(const QString &to, const QString &type) const;
     // The requests seen so far: {"method", "path", "query", "headers"}; headers lower-cased.
     QList<QJsonObject> requests() const;
+    // The hosted API requests seen so far: {"method", "path", "headers": [[name, value]...] with
+    // names as sent, "body": text}.
+    QList<QJsonObject> apiRequests() const;
+    // The next API request of that method and path (with a valid token) gets this reply; a
+    // string body is sent as that text (to send malformed JSON), any other as JSON.
+    void scriptApiReply(const QString &method, const QString &path, int status,
+        const QJsonValue &body = QJsonValue::Undefined) const;
+    // The "/api/account" reply for that user from now on.
+    void setAccountReply(const QString &userId, const QJsonObject &reply) const;
     // Follows a mailed verification link and gives where the service redirects ("Location").
     QString followLink(const QString &link) const;
 
 private:
+    void postControl(const QString &path, const QJsonObject &body) const;
+
     quint16 m_port = 0;
+    quint16 m_apiPort = 0;
     QString m_mailbox;
     QString m_requestLog;
+    QString m_apiRequestLog;
     PeerProcess m_process;
 };
 

@@ -9,8 +9,9 @@ class RouteTable;
 // without waiting for it; once, at start-up, after the stored profiles are loaded.
 void installAccountServices(ProfileController &profiles);
 
-// "/login", "/register", "/forgot", "/password-change" and "/mfa/verify", the "halvane://" link
-// handler and the shell's profile-removal hook.
+// "/login", "/register", "/forgot", "/password-change" and "/mfa/verify", the hosted account's
+// "/s3keys", "/sessions" and "/manage-accounts", the "halvane://" link handler and the shell's
+// profile-removal hook.
 void registerAccountRoutes(RouteTable &table);
 
 } // namespace halvane

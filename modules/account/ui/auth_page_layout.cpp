@@ -2,8 +2,8 @@
 
 #include "core/update/app_version.h"
 #include "shell/text_params.h"
-#include "shell/ui/window/footers.h"
 #include "shell/ui/feedback/launch_url.h"
+#include "shell/ui/window/footers.h"
 #include "shell/ui/window/svg_icon.h"
 
 #include <QAction>
@@ -12,11 +12,11 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace halvane {
@@ -114,10 +114,12 @@ bool isValidEmailAddress(const QString &text)
     const qsizetype at = text.lastIndexOf(QLatin1Char('@'));
     if (at <= 0 || at > 64 || at == text.size() - 1)
         return false;
-    static const QRegularExpression local(QStringLiteral(
-        "^(?:[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*|\"(?:[^\"\\\\]|\\\\.)*\")$"));
+    static const QRegularExpression local(
+        QStringLiteral("^(?:[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\\.[A-Za-z0-9!#$%&'*+/"
+                       "=?^_`{|}~-]+)*|\"(?:[^\"\\\\]|\\\\.)*\")$"));
     static const QRegularExpression domain(
-        QStringLiteral("^(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.)+[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+        QStringLiteral("^(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.)+[A-Za-z0-9](?:[A-Za-z0-9-]{0,"
+                       "61}[A-Za-z0-9])?$"));
     if (!local.match(text.left(at)).hasMatch())
         return false;
     const QString host = text.mid(at + 1);
@@ -147,11 +149,17 @@ AuthTextField::AuthTextField(
     m_edit->addAction(svgIcon(iconName), QLineEdit::LeadingPosition);
     if (password) {
         m_edit->setEchoMode(QLineEdit::Password);
-        QAction *eye = m_edit->addAction(svgIcon(QStringLiteral("info")), QLineEdit::TrailingPosition);
+        // The icon shows what a press does: the open eye while the text is hidden.
+        QAction *eye = m_edit->addAction(
+            svgTintedIcon(QStringLiteral(":/icons/account/eye.svg")), QLineEdit::TrailingPosition);
         eye->setObjectName(QStringLiteral("togglePasswordVisibility"));
         eye->setToolTip(QStringLiteral("Show password"));
-        connect(eye, &QAction::triggered, this, [this] {
-            m_edit->setEchoMode(m_edit->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+        connect(eye, &QAction::triggered, this, [this, eye] {
+            const bool hidden = m_edit->echoMode() == QLineEdit::Password;
+            m_edit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+            eye->setIcon(svgTintedIcon(hidden ? QStringLiteral(":/icons/account/eye-off.svg")
+                                              : QStringLiteral(":/icons/account/eye.svg")));
+            eye->setToolTip(hidden ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
         });
     }
     layout->addWidget(m_edit);
@@ -191,7 +199,10 @@ TermsAcceptanceField::TermsAcceptanceField(QWidget *parent)
     m_box->setObjectName(QStringLiteral("termsCheckBox"));
     m_box->setAccessibleName(QStringLiteral("I've read and accept Terms and Privacy Policy"));
     row->addWidget(m_box);
-    auto *text = new QLabel(QStringLiteral("I've read and accept <a href=\"terms\">Terms</a> and <a href=\"privacy\">Privacy Policy</a>"), this);
+    auto *text = new QLabel(
+        QStringLiteral(
+            "I've read and accept <a href=\"terms\">Terms</a> and <a href=\"privacy\">Privacy Policy</a>"),
+        this);
     text->setTextFormat(Qt::RichText);
     text->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(text, &QLabel::linkActivated, this, [](const QString &which) {

@@ -23,7 +23,8 @@ class AuthPageLayout : public QWidget
     Q_OBJECT
 
 public:
-    AuthPageLayout(const QString &header, QWidget *body, QWidget *footer = nullptr, QWidget *parent = nullptr);
+    AuthPageLayout(
+        const QString &header, QWidget *body, QWidget *footer = nullptr, QWidget *parent = nullptr);
 
     QString headerText() const;
 

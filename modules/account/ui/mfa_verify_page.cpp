@@ -72,7 +72,8 @@ void MfaVerifyPage::verifyMfaCode(const QString &code)
                                         return client->verifyChallenge(factorId, challengeId, code);
                                     })
                                 .unwrap()
-                                .then(client, [client](const AuthSession &) { return client->refreshSession(); })
+                                .then(client,
+                                    [client](const AuthSession &) { return client->refreshSession(); })
                                 .unwrap()
                                 .then([](const AuthSession &) {});
                         })
@@ -94,7 +95,8 @@ void MfaVerifyPage::verifyMfaCode(const QString &code)
             } catch (const AuthError &auth) {
                 showErrorToast(auth.message());
             } catch (const std::exception &other) {
-                showErrorToast(QStringLiteral("Unexpected error occurred: ") + QString::fromUtf8(other.what()));
+                showErrorToast(
+                    QStringLiteral("Unexpected error occurred: ") + QString::fromUtf8(other.what()));
             }
         });
 }

@@ -54,10 +54,12 @@ StorageReadyDialog::StorageReadyDialog(StorageReadyNotice &notice, QString userI
     text->setObjectName(QStringLiteral("storageReadyText"));
     text->setWordWrap(true);
     text->setTextFormat(Qt::RichText);
-    text->setText(QStringLiteral("Your account comes with storage provided by Halvane, and it is connected and ready to use.<br><br>"
-                                 "Visit our FAQ or documentation to learn how you can alternatively connect to external storage.<br><br>")
-        + QStringLiteral("FAQ: ") + link(faqPageUrl()) + QStringLiteral("<br>Docs: ") + link(providerGuidePageUrl())
-        + QStringLiteral("<br>Support: ") + link(supportPageUrl()));
+    text->setText(QStringLiteral("Your account comes with storage provided by Halvane, and it is connected "
+                                 "and ready to use.<br><br>"
+                                 "Visit our FAQ or documentation to learn how you can alternatively connect "
+                                 "to external storage.<br><br>")
+        + QStringLiteral("FAQ: ") + link(faqPageUrl()) + QStringLiteral("<br>Docs: ")
+        + link(providerGuidePageUrl()) + QStringLiteral("<br>Support: ") + link(supportPageUrl()));
     text->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(text, &QLabel::linkActivated, this, [](const QString &url) { (void)launchUrlSafely(url); });
     layout->addWidget(text);

@@ -44,6 +44,9 @@ struct SettingsContext
     std::function<QFuture<bool>()> nativeUnlock;
     // Opens another route ("/logs").
     std::function<void(const QString &)> openRoute;
+    // The hosted account's own section (user id, password, e-mail, 2FA, deletion) for the
+    // hosted profile's page; not shown when unset.
+    std::function<QWidget *(QWidget *parent)> hostedAccountSection;
 };
 
 // The toasts and listing reload of the context, shown over the widget.

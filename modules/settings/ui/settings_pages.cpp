@@ -102,9 +102,12 @@ ProfileSettingsPage::ProfileSettingsPage(const SettingsContext &context, QWidget
         divider();
     }
     add(new CleanupSettingsSection(context, profile, content), QStringLiteral("CleanupSettingsSection"));
-    // The hosted account's own section comes with the account screens.
     if (managed)
         divider();
+    if (managed && context.hostedAccountSection) {
+        if (QWidget *section = context.hostedAccountSection(content))
+            add(section, QStringLiteral("HostedAccountSection"));
+    }
     if (s3 || managed)
         add(new RcloneOptionsSection(context, profile, content), QStringLiteral("RcloneOptionsSection"));
     column->addStretch(1);

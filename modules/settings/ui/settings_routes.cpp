@@ -1,5 +1,7 @@
 #include "settings/ui/settings_routes.h"
 
+#include "account/account_services.h"
+#include "account/ui/hosted_account_section.h"
 #include "core/applock/native_authenticator.h"
 #include "core/resources/app_directories.h"
 #include "core/settings/app_settings.h"
@@ -66,6 +68,18 @@ SettingsContext appSettingsContext()
     context.nativeUnlock
         = [] { return platformNativeAuthenticator()->authenticate(QStringLiteral("Halvane"), false); };
     context.openRoute = &pushRoute;
+    context.hostedAccountSection = [](QWidget *parent) -> QWidget * {
+        AccountServices *services = AccountServices::instance();
+        if (!services)
+            return nullptr;
+        return new HostedAccountSection(
+            services->state(),
+            [](const QString &route) {
+                if (AppRouter *router = AppRouter::instance())
+                    router->go(route);
+            },
+            parent);
+    };
     return context;
 }
 

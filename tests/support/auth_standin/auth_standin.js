@@ -8,7 +8,7 @@
 //   POST   /auth/v1/token?grant_type=refresh_token {refresh_token}              -> session (rotated)
 //   POST   /auth/v1/token?grant_type=pkce          {auth_code, code_verifier}   -> session
 //   GET    /auth/v1/user                           -> user
-//   PUT    /auth/v1/user                           {password, data}             -> user
+//   PUT    /auth/v1/user                           {password, email, data}      -> user (an e-mail change mails both addresses)
 //   POST   /auth/v1/recover?redirect_to=R          {email, code_challenge, code_challenge_method}
 //   POST   /auth/v1/logout?scope=global|local|others
 //   POST   /auth/v1/factors                        {friendly_name, factor_type: "totp", issuer}
@@ -16,6 +16,9 @@
 //   POST   /auth/v1/factors/{id}/verify            {challenge_id, code}          -> session at aal2
 //   DELETE /auth/v1/factors/{id}
 //   POST   /rest/v1/rpc/delete_user                -> 204
+//
+// With --api-request-log the hosted API (api_standin.js) is served too, on --api-port (0: any).
+// The TOTP enrolment's QR code is a real SVG from qrencode, of the otpauth URI it returns.
 //
 // Every request but the mailed verify link must carry "apikey" = the anonymous key; token, signup, recover and verify take
 // the anonymous key as bearer, the rest the session's access token (HS256, checked here).
@@ -28,10 +31,11 @@
 const http = require('http');
 const crypto = require('crypto');
 const fs = require('fs');
+const { execFileSync } = require('child_process');
 const { URL } = require('url');
 
 function parseArgs(argv) {
-    const options = { port: 0, mailbox: null, anonKey: null, requestLog: null, tokenLifetime: 3600 };
+    const options = { port: 0, mailbox: null, anonKey: null, requestLog: null, tokenLifetime: 3600, apiPort: 0, apiRequestLog: null };
     for (let i = 2; i < argv.length; i += 2) {
         const value = argv[i + 1];
         switch (argv[i]) {
@@ -40,6 +44,8 @@ function parseArgs(argv) {
         case '--anon-key': options.anonKey = value; break;
         case '--request-log': options.requestLog = value; break;
         case '--token-lifetime': options.tokenLifetime = Number(value); break;
+        case '--api-port': options.apiPort = Number(value); break;
+        case '--api-request-log': options.apiRequestLog = value; break;
         default: throw new Error('unknown option ' + argv[i]);
         }
     }
@@ -153,6 +159,7 @@ function issueSession(session) {
     const refreshToken = randomToken(9);
     refreshTokens.set(refreshToken, { sessionId: session.id, revoked: false });
     session.refreshToken = refreshToken;
+    session.updatedAt = now;
     const accessToken = signJwt({
         iss: 'http://127.0.0.1:' + server.address().port + '/auth/v1',
         sub: user.id,
@@ -179,8 +186,11 @@ function issueSession(session) {
     };
 }
 
-function newSession(user, method) {
-    const session = { id: crypto.randomUUID(), userId: user.id, aal: 'aal1', amr: [{ method, timestamp: nowSeconds() }] };
+function newSession(user, method, req) {
+    const session = {
+        id: crypto.randomUUID(), userId: user.id, aal: 'aal1', amr: [{ method, timestamp: nowSeconds() }],
+        userAgent: req.headers['user-agent'] || '', ip: req.socket.remoteAddress || '', createdAt: nowSeconds(),
+    };
     sessions.set(session.id, session);
     user.last_sign_in_at = iso(nowSeconds());
     return issueSession(session);
@@ -267,7 +277,7 @@ function tokenGrant(req, url, body) {
             throw new ApiError(400, 'invalid_credentials', 'Invalid login credentials');
         if (!user.confirmed_at)
             throw new ApiError(400, 'email_not_confirmed', 'Email not confirmed');
-        return [200, newSession(user, 'password')];
+        return [200, newSession(user, 'password', req)];
     }
     case 'refresh_token': {
         const entry = refreshTokens.get(String(body.refresh_token || ''));
@@ -290,7 +300,7 @@ function tokenGrant(req, url, body) {
         if (computed !== entry.codeChallenge)
             throw new ApiError(403, 'bad_code_verifier', 'code challenge does not match previously saved code verifier');
         authCodes.delete(String(body.auth_code));
-        return [200, newSession(users.get(entry.userId), entry.type === 'recovery' ? 'recovery' : 'otp')];
+        return [200, newSession(users.get(entry.userId), entry.type === 'recovery' ? 'recovery' : 'otp', req)];
     }
     default:
         throw new ApiError(400, 'unsupported_grant_type', 'unsupported_grant_type');
@@ -311,6 +321,19 @@ function updateUser(req, body) {
         if (passwordMatches(user, body.password))
             throw new ApiError(422, 'same_password', 'New password should be different from the old password.');
         user.password = hashPassword(body.password);
+    }
+    if (body.email !== undefined) {
+        if (hasVerifiedFactor(user) && session.aal !== 'aal2')
+            throw new ApiError(401, 'insufficient_aal', 'AAL2 session is required to update email or password when MFA is enabled.');
+        const email = String(body.email || '').trim().toLowerCase();
+        if (!EMAIL.test(email))
+            throw new ApiError(400, 'validation_failed', 'Unable to validate email address: invalid format');
+        if (userByEmail(email))
+            throw new ApiError(422, 'email_exists', 'A user with this email address has already been registered');
+        user.new_email = email;
+        // Both mailboxes confirm the change, as the service asks by default.
+        writeMail(user.email, 'email_change', 'http://' + req.headers.host + '/auth/v1/verify?type=email_change');
+        writeMail(email, 'email_change', 'http://' + req.headers.host + '/auth/v1/verify?type=email_change');
     }
     if (body.data && typeof body.data === 'object')
         Object.assign(user.data, body.data);
@@ -406,8 +429,12 @@ function enrollFactor(req, body) {
         + '?secret=' + secret + '&issuer=' + encodeURIComponent(issuer);
     return [200, {
         id: factor.id, type: 'totp', friendly_name: name,
-        totp: { qr_code: '<svg xmlns="http://www.w3.org/2000/svg"></svg>', secret, uri },
+        totp: { qr_code: qrSvg(uri), secret, uri },
     }];
+}
+
+function qrSvg(text) {
+    return execFileSync('qrencode', ['-t', 'SVG', '-m', '2', '-o', '-', text], { encoding: 'utf8' });
 }
 
 function challengeFactor(req, factorId) {
@@ -525,4 +552,8 @@ const server = http.createServer((req, res) => {
 server.listen(options.port, '127.0.0.1', () => {
     console.log('auth stand-in listening on 127.0.0.1:' + server.address().port);
 });
+if (options.apiRequestLog)
+    require('./api_standin.js')({
+        port: options.apiPort, requestLog: options.apiRequestLog, verifyJwt, sessions, users, nowSeconds, iso, ApiError,
+    });
 process.on('SIGTERM', () => server.close(() => process.exit(0)));
