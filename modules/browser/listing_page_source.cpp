@@ -1,5 +1,7 @@
 #include "browser/listing_page_source.h"
 
+#include "browser/file_entry.h"
+
 namespace halvane {
 
 namespace {
@@ -17,8 +19,8 @@ QString folderTitle(const QString &name)
 QList<DriveContextAction> defaultAllowedActions()
 {
     using A = DriveContextAction;
-    return { A::open, A::preview, A::previewAsText, A::playMultiple, A::shareableLink, A::toggleOffline, A::rename,
-        A::move, A::download, A::downloadZip, A::showVersions, A::delete_, A::showInfo };
+    return { A::open, A::preview, A::previewAsText, A::playMultiple, A::shareableLink, A::toggleOffline,
+        A::rename, A::move, A::download, A::downloadZip, A::showVersions, A::delete_, A::showInfo };
 }
 
 ListingPageSource::ListingPageSource(ListingKind kind)
@@ -34,6 +36,11 @@ void ListingPageSource::init(const QString &titleText, const QString &empty, con
     emptyTitle = emptyHeading;
     iconAsset = QString::fromLatin1(kFolderFileAsset);
     allowedActions = defaultAllowedActions();
+}
+
+QString ListingPageSource::folderKey() const
+{
+    return folder ? folder->id : QString();
 }
 
 bool ListingPageSource::isFolderLike() const
@@ -121,7 +128,8 @@ FolderPageSource::FolderPageSource(std::shared_ptr<FileEntry> folderEntry, const
     folder = std::move(folderEntry);
 }
 
-OfflineFolderPageSource::OfflineFolderPageSource(std::shared_ptr<FileEntry> folderEntry, const QString &folderName)
+OfflineFolderPageSource::OfflineFolderPageSource(
+    std::shared_ptr<FileEntry> folderEntry, const QString &folderName)
     : ListingPageSource(ListingKind::offlineFolder)
 {
     init(folderTitle(folderName), QString(), QStringLiteral("This offline folder is empty."));

@@ -119,7 +119,8 @@ private:
     bool ownItemsUnfinished() const
     {
         const QList<TransferItem> items = m_manager->transfersOfBatches({ m_batchId });
-        return std::any_of(items.begin(), items.end(), [](const TransferItem &item) { return !item.isFinished(); });
+        return std::any_of(
+            items.begin(), items.end(), [](const TransferItem &item) { return !item.isFinished(); });
     }
 
     void submit(TransferItem item)
@@ -261,11 +262,12 @@ QFuture<QString> enqueueUploadSources(TransferManager &manager, const QList<Uplo
     }
     manager.showTransfersPanel();
     QPointer<TransferManager> target(&manager);
-    return runUploadQueue(manager, batch, std::move(options)).then(&manager, [target, batch](const QString &text) {
-        if (target)
-            target->forgetBatch(batch);
-        return text;
-    });
+    return runUploadQueue(manager, batch, std::move(options))
+        .then(&manager, [target, batch](const QString &text) {
+            if (target)
+                target->forgetBatch(batch);
+            return text;
+        });
 }
 
 int enqueueFolderUploads(TransferManager &manager, const QStringList &folders, const QString &batchId,
@@ -355,7 +357,15 @@ QFuture<QString> handleDropOnListing(TransferManager &manager, const QList<QUrl>
     }
     if (!folders.isEmpty()) {
         try {
-            enqueueFolderUploads(manager, folders, batchId, folderDecryptedPath);
+            // Without the shown path the folder's own key names it: a folder dropped into a
+            // folder goes there, never to the root.
+            std::optional<QString> shown = folderDecryptedPath;
+            if (!shown && !folderKey.isEmpty()) {
+                const std::optional<StorageProfile> profile = manager.currentProfile();
+                shown
+                    = decryptPathForConfig(folderKey, profile ? encryptionConfigOf(*profile) : std::nullopt);
+            }
+            enqueueFolderUploads(manager, folders, batchId, shown);
         } catch (const std::exception &error) {
             const QString message = QStringLiteral("Listing directories failed: ")
                 + (dynamic_cast<const StorageOperationError *>(&error)

@@ -19,8 +19,8 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QSet>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace halvane {
@@ -38,11 +38,13 @@ bool isRclone(const StorageProfile &profile)
 // The work on its worker (rclone's pool for rclone profiles), then on the controller's thread:
 // success handling or the failure's toast; the overlay hidden and listeners told in every case.
 template <typename Work>
-QFuture<bool> runOperation(BrowserController *controller, const StorageProfile &profile, const QString &overlay,
-    Work work, std::function<void()> onSuccess, std::function<ToastKind(std::exception_ptr)> failureKind = {})
+QFuture<bool> runOperation(BrowserController *controller, const StorageProfile &profile,
+    const QString &overlay, Work work, std::function<void()> onSuccess,
+    std::function<ToastKind(std::exception_ptr)> failureKind = {})
 {
     Q_EMIT controller->overlayShown(overlay);
-    QFuture<void> running = isRclone(profile) ? runInRcloneWorker(std::move(work)) : QtConcurrent::run(std::move(work));
+    QFuture<void> running
+        = isRclone(profile) ? runInRcloneWorker(std::move(work)) : QtConcurrent::run(std::move(work));
     return running.then(controller, [controller, onSuccess, failureKind](QFuture<void> done) {
         bool ok = true;
         try {
@@ -104,7 +106,8 @@ std::optional<StorageProfile> BrowserController::profileOrToast(ToastKind kind)
 
 QString rcloneJobGroup()
 {
-    static const QString alphabet = QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz1234567890");
+    static const QString alphabet
+        = QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz1234567890");
     QString group;
     for (int i = 0; i < 12; ++i)
         group.append(alphabet.at(QRandomGenerator::global()->bounded(alphabet.size())));
@@ -114,7 +117,8 @@ QString rcloneJobGroup()
 QString deleteConfirmMessage(const StorageProfile &profile, bool several)
 {
     const QString s = several ? QStringLiteral("s") : QString();
-    QString message = QStringLiteral("Are you sure you want to delete selected object") + s + QLatin1Char('?');
+    QString message
+        = QStringLiteral("Are you sure you want to delete selected object") + s + QLatin1Char('?');
     if (!offersHardDelete(profile))
         return message;
     if (profile.managedUserId)
@@ -124,8 +128,9 @@ QString deleteConfirmMessage(const StorageProfile &profile, bool several)
     else
         message += QStringLiteral("\nIf your bucket have versioning enabled, your object") + s
             + QStringLiteral(" will be versioned.");
-    message += QStringLiteral("\n\nNote: Hard delete removes object's latest version only.\nPrevious versions (if "
-                              "exist) will remain untouched.");
+    message += QStringLiteral(
+        "\n\nNote: Hard delete removes object's latest version only.\nPrevious versions (if "
+        "exist) will remain untouched.");
     return message;
 }
 
@@ -141,9 +146,11 @@ void BrowserController::insertEntryIntoListing(const FileEntryPtr &entry)
     const QString folderKey = entryParentKey(*entry);
     if (m_folderCache.containsFolder(folderKey))
         m_folderCache.add(entry);
-    if (m_activeListing && m_activeListing->isFolderLike()
-        && (m_activeListing->folder ? m_activeListing->folder->id : QString()) == folderKey)
-        cacheEntryInFolder(*m_activeListing);
+    // Every open page of that folder, not only the one in front (a page below shows it on return).
+    for (const ListingContext &page : openListings())
+        if (page->isFolderLike() && !page->isOffline() && page->folderKey() == folderKey
+            && m_folderCache.containsFolder(folderKey))
+            cacheEntryInFolder(*page);
     markListingChanged();
 }
 
@@ -154,19 +161,22 @@ void BrowserController::removeEntriesFromListing(const FileEntryList &entries)
         m_folderCache.remove(entryParentKey(*entry), entry->id);
         keys.insert(entry->id);
     }
-    if (m_activeListing) {
-        m_activeListing->visibleEntries.removeIf(
+    QList<ListingContext> pages = openListings();
+    if (m_activeListing && !pages.contains(m_activeListing))
+        pages.append(m_activeListing);
+    for (const ListingContext &page : std::as_const(pages))
+        page->visibleEntries.removeIf(
             [&keys](const std::shared_ptr<FileEntry> &entry) { return keys.contains(entry->id); });
-    }
     markListingChanged();
 }
 
-QFuture<FileEntryPtr> BrowserController::submitNameDialog(
-    const StorageProfile &profile, const FileEntryPtr &entry, const QString &parentKey, const QString &typedName)
+QFuture<FileEntryPtr> BrowserController::submitNameDialog(const StorageProfile &profile,
+    const FileEntryPtr &entry, const QString &parentKey, const QString &typedName)
 {
     Q_EMIT overlayShown(QStringLiteral("Please wait..."));
     const auto fail = [this](const QString &message) {
-        Logger::get(QString::fromLatin1(kInstanceLoggerName)).warning(QStringLiteral("Operation failed: ") + message);
+        Logger::get(QString::fromLatin1(kInstanceLoggerName))
+            .warning(QStringLiteral("Operation failed: ") + message);
         Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
         Q_EMIT overlayHidden();
         return QtFuture::makeReadyFuture(FileEntryPtr());
@@ -189,7 +199,8 @@ QFuture<FileEntryPtr> BrowserController::submitNameDialog(
             rcloneMkdir(getRcloneBridge(), *profile.rcloneRemoteName + QLatin1Char(':'), key);
             return newFileEntry(key, key, true);
         };
-        QFuture<FileEntryPtr> created = isRclone(profile) ? runInRcloneWorker(create) : QtConcurrent::run(create);
+        QFuture<FileEntryPtr> created
+            = isRclone(profile) ? runInRcloneWorker(create) : QtConcurrent::run(create);
         return created.then(this, [this, profile](QFuture<FileEntryPtr> done) {
             FileEntryPtr folder;
             try {
@@ -229,25 +240,64 @@ QFuture<FileEntryPtr> BrowserController::submitNameDialog(
         target->filePath = names.decrypt(target->id);
         return target;
     })
-        .then(this, [this, entry](QFuture<FileEntryPtr> done) {
-            FileEntryPtr target;
-            try {
-                target = done.result();
-            } catch (...) {
-                const QString message = failureText(std::current_exception());
-                Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
+        .then(this,
+            [this, entry](QFuture<FileEntryPtr> done) {
+                FileEntryPtr target;
+                try {
+                    target = done.result();
+                } catch (...) {
+                    const QString message = failureText(std::current_exception());
+                    Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
+                    Q_EMIT overlayHidden();
+                    return QtFuture::makeReadyFuture(FileEntryPtr());
+                }
                 Q_EMIT overlayHidden();
-                return QtFuture::makeReadyFuture(FileEntryPtr());
-            }
-            Q_EMIT overlayHidden();
-            return copyMoveRenameEntries(EntryOperationKind::rename, { entry }, target).then([target] {
-                return target;
-            });
-        })
+                // A failed rename gives no entry: the dialog stays open with the error shown.
+                return copyMoveRenameEntries(EntryOperationKind::rename, { entry }, target)
+                    .then([target](bool ok) { return ok ? target : FileEntryPtr(); });
+            })
         .unwrap();
 }
 
-QFuture<void> BrowserController::copyMoveRenameEntries(
+QFuture<FileEntryPtr> BrowserController::createEmptyFile(const QString &typedName, const FileEntryPtr &folder)
+{
+    const auto fail = [this](const QString &message) {
+        Logger::get(QString::fromLatin1(kInstanceLoggerName))
+            .warning(QStringLiteral("Operation failed: ") + message);
+        Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
+    };
+    QString name;
+    try {
+        name = checkNewEntryName(typedName);
+        if (!m_emptyFileCreator)
+            throw StorageOperationError(QStringLiteral("Files cannot be created here"));
+    } catch (const StorageOperationError &e) {
+        fail(e.message());
+        return QtFuture::makeReadyFuture(FileEntryPtr());
+    }
+    Q_EMIT overlayShown(QStringLiteral("Please wait..."));
+    QFuture<FileEntryPtr> created;
+    try {
+        created = m_emptyFileCreator(name, folder);
+    } catch (...) {
+        created = QtFuture::makeExceptionalFuture<FileEntryPtr>(std::current_exception());
+    }
+    return created.then(this, [this, fail](QFuture<FileEntryPtr> done) {
+        FileEntryPtr file;
+        try {
+            file = done.result();
+        } catch (...) {
+            fail(failureText(std::current_exception()));
+        }
+        if (file)
+            insertEntryIntoListing(file);
+        Q_EMIT overlayHidden();
+        Q_EMIT changed();
+        return file;
+    });
+}
+
+QFuture<bool> BrowserController::copyMoveRenameEntries(
     EntryOperationKind kind, const FileEntryList &entries, const FileEntryPtr &target)
 {
     const QString word = kind == EntryOperationKind::move ? QStringLiteral("Moving")
@@ -255,7 +305,7 @@ QFuture<void> BrowserController::copyMoveRenameEntries(
                                                           : QStringLiteral("Renaming");
     const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::plain);
     if (!profiled)
-        return QtFuture::makeReadyFuture();
+        return QtFuture::makeReadyFuture(false);
     const StorageProfile current = *profiled;
     Q_EMIT overlayShown(word + QStringLiteral("..."));
     const QString targetKey = target ? target->id : QString();
@@ -266,7 +316,12 @@ QFuture<void> BrowserController::copyMoveRenameEntries(
         if (kind == EntryOperationKind::rename)
             return;
         QMetaObject::invokeMethod(
-            self.data(), [self, entry] { if (self) self->insertEntryIntoListing(entry); }, Qt::QueuedConnection);
+            self.data(),
+            [self, entry] {
+                if (self)
+                    self->insertEntryIntoListing(entry);
+            },
+            Qt::QueuedConnection);
     };
     auto work = [operations, current, entries, targetKey, kind, publish] {
         const EntryNameDecoder names(current);
@@ -287,8 +342,8 @@ QFuture<void> BrowserController::copyMoveRenameEntries(
                 if (destination.startsWith(QLatin1Char('/')))
                     destination.remove(0, 1);
             }
-            const RcloneRpcResult result = rcloneTransferJob(getRcloneBridge(), remote, entry->id, remote, destination,
-                enumToName(kind), entry->isFolder(), rcloneJobGroup(), std::nullopt);
+            const RcloneRpcResult result = rcloneTransferJob(getRcloneBridge(), remote, entry->id, remote,
+                destination, enumToName(kind), entry->isFolder(), rcloneJobGroup(), std::nullopt);
             raiseRcloneRpcError(result.error);
             auto created = makeFileEntry();
             created->id = destination;
@@ -299,7 +354,13 @@ QFuture<void> BrowserController::copyMoveRenameEntries(
         }
     };
     QFuture<void> running = isRclone(current) ? runInRcloneWorker(work) : QtConcurrent::run(work);
-    return running.then(this, [this, kind, entries, target, current](QFuture<void> done) {
+    return running.then(this, [this, kind, entries, target, targetKey, current](QFuture<void> done) {
+        // The folders the operation touched: pages showing them reload when the listing cannot
+        // be patched (rclone, or a move that failed part way).
+        QStringList touched { targetKey };
+        for (const FileEntryPtr &entry : entries)
+            touched.append(entryParentKey(*entry));
+        bool ok = true;
         try {
             done.waitForFinished();
             if (kind == EntryOperationKind::rename && !entries.isEmpty()) {
@@ -318,19 +379,25 @@ QFuture<void> BrowserController::copyMoveRenameEntries(
                 else
                     clearSelection();
                 if (isRclone(current))
-                    reloadEntries();
+                    markFoldersStale(touched);
             }
         } catch (...) {
+            ok = false;
             Q_EMIT toastRequested(failureText(std::current_exception()), ToastKind::plain, kLongToastMs);
+            // Some entries may have moved before the failure: the pages show what is there now.
+            if (kind != EntryOperationKind::copy)
+                markFoldersStale(touched);
         }
         Q_EMIT overlayHidden();
         Q_EMIT changed();
+        return ok;
     });
 }
 
 QFuture<bool> BrowserController::deleteEntries(const FileEntryList &entries)
 {
-    return runProfileOperation(ToastKind::plain, QStringLiteral("Deleting..."),
+    return runProfileOperation(
+        ToastKind::plain, QStringLiteral("Deleting..."),
         [entries](const StorageProfile &profile, StorageOperations &operations) {
             if (!isRclone(profile)) {
                 operations.deleteObjectsRecursive(profile, entries, false);
@@ -350,32 +417,51 @@ QFuture<bool> BrowserController::deleteEntries(const FileEntryList &entries)
 
 QFuture<bool> BrowserController::hardDeleteEntries(const FileEntryList &entries)
 {
-    return runProfileOperation(ToastKind::plain, QStringLiteral("Deleting..."),
+    return runProfileOperation(
+        ToastKind::plain, QStringLiteral("Deleting..."),
         [entries](const StorageProfile &profile, StorageOperations &operations) {
-            operations.deleteObjectsRecursive(profile, entries, StorageOperations::versionedHandling(profile));
+            operations.deleteObjectsRecursive(
+                profile, entries, StorageOperations::versionedHandling(profile));
         },
         takeOutOfListing(entries),
-        [](std::exception_ptr failure) { return isStorageOperationFailure(failure) ? ToastKind::error : ToastKind::plain; });
+        [](std::exception_ptr failure) {
+            return isStorageOperationFailure(failure) ? ToastKind::error : ToastKind::plain;
+        });
 }
 
 QFuture<bool> BrowserController::restoreEntries(const FileEntryList &entries)
 {
-    return runProfileOperation(ToastKind::error, QStringLiteral("Restoring..."),
+    return runProfileOperation(
+        ToastKind::error, QStringLiteral("Restoring..."),
         [entries](const StorageProfile &profile, StorageOperations &operations) {
             operations.restoreLastVersions(profile, entries);
         },
-        takeOutOfListing(entries), [](std::exception_ptr) { return ToastKind::error; });
+        [this, takeOut = takeOutOfListing(entries), entries] {
+            takeOut();
+            // The restored entries are back in their folders: open pages of those folders reload.
+            QStringList folders;
+            for (const FileEntryPtr &entry : entries)
+                folders.append(entryParentKey(*entry));
+            markFoldersStale(folders);
+        },
+        [](std::exception_ptr) { return ToastKind::error; });
 }
 
 QFuture<bool> BrowserController::deleteAllVersionsOfEntries(const FileEntryList &entries)
 {
     QPointer<BrowserController> self(this);
     const std::function<void()> takeOut = takeOutOfListing(entries);
-    return runProfileOperation(ToastKind::error, QStringLiteral("Deleting..."),
+    return runProfileOperation(
+        ToastKind::error, QStringLiteral("Deleting..."),
         [entries, self](const StorageProfile &profile, StorageOperations &operations) {
             operations.collectAndDeleteAllVersions(profile, entries, [self](const QString &text) {
                 QMetaObject::invokeMethod(
-                    self.data(), [self, text] { if (self) Q_EMIT self->overlayShown(text); }, Qt::QueuedConnection);
+                    self.data(),
+                    [self, text] {
+                        if (self)
+                            Q_EMIT self->overlayShown(text);
+                    },
+                    Qt::QueuedConnection);
             });
         },
         [this, takeOut] {
@@ -397,9 +483,11 @@ QFuture<bool> BrowserController::removeEntriesAction(const FileEntryList &entrie
 
 QFuture<bool> BrowserController::versionAction(const QList<ObjectVersionInfo> &versions, bool restore)
 {
-    const QString done = restore ? QStringLiteral("Entry restored. Changes will be visible once screen is refreshed.")
-                                 : QStringLiteral("Entry deleted. Changes will be visible once screen is refreshed.");
-    return runProfileOperation(ToastKind::error, restore ? QStringLiteral("Restoring...") : QStringLiteral("Deleting..."),
+    const QString done = restore
+        ? QStringLiteral("Entry restored. Changes will be visible once screen is refreshed.")
+        : QStringLiteral("Entry deleted. Changes will be visible once screen is refreshed.");
+    return runProfileOperation(
+        ToastKind::error, restore ? QStringLiteral("Restoring...") : QStringLiteral("Deleting..."),
         [versions, restore](const StorageProfile &profile, StorageOperations &operations) {
             if (restore)
                 operations.restoreVersions(profile, versions);

@@ -34,11 +34,13 @@ QFuture<void> BrowserCommands::moveOrCopyEntriesTo(
     auto *browser = m_browser;
     auto done = std::make_shared<QPromise<void>>();
     done->start();
-    whenFinished(m_browser->copyMoveRenameEntries(kind, entries, target), browser, [browser, kind, entries, done] {
-        if (kind == EntryOperationKind::move)
-            browser->removeEntriesFromListing(entries);
-        done->finish();
-    });
+    whenFinished(m_browser->copyMoveRenameEntries(kind, entries, target), browser,
+        [browser, kind, entries, done](bool ok) {
+            // A failed move leaves its entries where they are.
+            if (ok && kind == EntryOperationKind::move)
+                browser->removeEntriesFromListing(entries);
+            done->finish();
+        });
     return done->future();
 }
 
@@ -57,7 +59,8 @@ void BrowserCommands::selectAllEntries()
     m_browser->selectAllEntries(m_page);
 }
 
-void BrowserCommands::applySortChoice(std::optional<EntrySortColumn> column, std::optional<EntrySortDirection> direction)
+void BrowserCommands::applySortChoice(
+    std::optional<EntrySortColumn> column, std::optional<EntrySortDirection> direction)
 {
     m_page->sortColumn = column.value_or(m_page->sortColumn);
     m_page->sortDirection = direction.value_or(m_page->sortDirection);

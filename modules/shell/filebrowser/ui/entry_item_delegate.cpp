@@ -99,8 +99,7 @@ QColor dropHoverColor(const QPalette &palette)
 
 EntryItemDelegate::EntryItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
-{
-}
+{ }
 
 void EntryItemDelegate::setTrailing(bool selectionMode, bool targetMode)
 {
@@ -128,7 +127,8 @@ QRect EntryItemDelegate::trailingRect(const QRect &itemRect) const
     return { itemRect.right() - 48, itemRect.center().y() - 16, 32, 32 };
 }
 
-void EntryItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void EntryItemDelegate::paint(
+    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -136,11 +136,21 @@ void EntryItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (m_mode == FileListMode::grid)
         paintTile(painter, option.rect, option.palette, index, hovered);
     else
-        paintRow(painter, option.rect, option.palette, index, m_mode == FileListMode::list, !m_targetMode, hovered);
+        paintRow(painter, option.rect, option.palette, index, m_mode == FileListMode::list, !m_targetMode,
+            hovered);
+    // The keyboard's row: a ring inside the item, only while the listing has the focus.
+    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active) && option.widget
+        && option.widget->hasFocus()) {
+        QPen pen(option.palette.color(QPalette::Highlight), 2);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(2, 2, -2, -2), 6, 6);
+    }
     painter->restore();
 }
 
-void EntryItemDelegate::paintTrailing(QPainter *painter, const QRect &rect, const QPalette &palette, bool selected) const
+void EntryItemDelegate::paintTrailing(
+    QPainter *painter, const QRect &rect, const QPalette &palette, bool selected) const
 {
     if (m_targetMode)
         return;
@@ -164,7 +174,9 @@ void EntryItemDelegate::paintRow(QPainter *painter, const QRect &rect, const QPa
     if (hovered)
         painter->fillRect(rect, dropHoverColor(palette));
     else if (selected)
-        painter->fillRect(rect, palette.color(QPalette::Highlight).lighter(palette.color(QPalette::Window).lightness() < 128 ? 60 : 170));
+        painter->fillRect(rect,
+            palette.color(QPalette::Highlight)
+                .lighter(palette.color(QPalette::Window).lightness() < 128 ? 60 : 170));
     const auto entry = index.data(EntryListModel::EntryRole).value<FileEntryPtr>();
     const QRect iconBox(rect.left() + 16, rect.center().y() - 20, 40, 40);
     paintPicture(painter, iconBox, palette, index, SvgFileTypeThumbSize::small, 4);
@@ -231,7 +243,8 @@ void EntryItemDelegate::paintTile(QPainter *painter, const QRect &rect, const QP
     if (hovered)
         background = dropHoverColor(palette);
     else if (selected)
-        background = palette.color(QPalette::Highlight).lighter(palette.color(QPalette::Window).lightness() < 128 ? 60 : 170);
+        background = palette.color(QPalette::Highlight)
+                         .lighter(palette.color(QPalette::Window).lightness() < 128 ? 60 : 170);
     painter->fillPath(shape, background);
     painter->setPen(QPen(palette.color(QPalette::Mid), 1));
     painter->drawPath(shape);
@@ -246,7 +259,8 @@ void EntryItemDelegate::paintTile(QPainter *painter, const QRect &rect, const QP
         paintOfflineBadge(painter, rect);
 
     const int right = rect.right() - (m_targetMode ? 8 : 44);
-    const QRect nameRect(rect.left() + 16, rect.bottom() - gridFooterHeight, right - rect.left() - 16, gridFooterHeight);
+    const QRect nameRect(
+        rect.left() + 16, rect.bottom() - gridFooterHeight, right - rect.left() - 16, gridFooterHeight);
     drawName(painter, nameRect, index.data(Qt::DisplayRole).toString(),
         index.data(EntryListModel::HighlightRole).toString(), palette.color(QPalette::Text),
         palette.color(QPalette::Highlight));

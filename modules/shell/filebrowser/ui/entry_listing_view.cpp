@@ -6,6 +6,7 @@
 
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -95,6 +96,38 @@ void EntryListingView::setEntryDragAndDrop(bool on)
     setAcceptDrops(true); // files from the system are taken anywhere; the page decides
     setDragDropMode(on ? QAbstractItemView::DragDrop : QAbstractItemView::DropOnly);
     setDropIndicatorShown(false);
+}
+
+FileEntryPtr EntryListingView::currentEntry() const
+{
+    return currentIndex().isValid() ? m_model->entryAt(currentIndex().row()) : FileEntryPtr();
+}
+
+void EntryListingView::focusInEvent(QFocusEvent *event)
+{
+    // The keyboard starts on the first row.
+    if (!currentIndex().isValid() && m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(0, 0));
+    QListView::focusInEvent(event);
+}
+
+void EntryListingView::keyPressEvent(QKeyEvent *event)
+{
+    const FileEntryPtr entry = currentEntry();
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    if (entry && plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (onClicked)
+            onClicked(entry, Qt::NoModifier);
+        event->accept();
+        return;
+    }
+    if (entry && plain && event->key() == Qt::Key_Space) {
+        if (onToggleKey)
+            onToggleKey(entry);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void EntryListingView::mousePressEvent(QMouseEvent *event)

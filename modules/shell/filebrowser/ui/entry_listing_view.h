@@ -41,6 +41,10 @@ public:
     std::function<void(const FileEntryPtr &target, const FileEntryPtr &dragged)> onEntryDropped;
     // Forward scrolls past 90 % of the extent.
     std::function<void()> onNearEnd;
+    // Space on the current row: its selection toggled.
+    std::function<void(const FileEntryPtr &)> onToggleKey;
+    // The current row (keyboard focus), or none.
+    FileEntryPtr currentEntry() const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -51,6 +55,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void setDropHover(int row);

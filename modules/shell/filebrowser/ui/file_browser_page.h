@@ -3,6 +3,7 @@
 #include "browser/file_entry.h"
 #include "browser/listing_page_source.h"
 
+#include <QFileDialog>
 #include <QWidget>
 
 #include <functional>
@@ -32,8 +33,8 @@ class FileBrowserPage : public QWidget
     Q_OBJECT
 
 public:
-    FileBrowserPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser, EntryClipboard *clipboard,
-        QWidget *parent = nullptr);
+    FileBrowserPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser,
+        EntryClipboard *clipboard, QWidget *parent = nullptr);
     ~FileBrowserPage() override;
 
     const std::shared_ptr<ListingPageSource> &page() const { return m_page; }
@@ -84,6 +85,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuildBars();
@@ -93,7 +95,6 @@ private:
     BreadcrumbBar *buildBreadcrumb(QWidget *parent);
     void updateBody();
     void installShortcuts();
-    void goUp();
     void pasteClipboardHere(bool move);
     int gridWindowWidth() const;
     // The index's rebuild as the toolbar shows it: 0 idle, 1 running, 2 failed.
@@ -102,6 +103,16 @@ private:
     // "Create file", "New folder", "Upload files" and the folder upload item.
     void fillCreateUploadMenu(QMenu &menu, const QString &folderLabel);
     void pickAndUploadFiles();
+    void pickAndUploadFolder();
+    // A parented file dialog opened without a loop of its own; its choice is uploaded here.
+    QFileDialog *openUploadPicker(const QString &title, QFileDialog::FileMode mode);
+    void popupCreateUploadMenu(const QString &folderLabel, const QPoint &at);
+    // The keys' entries: the selection, else the focused row.
+    FileEntryList keyboardEntries() const;
+    void openEntryActionsForCurrent();
+    void openEntryActions(const FileEntryList &entries);
+    void confirmDelete(const FileEntryList &entries);
+    void promptRename(const FileEntryPtr &entry);
     void placeReportButton();
 
     std::shared_ptr<ListingPageSource> m_page;
