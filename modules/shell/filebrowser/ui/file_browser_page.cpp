@@ -196,8 +196,10 @@ void FileBrowserPage::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // Back on top: calls without a page act on this one, and a stale page loads again.
     m_browser->listingShown(m_page);
+    // The keyboard lands on the listing once it shows (now, or when its load ends).
+    m_focusListing = true;
     if (m_body->currentWidget() == m_view)
-        m_view->setFocus(Qt::OtherFocusReason);
+        focusListing();
 }
 
 void FileBrowserPage::startBrowsing()
@@ -277,10 +279,18 @@ int FileBrowserPage::rebuildState() const
     return index->isRebuilding() ? 1 : index->lastRebuildError() ? 2 : 0;
 }
 
+void FileBrowserPage::focusListing()
+{
+    m_focusListing = false;
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
 void FileBrowserPage::updateBody()
 {
     if (!m_page->visibleEntries.isEmpty()) {
         m_body->setCurrentWidget(m_view);
+        if (m_focusListing && isVisible())
+            focusListing();
         return;
     }
     if (m_empty) {

@@ -94,6 +94,7 @@ private:
     QWidget *buildTargetBar();
     BreadcrumbBar *buildBreadcrumb(QWidget *parent);
     void updateBody();
+    void focusListing();
     void installShortcuts();
     void pasteClipboardHere(bool move);
     int gridWindowWidth() const;
@@ -139,6 +140,7 @@ private:
     int m_barsRebuildState = 0;
     bool m_rebuildQueued = false;
     bool m_barsShown = true;
+    bool m_focusListing = false;
     std::function<QList<QWidget *>(QWidget *bar)> m_browseBarActions;
 };
 
