@@ -141,6 +141,9 @@ FileBrowserPage::FileBrowserPage(std::shared_ptr<ListingPageSource> page, Browse
         m_commands->dropEntriesOnFolder(target, dragged);
     };
     m_view->onNearEnd = [this] { m_browser->loadNextPage(m_page); };
+    m_view->onMenuKey = [this](const FileEntryPtr &) { openEntryActionsForCurrent(); };
+    m_view->onRenameKey = [this](const FileEntryPtr &entry) { promptRename(entry); };
+    m_view->onDeleteKey = [this](const FileEntryPtr &) { confirmDelete(keyboardEntries()); };
     m_view->onToggleKey = [this](const FileEntryPtr &entry) {
         if (!(m_clipboard && m_clipboard->active()))
             m_browser->toggleEntrySelection(*entry);
