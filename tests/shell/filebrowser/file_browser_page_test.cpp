@@ -12,6 +12,7 @@
 #include "profiles/profile_state.h"
 #include "shell/filebrowser/entry_list_model.h"
 #include "shell/filebrowser/file_browser_context.h"
+#include "shell/filebrowser/listing_rules.h"
 #include "shell/filebrowser/ui/browser_commands.h"
 #include "shell/filebrowser/ui/entry_listing_view.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
@@ -26,6 +27,7 @@
 #include "shell/ui/window/bottom_nav.h"
 #include "shell/ui/window/root_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -117,6 +119,9 @@ TEST_F(FileBrowserPageTest, ViewCycleIsStoredAndLaysTheListOutAgain)
                       ->getString(QStringLiteral("fileListMode")),
             mode);
         EXPECT_EQ(page->listingView()->layoutMode(), settings->fileListMode());
+        // The button's name says what the next press does, in every view.
+        EXPECT_EQ(
+            page->toolbar()->viewModeButton()->accessibleName(), viewModeTooltip(settings->fileListMode()));
     }
     EXPECT_EQ(page->toolbar()->viewModeButton()->toolTip(), "View as compact list");
 }
@@ -574,6 +579,64 @@ TEST_F(FileBrowserPageTest, AltLeftAndBackspaceGoBackOnEveryPage)
         if (c.inField && c.key == Qt::Key_Backspace)
             EXPECT_EQ(field->text(), QStringLiteral("a"));
     }
+}
+
+// What assistive technology meets: the covered page not at all, the row's painted check box as a
+// check state whose toggle selects, and the sort button named after the order, its menu checked
+// once per group.
+TEST_F(FileBrowserPageTest, AssistiveTechnologyMeetsTheShownPageItsChecksAndTheSortOrder)
+{
+    RouteTable table;
+    table.registerPage(
+        QStringLiteral("/"), [](const RouteMatch &) { return new QLabel(QStringLiteral("root rows")); });
+    table.registerPage(
+        QStringLiteral("/about"), [](const RouteMatch &) { return new QLabel(QStringLiteral("on top")); });
+    AppRouter router(table, &window);
+    router.go(QStringLiteral("/"));
+    router.push(QStringLiteral("/about"));
+    QAccessibleInterface *stack = QAccessible::queryAccessibleInterface(router.view());
+    ASSERT_TRUE(stack);
+    ASSERT_EQ(stack->childCount(), 1);
+    EXPECT_EQ(stack->child(0)->object(), router.current()->page.data());
+    router.pop();
+    ASSERT_EQ(stack->childCount(), 1);
+    EXPECT_EQ(stack->child(0)->object(), router.current()->page.data());
+
+    makePage(folderSource(), 2);
+    auto *model = page->model();
+    EXPECT_FALSE(model->data(model->index(0, 0), Qt::CheckStateRole).isValid())
+        << "no check box outside selection";
+    browser->enableSelectionMode();
+    EXPECT_EQ(model->data(model->index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsUserCheckable);
+    ASSERT_TRUE(model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(browser->selectedKeys(), QStringList { QStringLiteral("docs/reports/file-0001.txt") });
+    EXPECT_TRUE(model->data(model->index(1, 0), Qt::AccessibleDescriptionRole)
+                    .toString()
+                    .contains(QStringLiteral("selected")));
+    browser->clearSelection();
+
+    const auto choose = [&](const QString &text) {
+        for (QAction *action : page->toolbar()->sortMenu()->actions())
+            if (action->text() == text)
+                action->trigger();
+    };
+    const auto checked = [&] {
+        QStringList texts;
+        for (QAction *action : page->toolbar()->sortMenu()->actions())
+            if (action->isChecked())
+                texts.append(action->text());
+        return texts;
+    };
+    EXPECT_EQ(checked(), (QStringList { "Ascending", "Name" }));
+    choose(QStringLiteral("Descending"));
+    choose(QStringLiteral("Size"));
+    EXPECT_EQ(checked(), (QStringList { "Descending", "Size" }));
+    EXPECT_EQ(page->toolbar()->sortButton()->text(), QStringLiteral("Size"));
+    EXPECT_EQ(
+        page->toolbar()->sortButton()->accessibleName(), QStringLiteral("Sorting options: Size, Descending"));
+    while (browser->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace

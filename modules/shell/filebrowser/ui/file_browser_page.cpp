@@ -262,6 +262,7 @@ void FileBrowserPage::refreshFromState()
         actions->setVisible(!m_browser->selectedKeys().isEmpty());
 
     m_toolbar->syncSort(*m_page);
+    m_toolbar->syncViewMode();
     m_model->setTargetMode(target);
     m_model->refresh();
     const FileListMode mode

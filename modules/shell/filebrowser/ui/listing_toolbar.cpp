@@ -168,18 +168,27 @@ ListingToolbar::ListingToolbar(BrowserCommands *commands, bool targetMode, QWidg
         layout->addWidget(m_refresh);
     }
 
+    m_viewMode = iconButton(this, QIcon(), QString());
+    syncViewMode();
+    connect(m_viewMode, &QToolButton::clicked, this, [] {
+        if (auto *settings = AppSettings::instance())
+            settings->setFileListMode(nextFileListMode(settings->fileListMode()));
+    });
+    layout->addWidget(m_viewMode);
+}
+
+void ListingToolbar::syncViewMode()
+{
     const FileListMode mode
         = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
     const FileListMode next = nextFileListMode(mode);
     const QString glyph = next == FileListMode::grid ? QStringLiteral("view-grid")
         : next == FileListMode::compact_list         ? QStringLiteral("view-compact")
                                                      : QStringLiteral("view-list");
-    m_viewMode = iconButton(this, browserGlyph(glyph), viewModeTooltip(mode));
-    connect(m_viewMode, &QToolButton::clicked, this, [] {
-        if (auto *settings = AppSettings::instance())
-            settings->setFileListMode(nextFileListMode(settings->fileListMode()));
-    });
-    layout->addWidget(m_viewMode);
+    // The name says what a press does now, in every view.
+    m_viewMode->setIcon(browserGlyph(glyph));
+    m_viewMode->setToolTip(viewModeTooltip(mode));
+    m_viewMode->setAccessibleName(viewModeTooltip(mode));
 }
 
 void ListingToolbar::syncSort(const ListingPageSource &page)

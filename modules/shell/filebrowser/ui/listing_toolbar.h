@@ -31,6 +31,8 @@ public:
     QToolButton *selectionModeButton() const { return m_selectMode; }
     // The sort button's label, arrow and name and the menu's checks, from the page's sort.
     void syncSort(const ListingPageSource &page);
+    // The view button's glyph, tooltip and name, from the stored view.
+    void syncViewMode();
 
 Q_SIGNALS:
     void selectionModeRequested();
