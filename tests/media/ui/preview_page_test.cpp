@@ -1,26 +1,29 @@
 // The preview page: its page list, arrows and keys, the viewer each page gets, and the source the
 // media player is handed.
-#include "preview_fakes.h"
 #include "../sample_entries.h"
+#include "preview_fakes.h"
 
+#include "browser/browser_controller.h"
+#include "browser/operations/storage_operations.h"
 #include "media/ui/image_page.h"
 #include "media/ui/pdf_viewer_page.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/preview_page.h"
 #include "media/ui/preview_routes.h"
-#include "shell/ui/routing/route_table.h"
-#include "media/ui/zoomable_image_view.h"
-#include "support/test_env.h"
 #include "media/ui/text_viewer_page.h"
+#include "media/ui/zoomable_image_view.h"
+#include "shell/filebrowser/file_browser_context.h"
+#include "shell/ui/routing/route_table.h"
+#include "support/test_env.h"
 
 #include <QImage>
 #include <QLabel>
-#include <QWheelEvent>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -48,14 +51,15 @@ PreviewParams paramsFor(const QString &key)
 RecordingPreview quietPreview()
 {
     RecordingPreview preview;
-    preview.context.content.loadThumbnail = [](const FileEntry &, bool) { return QFuture<CachedMediaFile>(); };
-    preview.context.content.loadText = [](const FileEntry &) { return QtFuture::makeReadyFuture(QStringLiteral("text")); };
+    preview.context.content.loadThumbnail
+        = [](const FileEntry &, bool) { return QFuture<CachedMediaFile>(); };
+    preview.context.content.loadText
+        = [](const FileEntry &) { return QtFuture::makeReadyFuture(QStringLiteral("text")); };
     return preview;
 }
 
 // The viewer inside the current page's holder.
-template<typename Viewer>
-Viewer *currentViewer(const PreviewPage &page)
+template <typename Viewer> Viewer *currentViewer(const PreviewPage &page)
 {
     QWidget *widget = page.currentPageWidget();
     if (auto *viewer = qobject_cast<Viewer *>(widget))
@@ -68,7 +72,8 @@ Viewer *currentViewer(const PreviewPage &page)
 TEST(PreviewPageTest, ArrowsFollowThePositionAndKeysPage)
 {
     RecordingPreview preview = quietPreview();
-    const FileEntryList listing = listingOf({ QStringLiteral("a.jpg"), QStringLiteral("b.pdf"), QStringLiteral("c.jpg") });
+    const FileEntryList listing
+        = listingOf({ QStringLiteral("a.jpg"), QStringLiteral("b.pdf"), QStringLiteral("c.jpg") });
     PreviewPage page(paramsFor(QStringLiteral("a.jpg")), listing, preview.context);
     page.resize(1000, 700);
     page.show();
@@ -94,12 +99,22 @@ TEST(PreviewPageTest, ArrowsFollowThePositionAndKeysPage)
     QSignalSpy closed(&page, &PreviewPage::closeRequested);
     QTest::keyClick(&page, Qt::Key_Escape);
     EXPECT_EQ(closed.count(), 1);
+    // A visible way back, found by its name.
+    QToolButton *close = nullptr;
+    for (auto *button : page.findChildren<QToolButton *>())
+        if (button->accessibleName() == QStringLiteral("Close preview"))
+            close = button;
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(close->isVisible());
+    close->click();
+    EXPECT_EQ(closed.count(), 2);
 }
 
 TEST(PreviewPageTest, OnePageAtAVersionAndArrowsHiddenOnMediaPagesOnly)
 {
     RecordingPreview preview = quietPreview();
-    const FileEntryList listing = listingOf({ QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.txt") });
+    const FileEntryList listing
+        = listingOf({ QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.txt") });
     PreviewParams atVersion = paramsFor(QStringLiteral("b.jpg"));
     atVersion.versionId = QStringLiteral("v1");
     PreviewPage single(atVersion, listing, preview.context);
@@ -125,7 +140,8 @@ TEST(PreviewPageTest, OnePageAtAVersionAndArrowsHiddenOnMediaPagesOnly)
 TEST(PreviewPageTest, AKeyNotInTheListingCloses)
 {
     RecordingPreview preview = quietPreview();
-    PreviewPage page(paramsFor(QStringLiteral("zzz.jpg")), listingOf({ QStringLiteral("a.jpg") }), preview.context);
+    PreviewPage page(
+        paramsFor(QStringLiteral("zzz.jpg")), listingOf({ QStringLiteral("a.jpg") }), preview.context);
     QSignalSpy closed(&page, &PreviewPage::closeRequested);
     EXPECT_TRUE(closed.wait(2000));
 }
@@ -202,15 +218,18 @@ TEST(PreviewPageTest, MediaPagesGetTheirSourceAndFTogglesFullScreen)
         downloadedTo = destination;
         return QtFuture::makeReadyFuture(destination);
     };
-    PreviewPage rclone(paramsFor(QStringLiteral("clip.mp4")), listingOf({ QStringLiteral("clip.mp4") }), preview.context);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloadedTo.isEmpty() && playerSources.last() == downloadedTo; }, 5000));
+    PreviewPage rclone(
+        paramsFor(QStringLiteral("clip.mp4")), listingOf({ QStringLiteral("clip.mp4") }), preview.context);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !downloadedTo.isEmpty() && playerSources.last() == downloadedTo; }, 5000));
     EXPECT_TRUE(downloadedTo.contains(u"/.file/"));
 }
 
 TEST(PreviewPageTest, PlaylistTitle)
 {
     RecordingPreview preview = quietPreview();
-    PreviewPage page(previewParamsForPlaylist(listingOf({ QStringLiteral("a.mp3"), QStringLiteral("b.mp3") })), {},
+    PreviewPage page(
+        previewParamsForPlaylist(listingOf({ QStringLiteral("a.mp3"), QStringLiteral("b.mp3") })), {},
         preview.context);
     EXPECT_EQ(page.title(), u"Audio playlist");
     EXPECT_EQ(page.pageCount(), 2);
@@ -220,7 +239,8 @@ TEST(PreviewPageTest, TheRoutesBuildThePageFromTheListing)
 {
     RouteTable table;
     registerMediaRoutes(table);
-    setPreviewListing({ listingOf({ QStringLiteral("a b/x.jpg"), QStringLiteral("a b/y.txt") }), true, false });
+    setPreviewListing(
+        { listingOf({ QStringLiteral("a b/x.jpg"), QStringLiteral("a b/y.txt") }), true, false });
     const auto match = table.resolve(QStringLiteral("/preview/a%20b/y.txt?versionId=v9&disableEdit"));
     ASSERT_TRUE(match);
     std::unique_ptr<QWidget> built(table.build(*match));
@@ -230,17 +250,48 @@ TEST(PreviewPageTest, TheRoutesBuildThePageFromTheListing)
     EXPECT_EQ(page->entries()[0]->versionId, u"v9");
     EXPECT_FALSE(table.options(match->pattern).showsNavigation);
 
-    const auto play = table.resolve(QStringLiteral("/play"), listingOf({ QStringLiteral("s1.mp3"), QStringLiteral("s2.mp3") }));
+    const auto play = table.resolve(
+        QStringLiteral("/play"), listingOf({ QStringLiteral("s1.mp3"), QStringLiteral("s2.mp3") }));
     ASSERT_TRUE(play);
     std::unique_ptr<QWidget> player(table.build(*play));
     EXPECT_EQ(qobject_cast<PreviewPage *>(player.get())->title(), u"Audio playlist");
     setPreviewListing({});
 }
 
+// Opened from a row's tap, with no listing handed over for the file: the preview moves through the
+// files of the page it was opened from.
+TEST(PreviewPageTest, APreviewFromARowMovesThroughThatPagesFiles)
+{
+    RouteTable table;
+    registerMediaRoutes(table);
+    setPreviewListing({ listingOf({ QStringLiteral("elsewhere/old.jpg") }), false, false });
+    StorageOperations operations;
+    BrowserController browser(BrowserServices { .storageOperations = &operations });
+    const FileBrowserContext saved = FileBrowserContext::current();
+    FileBrowserContext::install(&browser, nullptr);
+    auto page = std::make_shared<RootPageSource>();
+    page->visibleEntries
+        = listingOf({ QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg") });
+    browser.setActiveListing(page);
+
+    std::unique_ptr<QWidget> built(table.build(*table.resolve(QStringLiteral("/preview/b.jpg"))));
+    auto *preview = qobject_cast<PreviewPage *>(built.get());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->pageCount(), 3);
+    EXPECT_EQ(preview->currentIndex(), 1);
+    preview->show();
+    QTest::keyClick(preview, Qt::Key_Right);
+    EXPECT_EQ(preview->title(), u"c.jpg");
+    built.reset();
+    FileBrowserContext::install(saved.browser, saved.clipboard, saved.fileIndex);
+    setPreviewListing({});
+}
+
 TEST(PreviewPageTest, EscapeOnATextPageClosesOnlyWhileNothingIsEdited)
 {
     RecordingPreview preview = quietPreview();
-    PreviewPage page(paramsFor(QStringLiteral("notes.txt")), listingOf({ QStringLiteral("notes.txt") }), preview.context);
+    PreviewPage page(
+        paramsFor(QStringLiteral("notes.txt")), listingOf({ QStringLiteral("notes.txt") }), preview.context);
     page.show();
     auto *text = currentViewer<TextViewerPage>(page);
     ASSERT_NE(text, nullptr);
@@ -273,13 +324,13 @@ TEST(PreviewPageTest, SidewaysSwipePagesUnlessTheImageIsZoomedIn)
     preview.context.content.loadThumbnail = [&](const FileEntry &, bool) {
         return QtFuture::makeReadyFuture(CachedMediaFile { dir + QStringLiteral("/a.png"), std::nullopt });
     };
-    PreviewPage page(paramsFor(QStringLiteral("a.png")), listingOf({ QStringLiteral("a.png"), QStringLiteral("b.png") }),
-        preview.context);
+    PreviewPage page(paramsFor(QStringLiteral("a.png")),
+        listingOf({ QStringLiteral("a.png"), QStringLiteral("b.png") }), preview.context);
     page.resize(800, 600);
     page.show();
     const auto swipe = [&](int dx) {
-        QWheelEvent event(QPointF(400, 300), page.mapToGlobal(QPointF(400, 300)), QPoint(), QPoint(dx, 0), Qt::NoButton,
-            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(400, 300), page.mapToGlobal(QPointF(400, 300)), QPoint(), QPoint(dx, 0),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&page, &event);
     };
     auto *image = currentViewer<ImagePage>(page);
