@@ -53,6 +53,9 @@ ProviderChooserDialog::ProviderChooserDialog(ConnectionScreenHost host, QWidget 
     connect(
         m_list, &QListView::clicked, this, [this](const QModelIndex &index) { activateRow(index.row()); });
     connect(m_custom, &QPushButton::clicked, this, &ProviderChooserDialog::openCustomProvider);
+    // Enter opens the selected provider: no button of the dialog takes it as its default.
+    m_custom->setAutoDefault(false);
+    m_custom->setDefault(false);
     // Back ends this rclone was built without cannot be connected; they are not offered.
     if (m_host.loadOnOpen) {
         QPointer<ProviderListModel> model(m_model);
