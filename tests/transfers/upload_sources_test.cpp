@@ -5,6 +5,7 @@
 #include "transfers/transfer_manager.h"
 #include "transfers/upload_queue.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -63,9 +64,11 @@ TEST_F(UploadSourcesTest, AFolderWalkQueuesRegularFilesOnlyWithoutFollowingLinks
     ASSERT_TRUE(QFile::link(album + QStringLiteral("/b.jpg"), album + QStringLiteral("/again.jpg")));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/gone"), album + QStringLiteral("/broken")));
 
-    EXPECT_EQ(enqueueFolderUploads(manager, { album }, QStringLiteral("batch"), QStringLiteral("photos/2024")), 2);
+    EXPECT_EQ(
+        enqueueFolderUploads(manager, { album }, QStringLiteral("batch"), QStringLiteral("photos/2024")), 2);
     EXPECT_EQ(queuedKeys(),
-        (QStringList { QStringLiteral("photos/2024/album/sub/a\\b.txt"), QStringLiteral("photos/2024/album/b.jpg") }));
+        (QStringList {
+            QStringLiteral("photos/2024/album/sub/a\\b.txt"), QStringLiteral("photos/2024/album/b.jpg") }));
     for (const TransferItem &item : manager.queue()) {
         EXPECT_EQ(item.batchId, QStringLiteral("batch"));
         EXPECT_EQ(item.status, TransferQueueStatus::queued);
@@ -80,8 +83,20 @@ TEST_F(UploadSourcesTest, AFolderAtTheRootGoesUnderItsOwnName)
 {
     writeFile(root + QStringLiteral("/docs/x.txt"), "x");
     QDir().mkpath(root + QStringLiteral("/nothing"));
-    EXPECT_EQ(enqueueFolderUploads(manager, { root + QStringLiteral("/docs"), root + QStringLiteral("/nothing") },
-                  QStringLiteral("b")),
+    EXPECT_EQ(enqueueFolderUploads(manager,
+                  { root + QStringLiteral("/docs"), root + QStringLiteral("/nothing") }, QStringLiteral("b")),
         1);
     EXPECT_EQ(queuedKeys(), QStringList { QStringLiteral("docs/x.txt") });
+}
+
+// "Upload folder" in an open folder: the folder goes below it, never to the bucket's root.
+TEST_F(UploadSourcesTest, AFolderDroppedIntoAFolderGoesBelowIt)
+{
+    writeFile(root + QStringLiteral("/docs/x.txt"), "x");
+    QFuture<QString> done = handleDropOnListing(
+        manager, { QUrl::fromLocalFile(root + QStringLiteral("/docs")) }, QStringLiteral("projects/2024/"));
+    EXPECT_EQ(queuedKeys(), QStringList { QStringLiteral("projects/2024/docs/x.txt") });
+    // The refused peer ends the batch; nothing is left running.
+    while (!done.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
