@@ -3,6 +3,7 @@
 // a move from a folder shows on the root page below; a failed rename keeps its dialog open.
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
+#include "browser/file_index_model.h"
 #include "browser/operations/storage_operations.h"
 #include "browser/ui/name_dialog.h"
 #include "core/settings/app_settings.h"
@@ -13,6 +14,8 @@
 #include "shell/filebrowser/ui/browser_commands.h"
 #include "shell/filebrowser/ui/entry_listing_view.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
+#include "shell/filebrowser/ui/listing_toolbar.h"
+#include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/routing/route_table.h"
 #include "shell/ui/window/root_window.h"
@@ -28,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -47,8 +51,10 @@ protected:
     static void SetUpTestSuite()
     {
         suite = new Suite;
+        suite->index = std::make_unique<FileIndexModel>(FileIndexModel::Services {
+            .storageOperations = &suite->operations, .supportDir = suite->indexDir.path() });
         suite->browser = std::make_unique<BrowserController>(
-            BrowserServices { .storageOperations = &suite->operations });
+            BrowserServices { .storageOperations = &suite->operations, .fileIndex = suite->index.get() });
         suite->clipboard = std::make_unique<EntryClipboard>(suite->browser.get());
         suite->browser->setClipboard(suite->clipboard.get());
         suite->manager = std::make_unique<TransferManager>(ProfileState::instance());
@@ -56,7 +62,7 @@ protected:
         suite->browser->setEmptyFileCreator([transfers](const QString &name, const FileEntryPtr &folder) {
             return uploadBytesAsEntry(*transfers, name, folder);
         });
-        FileBrowserContext::install(suite->browser.get(), suite->clipboard.get());
+        FileBrowserContext::install(suite->browser.get(), suite->clipboard.get(), suite->index.get());
     }
 
     static void TearDownTestSuite()
@@ -192,10 +198,20 @@ protected:
 
     struct Suite
     {
+        QTemporaryDir indexDir;
         StorageOperations operations;
+        std::unique_ptr<FileIndexModel> index;
         std::unique_ptr<BrowserController> browser;
         std::unique_ptr<EntryClipboard> clipboard;
         std::unique_ptr<TransferManager> manager;
+        // The controller goes before the index it reads.
+        ~Suite()
+        {
+            manager.reset();
+            clipboard.reset();
+            browser.reset();
+            index.reset();
+        }
     };
     static inline Suite *suite = nullptr;
 };
@@ -285,6 +301,39 @@ TEST_F(ListingPagesS3Test, AFailedRenameKeepsTheDialogOpenAndTheListingAsItWas)
     EXPECT_FALSE(dialog->createdEntry());
     EXPECT_FALSE(rows(rootPage).contains(QStringLiteral("b.txt")));
     EXPECT_FALSE(storedKeys().contains(QStringLiteral("b.txt")));
+}
+
+// A sort order switches to cached mode; after "Build" and the offer to display the results, the
+// page shown lists them at once, without a trip away and back, even with another listing page made.
+TEST_F(ListingPagesS3Test, CachedModeShowsTheBuiltIndexOnThePageShown)
+{
+    FileBrowserPage *rootPage = shownPage();
+    ASSERT_TRUE(waitForRows(rootPage, { "docs", "other", "a.txt" }));
+    // Another listing page exists (made before, as the search page is), not shown.
+    FileBrowserPage hidden(std::make_shared<SearchPageSource>(), browser, nullptr);
+
+    QAction *size = nullptr;
+    for (QAction *action : rootPage->toolbar()->sortMenu()->actions())
+        if (action->text() == QStringLiteral("Size"))
+            size = action;
+    ASSERT_TRUE(size);
+    size->trigger();
+    EXPECT_TRUE(browser->indexMode());
+    ConfirmDialog *build = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (build = openConfirmDialog()) != nullptr; }, 30000));
+    EXPECT_EQ(build->confirmButton()->text(), QStringLiteral("Build"));
+    QPointer<ConfirmDialog> first(build);
+    build->confirmButton()->click();
+    ConfirmDialog *display = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (display = openConfirmDialog()) != nullptr && display != first.data(); }, 60000));
+    display->confirmButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(rootPage).size() == 3; }, 30000))
+        << rows(rootPage).join(u',').toStdString();
+    EXPECT_EQ(shownPage(), rootPage);
+    while (browser->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    browser->setIndexMode(false);
 }
 
 } // namespace

@@ -114,7 +114,11 @@ FileBrowserPage::FileBrowserPage(std::shared_ptr<ListingPageSource> page, Browse
     setAcceptDrops(true);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_browser->setActiveListing(m_page);
+    // Open from now on; the active page only once shown, unless there is none yet (a page made
+    // alone). A page made behind the shown one (search) never takes its place.
+    m_browser->addOpenListing(m_page);
+    if (!m_browser->activeListing())
+        m_browser->setActiveListing(m_page);
 
     m_body->addWidget(m_view);
     m_body->addWidget(m_blank);
