@@ -278,15 +278,15 @@ QFuture<void> BrowserController::loadEntries(
         parameters.insert(it.key(), it.value() ? QVariant(*it.value()) : QVariant());
     if (source.folder)
         parameters.insert(QStringLiteral("folderId"), source.folder->id);
-    request.query = listingPageQuery(
-        enumToName(source.sortColumn), enumToName(source.sortDirection), request.page, parameters);
+    request.query = listingPageQuery(enumToName(source.sortColumn), enumToName(source.sortDirection), request.page,
+        parameters);
 
     QFuture<ListingPageResult> listing;
     try {
         request.profile = profile();
         request.hideDotFiles = hideDotFiles();
-        request.fromIndex
-            = m_indexMode && (source.kind() == ListingKind::root || source.kind() == ListingKind::folder);
+        request.fromIndex = m_indexMode
+            && (source.kind() == ListingKind::root || source.kind() == ListingKind::folder);
         listing = startSource(request);
     } catch (...) {
         listing = QtFuture::makeExceptionalFuture<ListingPageResult>(std::current_exception());
@@ -348,8 +348,7 @@ QFuture<ListingPageResult> BrowserController::startSource(const LoadRequest &req
     if (kind == ListingKind::recent) {
         const ListingCursor cursor = request.cursor;
         return QtConcurrent::run([&operations, request, cursor] {
-            const S3ListingContext context { operations, request.profile, EntryNameDecoder(request.profile),
-                {} };
+            const S3ListingContext context { operations, request.profile, EntryNameDecoder(request.profile), {} };
             ListingPageResult result = loadRecentEntries(
                 context, request.query, cursor, request.cancel, VersionType::only_latest, 10, true);
             debugOutput(QStringLiteral("Loaded. Result count: %1 Next: %2, nextVersionIdMarker: %3")
@@ -369,17 +368,13 @@ QFuture<ListingPageResult> BrowserController::startSource(const LoadRequest &req
             // The share data is the listing's address and grants access: only a digest of it is printed.
             debugOutput(QStringLiteral("Loading shareData: ")
                 + QString::fromLatin1(
-                    QCryptographicHash::hash(source.shareRef.toUtf8(), QCryptographicHash::Sha256)
-                        .toHex()
-                        .left(12)));
+                    QCryptographicHash::hash(source.shareRef.toUtf8(), QCryptographicHash::Sha256).toHex().left(12)));
             fetched = shares->fetchShareListingIntoDb(source.shareRef);
             m_currentShareData = source.shareRef;
         }
-        return fetched
-            .then(this,
-                [shares, request] {
-                    return shares->queryShareEntries(request.page, request.hideDotFiles, request.query);
-                })
+        return fetched.then(this, [shares, request] {
+                          return shares->queryShareEntries(request.page, request.hideDotFiles, request.query);
+                      })
             .unwrap()
             .then(pageResultOf);
     }
@@ -388,8 +383,7 @@ QFuture<ListingPageResult> BrowserController::startSource(const LoadRequest &req
     if (!request.profile.rcloneRemoteName) {
         const ListingCursor cursor = request.cursor;
         return QtConcurrent::run([&operations, request, cursor] {
-            const S3ListingContext context { operations, request.profile, EntryNameDecoder(request.profile),
-                {} };
+            const S3ListingContext context { operations, request.profile, EntryNameDecoder(request.profile), {} };
             return loadS3FolderPage(
                 context, request.query, cursor, request.cancel, request.hideDotFiles, request.shareId);
         });
@@ -560,14 +554,14 @@ DisplayError BrowserController::mapLoadError(
         network = e.kind() == HttpError::Kind::Network;
     } catch (const S3ResponseError &) {
         s3Error = true;
-    } catch (...) { }
+    } catch (...) {
+    }
     if (s3Error && isManagedProfile(profile)) {
         if (message
             == QLatin1String("The request signature we calculated does not match the signature you provided. "
                              "Check your key and signing method."))
-            message
-                = QStringLiteral("We're sorry, but there was an internal session error.\nPlease logout and "
-                                 "login again.\nIf this happens to you again please contact support.");
+            message = QStringLiteral("We're sorry, but there was an internal session error.\nPlease logout and "
+                                     "login again.\nIf this happens to you again please contact support.");
         else if (message == QLatin1String("The specified session requires MFA login") && mfaRequired)
             *mfaRequired = true;
     }

@@ -170,8 +170,8 @@ public:
 
     // The error a failed load shows, mapped as the pages expect (network flag, hosted-session and
     // MFA messages, the expired share link). mfaRequired is set for the hosted MFA message.
-    static DisplayError mapLoadError(std::exception_ptr failure, const StorageProfile &profile,
-        bool hasShareId, bool *mfaRequired = nullptr);
+    static DisplayError mapLoadError(std::exception_ptr failure, const StorageProfile &profile, bool hasShareId,
+        bool *mfaRequired = nullptr);
 
 Q_SIGNALS:
     void changed();
@@ -195,8 +195,8 @@ private:
     std::optional<StorageProfile> profileOrToast(ToastKind kind);
     QFuture<bool> versionAction(const QList<ObjectVersionInfo> &versions, bool restore);
     QFuture<bool> runProfileOperation(ToastKind noProfileKind, const QString &overlay,
-        std::function<void(const StorageProfile &, StorageOperations &)> work,
-        std::function<void()> onSuccess, std::function<ToastKind(std::exception_ptr)> failureKind = {});
+        std::function<void(const StorageProfile &, StorageOperations &)> work, std::function<void()> onSuccess,
+        std::function<ToastKind(std::exception_ptr)> failureKind = {});
     std::function<void()> takeOutOfListing(const FileEntryList &entries);
 
     BrowserServices m_services;

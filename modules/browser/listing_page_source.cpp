@@ -19,8 +19,8 @@ QString folderTitle(const QString &name)
 QList<DriveContextAction> defaultAllowedActions()
 {
     using A = DriveContextAction;
-    return { A::open, A::preview, A::previewAsText, A::playMultiple, A::shareableLink, A::toggleOffline,
-        A::rename, A::move, A::download, A::downloadZip, A::showVersions, A::delete_, A::showInfo };
+    return { A::open, A::preview, A::previewAsText, A::playMultiple, A::shareableLink, A::toggleOffline, A::rename,
+        A::move, A::download, A::downloadZip, A::showVersions, A::delete_, A::showInfo };
 }
 
 ListingPageSource::ListingPageSource(ListingKind kind)
@@ -128,8 +128,7 @@ FolderPageSource::FolderPageSource(std::shared_ptr<FileEntry> folderEntry, const
     folder = std::move(folderEntry);
 }
 
-OfflineFolderPageSource::OfflineFolderPageSource(
-    std::shared_ptr<FileEntry> folderEntry, const QString &folderName)
+OfflineFolderPageSource::OfflineFolderPageSource(std::shared_ptr<FileEntry> folderEntry, const QString &folderName)
     : ListingPageSource(ListingKind::offlineFolder)
 {
     init(folderTitle(folderName), QString(), QStringLiteral("This offline folder is empty."));

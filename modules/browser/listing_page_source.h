@@ -99,11 +99,11 @@ private:
     ListingKind m_kind;
 };
 
-#define HALVANE_LISTING_KIND(Name)                                                                           \
-    class Name final : public ListingPageSource                                                              \
-    {                                                                                                        \
-    public:                                                                                                  \
-        Name();                                                                                              \
+#define HALVANE_LISTING_KIND(Name) \
+    class Name final : public ListingPageSource \
+    { \
+    public: \
+        Name(); \
     };
 HALVANE_LISTING_KIND(RootPageSource)
 HALVANE_LISTING_KIND(OfflinePageSource)
@@ -147,8 +147,8 @@ public:
 class ShareIdFolderPageSource final : public ListingPageSource
 {
 public:
-    ShareIdFolderPageSource(const QString &shareId, const QString &fragment,
-        std::shared_ptr<FileEntry> folder, const QString &folderName = {});
+    ShareIdFolderPageSource(const QString &shareId, const QString &fragment, std::shared_ptr<FileEntry> folder,
+        const QString &folderName = {});
 };
 
 } // namespace halvane

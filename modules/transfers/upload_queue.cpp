@@ -119,8 +119,7 @@ private:
     bool ownItemsUnfinished() const
     {
         const QList<TransferItem> items = m_manager->transfersOfBatches({ m_batchId });
-        return std::any_of(
-            items.begin(), items.end(), [](const TransferItem &item) { return !item.isFinished(); });
+        return std::any_of(items.begin(), items.end(), [](const TransferItem &item) { return !item.isFinished(); });
     }
 
     void submit(TransferItem item)
@@ -262,12 +261,11 @@ QFuture<QString> enqueueUploadSources(TransferManager &manager, const QList<Uplo
     }
     manager.showTransfersPanel();
     QPointer<TransferManager> target(&manager);
-    return runUploadQueue(manager, batch, std::move(options))
-        .then(&manager, [target, batch](const QString &text) {
-            if (target)
-                target->forgetBatch(batch);
-            return text;
-        });
+    return runUploadQueue(manager, batch, std::move(options)).then(&manager, [target, batch](const QString &text) {
+        if (target)
+            target->forgetBatch(batch);
+        return text;
+    });
 }
 
 int enqueueFolderUploads(TransferManager &manager, const QStringList &folders, const QString &batchId,

@@ -72,31 +72,12 @@ protected:
 
     static AppRouter *router() { return root->router(); }
     static QWidget *page() { return router()->view()->currentWidget(); }
-    template <typename T> static T *child(const char *name)
-    {
-        return page()->findChild<T *>(QString::fromLatin1(name));
-    }
-    static AuthTextField *field(const char *name)
-    {
-        return page()->findChild<AuthTextField *>(QString::fromLatin1(name) + QStringLiteral("Field"));
-    }
-    static HostedAuthClient *client()
-    {
-        return waitFor(AccountServices::instance()->auth().hostedServiceClient());
-    }
-    static QString toastText()
-    {
-        return ToastHost::instance() && ToastHost::instance()->isShowing() ? ToastHost::instance()->text()
-                                                                           : QString();
-    }
-    static bool waitForLocation(const QString &location)
-    {
-        return QTest::qWaitFor([&] { return router()->currentLocation() == location; }, 15000);
-    }
-    static bool waitForToast(const QString &text)
-    {
-        return QTest::qWaitFor([&] { return toastText() == text; }, 10000);
-    }
+    template <typename T> static T *child(const char *name) { return page()->findChild<T *>(QString::fromLatin1(name)); }
+    static AuthTextField *field(const char *name) { return page()->findChild<AuthTextField *>(QString::fromLatin1(name) + QStringLiteral("Field")); }
+    static HostedAuthClient *client() { return waitFor(AccountServices::instance()->auth().hostedServiceClient()); }
+    static QString toastText() { return ToastHost::instance() && ToastHost::instance()->isShowing() ? ToastHost::instance()->text() : QString(); }
+    static bool waitForLocation(const QString &location) { return QTest::qWaitFor([&] { return router()->currentLocation() == location; }, 15000); }
+    static bool waitForToast(const QString &text) { return QTest::qWaitFor([&] { return toastText() == text; }, 10000); }
 
     static void fill(const char *fieldName, const QString &text) { field(fieldName)->edit()->setText(text); }
     static void submit() { QTest::mouseClick(child<QPushButton>("mainButton"), Qt::LeftButton); }
@@ -154,8 +135,7 @@ TEST_F(AuthScreensTest, RegistrationNeedsTheTermsAndTranslatedEmptyTexts)
     const QString empty = TranslationLoader::instance().translate(QStringLiteral("field_cannot_be_empty"));
     EXPECT_EQ(field("email")->errorText(), empty);
     EXPECT_EQ(field("password")->errorText(), empty);
-    EXPECT_EQ(
-        page()->findChild<TermsAcceptanceField *>()->errorText(), QStringLiteral("This must be checked"));
+    EXPECT_EQ(page()->findChild<TermsAcceptanceField *>()->errorText(), QStringLiteral("This must be checked"));
 
     // While the request runs the button is off, and Enter does nothing; it comes back after.
     fill("email", uniqueEmail("busy"));
@@ -166,8 +146,7 @@ TEST_F(AuthScreensTest, RegistrationNeedsTheTermsAndTranslatedEmptyTexts)
     EXPECT_TRUE(AccountServices::instance()->state().authFormBusy());
     EXPECT_FALSE(child<QPushButton>("mainButton")->isEnabled());
     QTest::keyClick(field("password")->edit(), Qt::Key_Return);
-    ASSERT_TRUE(waitForToast(
-        QStringLiteral("Please activate your account by confirming the link in the e-mail message")));
+    ASSERT_TRUE(waitForToast(QStringLiteral("Please activate your account by confirming the link in the e-mail message")));
     EXPECT_FALSE(AccountServices::instance()->state().authFormBusy());
     EXPECT_TRUE(waitForLocation(QStringLiteral("/login")));
     qsizetype signups = 0;
@@ -190,8 +169,7 @@ TEST_F(AuthScreensTest, FailuresShowTheServicesMessageAndKeepTheForm)
     router()->push(QStringLiteral("/forgot"));
     fill("email", QStringLiteral("nobody@example.com"));
     QTest::keyClick(field("email")->edit(), Qt::Key_Return);
-    ASSERT_TRUE(
-        waitForToast(QStringLiteral("If an e-mail exists you shall receive a password reset message")));
+    ASSERT_TRUE(waitForToast(QStringLiteral("If an e-mail exists you shall receive a password reset message")));
     EXPECT_EQ(router()->currentLocation(), QStringLiteral("/forgot"));
 }
 
@@ -231,12 +209,9 @@ TEST_F(AuthScreensTest, ResetLinkLeadsToANewPassword)
     router()->go(QStringLiteral("/forgot"));
     fill("email", email);
     submit();
-    ASSERT_TRUE(
-        waitForToast(QStringLiteral("If an e-mail exists you shall receive a password reset message")));
-    const QString link = AuthStandInPeer::shared().followLink(
-        AuthStandInPeer::shared().lastLink(email, QStringLiteral("recovery")));
-    ASSERT_TRUE(link.startsWith(QStringLiteral("halvane://halvane/password-change?code=")))
-        << link.toStdString();
+    ASSERT_TRUE(waitForToast(QStringLiteral("If an e-mail exists you shall receive a password reset message")));
+    const QString link = AuthStandInPeer::shared().followLink(AuthStandInPeer::shared().lastLink(email, QStringLiteral("recovery")));
+    ASSERT_TRUE(link.startsWith(QStringLiteral("halvane://halvane/password-change?code="))) << link.toStdString();
     EXPECT_TRUE(routeAppLink(*router(), link));
     EXPECT_EQ(router()->currentLocation(), QStringLiteral("/password-change"));
     ASSERT_TRUE(QTest::qWaitFor([] { return client()->currentSession().has_value(); }, 10000));
@@ -249,8 +224,7 @@ TEST_F(AuthScreensTest, ResetLinkLeadsToANewPassword)
     waitFor(client()->signOut());
 
     // The new password signs in (straight to the service, without the app's listeners).
-    const AuthApi api({ AuthStandInPeer::shared().origin() + QStringLiteral("/auth/v1"), {},
-        AuthStandInPeer::anonymousKey(), {} });
+    const AuthApi api({ AuthStandInPeer::shared().origin() + QStringLiteral("/auth/v1"), {}, AuthStandInPeer::anonymousKey(), {} });
     EXPECT_NO_THROW(api.signInWithPassword(email, QStringLiteral("reset-Password-2")));
     EXPECT_THROW(api.signInWithPassword(email, kPassword), AuthError);
 }
@@ -262,8 +236,7 @@ TEST_F(AuthScreensTest, ResetOfAnMfaAccountPassesTheCodeAndReturnsWithoutSwitchi
     HostedAuthClient *auth = client();
     signUpAndConfirm(*auth, AuthStandInPeer::shared(), email, kPassword);
     waitFor(auth->signInWithPassword(email, kPassword));
-    const TotpEnrolment enrolment
-        = waitFor(auth->enrollTotp(QStringLiteral("Halvane"), QStringLiteral("Halvane")));
+    const TotpEnrolment enrolment = waitFor(auth->enrollTotp(QStringLiteral("Halvane"), QStringLiteral("Halvane")));
     const QString challenge = waitFor(auth->challengeFactor(enrolment.id));
     waitFor(auth->verifyChallenge(enrolment.id, challenge, oathtoolCode(enrolment.secret)));
     waitFor(auth->signOut());
@@ -272,11 +245,9 @@ TEST_F(AuthScreensTest, ResetOfAnMfaAccountPassesTheCodeAndReturnsWithoutSwitchi
     router()->go(QStringLiteral("/forgot"));
     fill("email", email);
     submit();
-    ASSERT_TRUE(
-        waitForToast(QStringLiteral("If an e-mail exists you shall receive a password reset message")));
+    ASSERT_TRUE(waitForToast(QStringLiteral("If an e-mail exists you shall receive a password reset message")));
     EXPECT_TRUE(routeAppLink(*router(),
-        AuthStandInPeer::shared().followLink(
-            AuthStandInPeer::shared().lastLink(email, QStringLiteral("recovery")))));
+        AuthStandInPeer::shared().followLink(AuthStandInPeer::shared().lastLink(email, QStringLiteral("recovery")))));
     // The screen finds the second factor missing and asks for it first.
     ASSERT_TRUE(waitForLocation(QStringLiteral("/mfa/verify?redirect=password-change")));
     child<QLineEdit>("mfaCodeEdit")->setText(oathtoolCode(enrolment.secret));
@@ -303,8 +274,7 @@ TEST_F(AuthScreensTest, SignUpConfirmSignInThenAgainThroughMfaIntoTheHostedBucke
     ASSERT_TRUE(waitForLocation(QStringLiteral("/login")));
 
     // The mailed link leads to "halvane://halvane/login?code=…", which the app is started with.
-    const QString link = AuthStandInPeer::shared().followLink(
-        AuthStandInPeer::shared().lastLink(email, QStringLiteral("signup")));
+    const QString link = AuthStandInPeer::shared().followLink(AuthStandInPeer::shared().lastLink(email, QStringLiteral("signup")));
     ASSERT_TRUE(link.startsWith(QStringLiteral("halvane://halvane/login?code="))) << link.toStdString();
     EXPECT_TRUE(routeAppLink(*router(), link));
     // The exchange signs in, the listener logs in, and the switch opens the file browser.
@@ -316,18 +286,15 @@ TEST_F(AuthScreensTest, SignUpConfirmSignInThenAgainThroughMfaIntoTheHostedBucke
     EXPECT_EQ(hosted->bucketName, QStringLiteral("bucket"));
     // s3rver knows only its own key, not the session behind "quarn-": the profile's endpoint,
     // as parsed, reaches the hosted bucket there.
-    const StorageProfile reachable
-        = hosted->copyWith(ProfileChanges()
-                               .set(&StorageProfile::keyId, s3->accessKey())
-                               .set(&StorageProfile::applicationKey, s3->secretKey()));
-    EXPECT_NO_THROW(S3Client::fromProfile(reachable).listObjectsV2(
-        hosted->bucketName, std::nullopt, std::nullopt, QStringLiteral("/")));
+    const StorageProfile reachable = hosted->copyWith(ProfileChanges()
+            .set(&StorageProfile::keyId, s3->accessKey())
+            .set(&StorageProfile::applicationKey, s3->secretKey()));
+    EXPECT_NO_THROW(S3Client::fromProfile(reachable).listObjectsV2(hosted->bucketName, std::nullopt, std::nullopt, QStringLiteral("/")));
     const QString firstKeyId = hosted->keyId;
 
     // A TOTP factor through the client, then out and in again: the MFA screen takes the code.
     HostedAuthClient *auth = client();
-    const TotpEnrolment enrolment
-        = waitFor(auth->enrollTotp(QStringLiteral("Halvane"), QStringLiteral("Halvane")));
+    const TotpEnrolment enrolment = waitFor(auth->enrollTotp(QStringLiteral("Halvane"), QStringLiteral("Halvane")));
     const QString challenge = waitFor(auth->challengeFactor(enrolment.id));
     waitFor(auth->verifyChallenge(enrolment.id, challenge, oathtoolCode(enrolment.secret)));
     waitFor(auth->signOut());
@@ -342,8 +309,7 @@ TEST_F(AuthScreensTest, SignUpConfirmSignInThenAgainThroughMfaIntoTheHostedBucke
     ASSERT_TRUE(waitForLocation(QStringLiteral("/")));
     ASSERT_TRUE(auth->currentSession());
     EXPECT_EQ(auth->currentSession()->assuranceLevel(), QStringLiteral("aal2"));
-    EXPECT_EQ(ProfileState::instance().current()->keyId,
-        QStringLiteral("quarn-") + auth->currentSession()->sessionIdClaim());
+    EXPECT_EQ(ProfileState::instance().current()->keyId, QStringLiteral("quarn-") + auth->currentSession()->sessionIdClaim());
     EXPECT_NE(ProfileState::instance().current()->keyId, firstKeyId);
     EXPECT_EQ(ProfileState::instance().current()->applicationKey, auth->currentSession()->refreshToken());
     waitFor(auth->signOut());

@@ -64,11 +64,9 @@ TEST_F(UploadSourcesTest, AFolderWalkQueuesRegularFilesOnlyWithoutFollowingLinks
     ASSERT_TRUE(QFile::link(album + QStringLiteral("/b.jpg"), album + QStringLiteral("/again.jpg")));
     ASSERT_TRUE(QFile::link(root + QStringLiteral("/gone"), album + QStringLiteral("/broken")));
 
-    EXPECT_EQ(
-        enqueueFolderUploads(manager, { album }, QStringLiteral("batch"), QStringLiteral("photos/2024")), 2);
+    EXPECT_EQ(enqueueFolderUploads(manager, { album }, QStringLiteral("batch"), QStringLiteral("photos/2024")), 2);
     EXPECT_EQ(queuedKeys(),
-        (QStringList {
-            QStringLiteral("photos/2024/album/sub/a\\b.txt"), QStringLiteral("photos/2024/album/b.jpg") }));
+        (QStringList { QStringLiteral("photos/2024/album/sub/a\\b.txt"), QStringLiteral("photos/2024/album/b.jpg") }));
     for (const TransferItem &item : manager.queue()) {
         EXPECT_EQ(item.batchId, QStringLiteral("batch"));
         EXPECT_EQ(item.status, TransferQueueStatus::queued);
@@ -83,8 +81,8 @@ TEST_F(UploadSourcesTest, AFolderAtTheRootGoesUnderItsOwnName)
 {
     writeFile(root + QStringLiteral("/docs/x.txt"), "x");
     QDir().mkpath(root + QStringLiteral("/nothing"));
-    EXPECT_EQ(enqueueFolderUploads(manager,
-                  { root + QStringLiteral("/docs"), root + QStringLiteral("/nothing") }, QStringLiteral("b")),
+    EXPECT_EQ(enqueueFolderUploads(manager, { root + QStringLiteral("/docs"), root + QStringLiteral("/nothing") },
+                  QStringLiteral("b")),
         1);
     EXPECT_EQ(queuedKeys(), QStringList { QStringLiteral("docs/x.txt") });
 }

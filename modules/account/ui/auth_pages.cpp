@@ -62,8 +62,7 @@ AuthTextField::Check requiredCheck(QString emptyText)
 
 AuthTextField *emailField(QWidget *parent, const QString &emptyText)
 {
-    auto *field = new AuthTextField(
-        QStringLiteral("email"), QStringLiteral("Email"), QStringLiteral("account"), false, parent);
+    auto *field = new AuthTextField(QStringLiteral("email"), QStringLiteral("Email"), QStringLiteral("account"), false, parent);
     field->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     field->setCheck(emailCheck(emptyText));
     return field;
@@ -71,8 +70,7 @@ AuthTextField *emailField(QWidget *parent, const QString &emptyText)
 
 AuthTextField *passwordField(QWidget *parent, const QString &emptyText)
 {
-    auto *field = new AuthTextField(
-        QStringLiteral("password"), QStringLiteral("Password"), QStringLiteral("session"), true, parent);
+    auto *field = new AuthTextField(QStringLiteral("password"), QStringLiteral("Password"), QStringLiteral("session"), true, parent);
     field->setCheck(requiredCheck(emptyText));
     return field;
 }
@@ -95,9 +93,7 @@ QWidget *linkRow(QWidget *parent, const QString &text, QPushButton *button)
 // failure handler like any request failure.
 template <typename Action> auto withClient(Action action)
 {
-    return hostedServiceClient()
-        .then(QtFuture::Launch::Sync, [action](HostedAuthClient *client) { return action(*client); })
-        .unwrap();
+    return hostedServiceClient().then(QtFuture::Launch::Sync, [action](HostedAuthClient *client) { return action(*client); }).unwrap();
 }
 
 // What a failed request shows, by the error's kind: a DisplayError goes to the form, the
@@ -292,13 +288,9 @@ RegisterPage::RegisterPage(AccountServices &services, QWidget *parent)
     connect(signIn, &QPushButton::clicked, this, [] { pushRoute(QStringLiteral("/login")); });
     footerLayout->addWidget(linkRow(footer, QStringLiteral("Already have an account?"), signIn));
     finish(QStringLiteral("Create a new account"), QStringLiteral("Sign up"), m_terms, footer);
-    m_subscription = new AuthStateSubscription(
-        services.auth(),
-        [](const AuthStateEvent &event) {
-            qDebug().noquote() << QStringLiteral("Register onAuthStateChange: ")
-                    + authChangeEventName(event.event);
-        },
-        this);
+    m_subscription = new AuthStateSubscription(services.auth(), [](const AuthStateEvent &event) {
+        qDebug().noquote() << QStringLiteral("Register onAuthStateChange: ") + authChangeEventName(event.event);
+    }, this);
 }
 
 bool RegisterPage::validateExtra()
@@ -316,23 +308,20 @@ void RegisterPage::submit()
     state.setAuthFormBusy(true);
     QPointer<RegisterPage> self(this);
     withClient([email, password](HostedAuthClient &client) {
-        return client.signUp(email, password, QString::fromLatin1(kLoginLink))
-            .then([](const nlohmann::json &) {});
+        return client.signUp(email, password, QString::fromLatin1(kLoginLink)).then([](const nlohmann::json &) {});
     })
         .then(&state,
             [&state] {
-                showToast(QStringLiteral(
-                    "Please activate your account by confirming the link in the e-mail message"));
+                showToast(QStringLiteral("Please activate your account by confirming the link in the e-mail message"));
                 state.setAuthFormBusy(false);
                 replaceRoute(QStringLiteral("/login"));
             })
         .onFailed(&state, [&state, self](const std::exception &) {
             state.setAuthFormBusy(false);
-            reportFailure(
-                kUnexpected, QStringLiteral("Register error: "), [self](const DisplayError &display) {
-                    if (self && !display.details().isEmpty())
-                        self->addFieldErrorsAndValidate(display.details());
-                });
+            reportFailure(kUnexpected, QStringLiteral("Register error: "), [self](const DisplayError &display) {
+                if (self && !display.details().isEmpty())
+                    self->addFieldErrorsAndValidate(display.details());
+            });
         });
 }
 
@@ -346,17 +335,13 @@ ForgotPasswordPage::ForgotPasswordPage(AccountServices &services, QWidget *paren
     auto *back = authTextButton(QStringLiteral("Go back"), m_form);
     back->setObjectName(QStringLiteral("goBackButton"));
     connect(back, &QPushButton::clicked, this, [] { replaceRoute(QStringLiteral("/login")); });
-    finish(QStringLiteral("Enter your email address, so we can send you a password reset link."),
-        QStringLiteral("Continue"), nullptr, back);
-    m_subscription = new AuthStateSubscription(
-        services.auth(),
-        [](const AuthStateEvent &event) {
-            qDebug().noquote() << QStringLiteral("Register onAuthStateChange: ")
-                    + authChangeEventName(event.event);
-            if (event.event == AuthChangeEvent::passwordRecovery || event.event == AuthChangeEvent::signedIn)
-                goToRoute(QStringLiteral("/password-change"));
-        },
-        this);
+    finish(QStringLiteral("Enter your email address, so we can send you a password reset link."), QStringLiteral("Continue"),
+        nullptr, back);
+    m_subscription = new AuthStateSubscription(services.auth(), [](const AuthStateEvent &event) {
+        qDebug().noquote() << QStringLiteral("Register onAuthStateChange: ") + authChangeEventName(event.event);
+        if (event.event == AuthChangeEvent::passwordRecovery || event.event == AuthChangeEvent::signedIn)
+            goToRoute(QStringLiteral("/password-change"));
+    }, this);
 }
 
 void ForgotPasswordPage::submit()
@@ -372,19 +357,17 @@ void ForgotPasswordPage::submit()
     })
         .then(&state,
             [&state] {
-                showPlainToast(
-                    QStringLiteral("If an e-mail exists you shall receive a password reset message"));
+                showPlainToast(QStringLiteral("If an e-mail exists you shall receive a password reset message"));
                 state.setAuthFormBusy(false);
             })
         .onFailed(&state, [&state, self](const std::exception &) {
             state.setAuthFormBusy(false);
-            reportFailure(
-                kUnexpected, QStringLiteral("Password request error: "), [self](const DisplayError &display) {
-                    const QString message = display.message().value_or(QString());
-                    instanceLog().warning(QStringLiteral("BackendError: ") + message);
-                    if (self)
-                        self->addFieldErrorsAndValidate({ { QStringLiteral("email"), message } });
-                });
+            reportFailure(kUnexpected, QStringLiteral("Password request error: "), [self](const DisplayError &display) {
+                const QString message = display.message().value_or(QString());
+                instanceLog().warning(QStringLiteral("BackendError: ") + message);
+                if (self)
+                    self->addFieldErrorsAndValidate({ { QStringLiteral("email"), message } });
+            });
         });
 }
 
@@ -399,13 +382,9 @@ SetNewPasswordPage::SetNewPasswordPage(AccountServices &services, QWidget *paren
     back->setObjectName(QStringLiteral("goBackButton"));
     connect(back, &QPushButton::clicked, this, [] { replaceRoute(QStringLiteral("/login")); });
     finish(QStringLiteral("Set new password"), QStringLiteral("Confirm"), nullptr, back);
-    m_subscription = new AuthStateSubscription(
-        services.auth(),
-        [](const AuthStateEvent &event) {
-            qDebug().noquote() << QStringLiteral("Set new password onAuthStateChange: ")
-                    + authChangeEventName(event.event);
-        },
-        this);
+    m_subscription = new AuthStateSubscription(services.auth(), [](const AuthStateEvent &event) {
+        qDebug().noquote() << QStringLiteral("Set new password onAuthStateChange: ") + authChangeEventName(event.event);
+    }, this);
     start();
 }
 
@@ -413,14 +392,12 @@ void SetNewPasswordPage::start()
 {
     QPointer<SetNewPasswordPage> self(this);
     withClient([](HostedAuthClient &client) {
-        return client.refreshSession()
-            .then(&client, [&client](const AuthSession &) { return client.assuranceLevels(); })
-            .unwrap();
+        return client.refreshSession().then(&client, [&client](const AuthSession &) { return client.assuranceLevels(); }).unwrap();
     })
         .then(appContext(),
             [self](const AssuranceLevels &levels) {
-                qDebug().noquote() << QStringLiteral("SetNewPasswordScreen, currentLevel: ")
-                        + levels.currentLevel + QStringLiteral(" nextLevel: ") + levels.nextLevel;
+                qDebug().noquote() << QStringLiteral("SetNewPasswordScreen, currentLevel: ") + levels.currentLevel
+                        + QStringLiteral(" nextLevel: ") + levels.nextLevel;
                 if (self && levels.needsSecondFactor())
                     goToRoute(QStringLiteral("/mfa/verify?redirect=password-change"));
             })
@@ -437,9 +414,7 @@ void SetNewPasswordPage::submit()
     AccountState &state = m_services.state();
     state.setAuthFormBusy(true);
     QPointer<SetNewPasswordPage> self(this);
-    withClient([password](HostedAuthClient &client) {
-        return client.updateUser(password, nlohmann::json::object());
-    })
+    withClient([password](HostedAuthClient &client) { return client.updateUser(password, nlohmann::json::object()); })
         .then(&state,
             [&state] {
                 showPlainToast(QStringLiteral("Password has been set"));
@@ -448,12 +423,10 @@ void SetNewPasswordPage::submit()
             })
         .onFailed(&state, [&state, self](const std::exception &) {
             state.setAuthFormBusy(false);
-            reportFailure(
-                kUnexpected, QStringLiteral("Set new password error: "), [self](const DisplayError &display) {
-                    if (self)
-                        self->addFieldErrorsAndValidate(
-                            { { QStringLiteral("password"), display.message().value_or(QString()) } });
-                });
+            reportFailure(kUnexpected, QStringLiteral("Set new password error: "), [self](const DisplayError &display) {
+                if (self)
+                    self->addFieldErrorsAndValidate({ { QStringLiteral("password"), display.message().value_or(QString()) } });
+            });
         });
 }
 

@@ -38,13 +38,11 @@ bool isRclone(const StorageProfile &profile)
 // The work on its worker (rclone's pool for rclone profiles), then on the controller's thread:
 // success handling or the failure's toast; the overlay hidden and listeners told in every case.
 template <typename Work>
-QFuture<bool> runOperation(BrowserController *controller, const StorageProfile &profile,
-    const QString &overlay, Work work, std::function<void()> onSuccess,
-    std::function<ToastKind(std::exception_ptr)> failureKind = {})
+QFuture<bool> runOperation(BrowserController *controller, const StorageProfile &profile, const QString &overlay,
+    Work work, std::function<void()> onSuccess, std::function<ToastKind(std::exception_ptr)> failureKind = {})
 {
     Q_EMIT controller->overlayShown(overlay);
-    QFuture<void> running
-        = isRclone(profile) ? runInRcloneWorker(std::move(work)) : QtConcurrent::run(std::move(work));
+    QFuture<void> running = isRclone(profile) ? runInRcloneWorker(std::move(work)) : QtConcurrent::run(std::move(work));
     return running.then(controller, [controller, onSuccess, failureKind](QFuture<void> done) {
         bool ok = true;
         try {
@@ -106,8 +104,7 @@ std::optional<StorageProfile> BrowserController::profileOrToast(ToastKind kind)
 
 QString rcloneJobGroup()
 {
-    static const QString alphabet
-        = QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz1234567890");
+    static const QString alphabet = QStringLiteral("AaBbCcDdEeFfGgHhIiJjKkLlMmNnOoPpQqRrSsTtUuVvWwXxYyZz1234567890");
     QString group;
     for (int i = 0; i < 12; ++i)
         group.append(alphabet.at(QRandomGenerator::global()->bounded(alphabet.size())));
@@ -117,8 +114,7 @@ QString rcloneJobGroup()
 QString deleteConfirmMessage(const StorageProfile &profile, bool several)
 {
     const QString s = several ? QStringLiteral("s") : QString();
-    QString message
-        = QStringLiteral("Are you sure you want to delete selected object") + s + QLatin1Char('?');
+    QString message = QStringLiteral("Are you sure you want to delete selected object") + s + QLatin1Char('?');
     if (!offersHardDelete(profile))
         return message;
     if (profile.managedUserId)
@@ -128,9 +124,8 @@ QString deleteConfirmMessage(const StorageProfile &profile, bool several)
     else
         message += QStringLiteral("\nIf your bucket have versioning enabled, your object") + s
             + QStringLiteral(" will be versioned.");
-    message += QStringLiteral(
-        "\n\nNote: Hard delete removes object's latest version only.\nPrevious versions (if "
-        "exist) will remain untouched.");
+    message += QStringLiteral("\n\nNote: Hard delete removes object's latest version only.\nPrevious versions (if "
+                              "exist) will remain untouched.");
     return message;
 }
 
@@ -170,13 +165,12 @@ void BrowserController::removeEntriesFromListing(const FileEntryList &entries)
     markListingChanged();
 }
 
-QFuture<FileEntryPtr> BrowserController::submitNameDialog(const StorageProfile &profile,
-    const FileEntryPtr &entry, const QString &parentKey, const QString &typedName)
+QFuture<FileEntryPtr> BrowserController::submitNameDialog(
+    const StorageProfile &profile, const FileEntryPtr &entry, const QString &parentKey, const QString &typedName)
 {
     Q_EMIT overlayShown(QStringLiteral("Please wait..."));
     const auto fail = [this](const QString &message) {
-        Logger::get(QString::fromLatin1(kInstanceLoggerName))
-            .warning(QStringLiteral("Operation failed: ") + message);
+        Logger::get(QString::fromLatin1(kInstanceLoggerName)).warning(QStringLiteral("Operation failed: ") + message);
         Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
         Q_EMIT overlayHidden();
         return QtFuture::makeReadyFuture(FileEntryPtr());
@@ -199,8 +193,7 @@ QFuture<FileEntryPtr> BrowserController::submitNameDialog(const StorageProfile &
             rcloneMkdir(getRcloneBridge(), *profile.rcloneRemoteName + QLatin1Char(':'), key);
             return newFileEntry(key, key, true);
         };
-        QFuture<FileEntryPtr> created
-            = isRclone(profile) ? runInRcloneWorker(create) : QtConcurrent::run(create);
+        QFuture<FileEntryPtr> created = isRclone(profile) ? runInRcloneWorker(create) : QtConcurrent::run(create);
         return created.then(this, [this, profile](QFuture<FileEntryPtr> done) {
             FileEntryPtr folder;
             try {
@@ -316,12 +309,7 @@ QFuture<bool> BrowserController::copyMoveRenameEntries(
         if (kind == EntryOperationKind::rename)
             return;
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, entry] {
-                if (self)
-                    self->insertEntryIntoListing(entry);
-            },
-            Qt::QueuedConnection);
+            self.data(), [self, entry] { if (self) self->insertEntryIntoListing(entry); }, Qt::QueuedConnection);
     };
     auto work = [operations, current, entries, targetKey, kind, publish] {
         const EntryNameDecoder names(current);
@@ -342,8 +330,8 @@ QFuture<bool> BrowserController::copyMoveRenameEntries(
                 if (destination.startsWith(QLatin1Char('/')))
                     destination.remove(0, 1);
             }
-            const RcloneRpcResult result = rcloneTransferJob(getRcloneBridge(), remote, entry->id, remote,
-                destination, enumToName(kind), entry->isFolder(), rcloneJobGroup(), std::nullopt);
+            const RcloneRpcResult result = rcloneTransferJob(getRcloneBridge(), remote, entry->id, remote, destination,
+                enumToName(kind), entry->isFolder(), rcloneJobGroup(), std::nullopt);
             raiseRcloneRpcError(result.error);
             auto created = makeFileEntry();
             created->id = destination;
@@ -396,8 +384,7 @@ QFuture<bool> BrowserController::copyMoveRenameEntries(
 
 QFuture<bool> BrowserController::deleteEntries(const FileEntryList &entries)
 {
-    return runProfileOperation(
-        ToastKind::plain, QStringLiteral("Deleting..."),
+    return runProfileOperation(ToastKind::plain, QStringLiteral("Deleting..."),
         [entries](const StorageProfile &profile, StorageOperations &operations) {
             if (!isRclone(profile)) {
                 operations.deleteObjectsRecursive(profile, entries, false);
@@ -417,22 +404,17 @@ QFuture<bool> BrowserController::deleteEntries(const FileEntryList &entries)
 
 QFuture<bool> BrowserController::hardDeleteEntries(const FileEntryList &entries)
 {
-    return runProfileOperation(
-        ToastKind::plain, QStringLiteral("Deleting..."),
+    return runProfileOperation(ToastKind::plain, QStringLiteral("Deleting..."),
         [entries](const StorageProfile &profile, StorageOperations &operations) {
-            operations.deleteObjectsRecursive(
-                profile, entries, StorageOperations::versionedHandling(profile));
+            operations.deleteObjectsRecursive(profile, entries, StorageOperations::versionedHandling(profile));
         },
         takeOutOfListing(entries),
-        [](std::exception_ptr failure) {
-            return isStorageOperationFailure(failure) ? ToastKind::error : ToastKind::plain;
-        });
+        [](std::exception_ptr failure) { return isStorageOperationFailure(failure) ? ToastKind::error : ToastKind::plain; });
 }
 
 QFuture<bool> BrowserController::restoreEntries(const FileEntryList &entries)
 {
-    return runProfileOperation(
-        ToastKind::error, QStringLiteral("Restoring..."),
+    return runProfileOperation(ToastKind::error, QStringLiteral("Restoring..."),
         [entries](const StorageProfile &profile, StorageOperations &operations) {
             operations.restoreLastVersions(profile, entries);
         },
@@ -451,17 +433,11 @@ QFuture<bool> BrowserController::deleteAllVersionsOfEntries(const FileEntryList 
 {
     QPointer<BrowserController> self(this);
     const std::function<void()> takeOut = takeOutOfListing(entries);
-    return runProfileOperation(
-        ToastKind::error, QStringLiteral("Deleting..."),
+    return runProfileOperation(ToastKind::error, QStringLiteral("Deleting..."),
         [entries, self](const StorageProfile &profile, StorageOperations &operations) {
             operations.collectAndDeleteAllVersions(profile, entries, [self](const QString &text) {
                 QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, text] {
-                        if (self)
-                            Q_EMIT self->overlayShown(text);
-                    },
-                    Qt::QueuedConnection);
+                    self.data(), [self, text] { if (self) Q_EMIT self->overlayShown(text); }, Qt::QueuedConnection);
             });
         },
         [this, takeOut] {
@@ -483,11 +459,9 @@ QFuture<bool> BrowserController::removeEntriesAction(const FileEntryList &entrie
 
 QFuture<bool> BrowserController::versionAction(const QList<ObjectVersionInfo> &versions, bool restore)
 {
-    const QString done = restore
-        ? QStringLiteral("Entry restored. Changes will be visible once screen is refreshed.")
-        : QStringLiteral("Entry deleted. Changes will be visible once screen is refreshed.");
-    return runProfileOperation(
-        ToastKind::error, restore ? QStringLiteral("Restoring...") : QStringLiteral("Deleting..."),
+    const QString done = restore ? QStringLiteral("Entry restored. Changes will be visible once screen is refreshed.")
+                                 : QStringLiteral("Entry deleted. Changes will be visible once screen is refreshed.");
+    return runProfileOperation(ToastKind::error, restore ? QStringLiteral("Restoring...") : QStringLiteral("Deleting..."),
         [versions, restore](const StorageProfile &profile, StorageOperations &operations) {
             if (restore)
                 operations.restoreVersions(profile, versions);

@@ -17,8 +17,8 @@ QString NameDialog::titleFor(bool renaming, bool isFolder)
         + (isFolder ? QStringLiteral("folder") : QStringLiteral("file"));
 }
 
-NameDialog::NameDialog(BrowserController &controller, StorageProfile profile, FileEntryPtr entry,
-    bool isFolder, QString parentKey, QWidget *parent)
+NameDialog::NameDialog(BrowserController &controller, StorageProfile profile, FileEntryPtr entry, bool isFolder,
+    QString parentKey, QWidget *parent)
     : QDialog(parent)
     , m_controller(controller)
     , m_profile(std::move(profile))

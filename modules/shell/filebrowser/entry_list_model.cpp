@@ -13,8 +13,7 @@
 
 namespace halvane {
 
-EntryListModel::EntryListModel(
-    BrowserController *browser, std::shared_ptr<ListingPageSource> page, QObject *parent)
+EntryListModel::EntryListModel(BrowserController *browser, std::shared_ptr<ListingPageSource> page, QObject *parent)
     : QAbstractListModel(parent)
     , m_browser(browser)
     , m_page(std::move(page))
@@ -188,8 +187,7 @@ void EntryListModel::refresh()
     m_showsDirectory = showsEntryDirectory(*m_page, m_profile);
     const FileEntryList next = m_page->visibleEntries;
     const auto oldCount = m_entries.size();
-    const bool appended
-        = next.size() > oldCount && std::equal(m_entries.begin(), m_entries.end(), next.begin());
+    const bool appended = next.size() > oldCount && std::equal(m_entries.begin(), m_entries.end(), next.begin());
     if (appended) {
         beginInsertRows({}, int(oldCount), int(next.size()) - 1);
         m_entries = next;

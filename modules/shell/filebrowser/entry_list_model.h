@@ -45,8 +45,7 @@ public:
 
     // The offline keys and the thumbnails come from the app's (FileBrowserContext, the app's
     // loader) unless set.
-    EntryListModel(
-        BrowserController *browser, std::shared_ptr<ListingPageSource> page, QObject *parent = nullptr);
+    EntryListModel(BrowserController *browser, std::shared_ptr<ListingPageSource> page, QObject *parent = nullptr);
     ~EntryListModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;

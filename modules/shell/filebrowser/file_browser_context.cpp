@@ -49,8 +49,8 @@ FileBrowserContext &FileBrowserContext::ensure()
         // Lives as long as the process: pages and transfers keep pointers to them.
         static StorageOperations operations;
         static FileIndexModel fileIndex(FileIndexModel::Services { .storageOperations = &operations });
-        static BrowserController browser(BrowserServices {
-            .storageOperations = &operations, .fileIndex = &fileIndex, .offlineFiles = currentOfflineTable });
+        static BrowserController browser(
+            BrowserServices { .storageOperations = &operations, .fileIndex = &fileIndex, .offlineFiles = currentOfflineTable });
         static EntryClipboard clipboard(&browser);
         browser.setClipboard(&clipboard);
         context.browser = &browser;
@@ -82,8 +82,7 @@ void FileBrowserContext::attachTransfers(TransferManager *transfers)
     QObject::connect(context.offlineFiles, &QObject::destroyed, [] { current().offlineFiles = nullptr; });
 }
 
-void FileBrowserContext::install(
-    BrowserController *browser, EntryClipboard *clipboard, FileIndexModel *fileIndex)
+void FileBrowserContext::install(BrowserController *browser, EntryClipboard *clipboard, FileIndexModel *fileIndex)
 {
     current().browser = browser;
     current().clipboard = clipboard;

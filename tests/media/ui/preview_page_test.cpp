@@ -51,15 +51,14 @@ PreviewParams paramsFor(const QString &key)
 RecordingPreview quietPreview()
 {
     RecordingPreview preview;
-    preview.context.content.loadThumbnail
-        = [](const FileEntry &, bool) { return QFuture<CachedMediaFile>(); };
-    preview.context.content.loadText
-        = [](const FileEntry &) { return QtFuture::makeReadyFuture(QStringLiteral("text")); };
+    preview.context.content.loadThumbnail = [](const FileEntry &, bool) { return QFuture<CachedMediaFile>(); };
+    preview.context.content.loadText = [](const FileEntry &) { return QtFuture::makeReadyFuture(QStringLiteral("text")); };
     return preview;
 }
 
 // The viewer inside the current page's holder.
-template <typename Viewer> Viewer *currentViewer(const PreviewPage &page)
+template<typename Viewer>
+Viewer *currentViewer(const PreviewPage &page)
 {
     QWidget *widget = page.currentPageWidget();
     if (auto *viewer = qobject_cast<Viewer *>(widget))
@@ -72,8 +71,7 @@ template <typename Viewer> Viewer *currentViewer(const PreviewPage &page)
 TEST(PreviewPageTest, ArrowsFollowThePositionAndKeysPage)
 {
     RecordingPreview preview = quietPreview();
-    const FileEntryList listing
-        = listingOf({ QStringLiteral("a.jpg"), QStringLiteral("b.pdf"), QStringLiteral("c.jpg") });
+    const FileEntryList listing = listingOf({ QStringLiteral("a.jpg"), QStringLiteral("b.pdf"), QStringLiteral("c.jpg") });
     PreviewPage page(paramsFor(QStringLiteral("a.jpg")), listing, preview.context);
     page.resize(1000, 700);
     page.show();
@@ -113,8 +111,7 @@ TEST(PreviewPageTest, ArrowsFollowThePositionAndKeysPage)
 TEST(PreviewPageTest, OnePageAtAVersionAndArrowsHiddenOnMediaPagesOnly)
 {
     RecordingPreview preview = quietPreview();
-    const FileEntryList listing
-        = listingOf({ QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.txt") });
+    const FileEntryList listing = listingOf({ QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.txt") });
     PreviewParams atVersion = paramsFor(QStringLiteral("b.jpg"));
     atVersion.versionId = QStringLiteral("v1");
     PreviewPage single(atVersion, listing, preview.context);
@@ -140,8 +137,7 @@ TEST(PreviewPageTest, OnePageAtAVersionAndArrowsHiddenOnMediaPagesOnly)
 TEST(PreviewPageTest, AKeyNotInTheListingCloses)
 {
     RecordingPreview preview = quietPreview();
-    PreviewPage page(
-        paramsFor(QStringLiteral("zzz.jpg")), listingOf({ QStringLiteral("a.jpg") }), preview.context);
+    PreviewPage page(paramsFor(QStringLiteral("zzz.jpg")), listingOf({ QStringLiteral("a.jpg") }), preview.context);
     QSignalSpy closed(&page, &PreviewPage::closeRequested);
     EXPECT_TRUE(closed.wait(2000));
 }
@@ -218,18 +214,15 @@ TEST(PreviewPageTest, MediaPagesGetTheirSourceAndFTogglesFullScreen)
         downloadedTo = destination;
         return QtFuture::makeReadyFuture(destination);
     };
-    PreviewPage rclone(
-        paramsFor(QStringLiteral("clip.mp4")), listingOf({ QStringLiteral("clip.mp4") }), preview.context);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !downloadedTo.isEmpty() && playerSources.last() == downloadedTo; }, 5000));
+    PreviewPage rclone(paramsFor(QStringLiteral("clip.mp4")), listingOf({ QStringLiteral("clip.mp4") }), preview.context);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !downloadedTo.isEmpty() && playerSources.last() == downloadedTo; }, 5000));
     EXPECT_TRUE(downloadedTo.contains(u"/.file/"));
 }
 
 TEST(PreviewPageTest, PlaylistTitle)
 {
     RecordingPreview preview = quietPreview();
-    PreviewPage page(
-        previewParamsForPlaylist(listingOf({ QStringLiteral("a.mp3"), QStringLiteral("b.mp3") })), {},
+    PreviewPage page(previewParamsForPlaylist(listingOf({ QStringLiteral("a.mp3"), QStringLiteral("b.mp3") })), {},
         preview.context);
     EXPECT_EQ(page.title(), u"Audio playlist");
     EXPECT_EQ(page.pageCount(), 2);
@@ -239,8 +232,7 @@ TEST(PreviewPageTest, TheRoutesBuildThePageFromTheListing)
 {
     RouteTable table;
     registerMediaRoutes(table);
-    setPreviewListing(
-        { listingOf({ QStringLiteral("a b/x.jpg"), QStringLiteral("a b/y.txt") }), true, false });
+    setPreviewListing({ listingOf({ QStringLiteral("a b/x.jpg"), QStringLiteral("a b/y.txt") }), true, false });
     const auto match = table.resolve(QStringLiteral("/preview/a%20b/y.txt?versionId=v9&disableEdit"));
     ASSERT_TRUE(match);
     std::unique_ptr<QWidget> built(table.build(*match));
@@ -250,8 +242,7 @@ TEST(PreviewPageTest, TheRoutesBuildThePageFromTheListing)
     EXPECT_EQ(page->entries()[0]->versionId, u"v9");
     EXPECT_FALSE(table.options(match->pattern).showsNavigation);
 
-    const auto play = table.resolve(
-        QStringLiteral("/play"), listingOf({ QStringLiteral("s1.mp3"), QStringLiteral("s2.mp3") }));
+    const auto play = table.resolve(QStringLiteral("/play"), listingOf({ QStringLiteral("s1.mp3"), QStringLiteral("s2.mp3") }));
     ASSERT_TRUE(play);
     std::unique_ptr<QWidget> player(table.build(*play));
     EXPECT_EQ(qobject_cast<PreviewPage *>(player.get())->title(), u"Audio playlist");
@@ -290,8 +281,7 @@ TEST(PreviewPageTest, APreviewFromARowMovesThroughThatPagesFiles)
 TEST(PreviewPageTest, EscapeOnATextPageClosesOnlyWhileNothingIsEdited)
 {
     RecordingPreview preview = quietPreview();
-    PreviewPage page(
-        paramsFor(QStringLiteral("notes.txt")), listingOf({ QStringLiteral("notes.txt") }), preview.context);
+    PreviewPage page(paramsFor(QStringLiteral("notes.txt")), listingOf({ QStringLiteral("notes.txt") }), preview.context);
     page.show();
     auto *text = currentViewer<TextViewerPage>(page);
     ASSERT_NE(text, nullptr);
@@ -324,13 +314,13 @@ TEST(PreviewPageTest, SidewaysSwipePagesUnlessTheImageIsZoomedIn)
     preview.context.content.loadThumbnail = [&](const FileEntry &, bool) {
         return QtFuture::makeReadyFuture(CachedMediaFile { dir + QStringLiteral("/a.png"), std::nullopt });
     };
-    PreviewPage page(paramsFor(QStringLiteral("a.png")),
-        listingOf({ QStringLiteral("a.png"), QStringLiteral("b.png") }), preview.context);
+    PreviewPage page(paramsFor(QStringLiteral("a.png")), listingOf({ QStringLiteral("a.png"), QStringLiteral("b.png") }),
+        preview.context);
     page.resize(800, 600);
     page.show();
     const auto swipe = [&](int dx) {
-        QWheelEvent event(QPointF(400, 300), page.mapToGlobal(QPointF(400, 300)), QPoint(), QPoint(dx, 0),
-            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(400, 300), page.mapToGlobal(QPointF(400, 300)), QPoint(), QPoint(dx, 0), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&page, &event);
     };
     auto *image = currentViewer<ImagePage>(page);

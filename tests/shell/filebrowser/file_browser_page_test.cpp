@@ -57,12 +57,11 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         // A plain profile whose endpoint refuses at once: loads fail without leaving the machine.
-        const StorageProfile profile(QStringLiteral("bucket"), QStringLiteral("key"),
-            QStringLiteral("secret"), QStringLiteral("http://127.0.0.1:1"));
+        const StorageProfile profile(QStringLiteral("bucket"), QStringLiteral("key"), QStringLiteral("secret"),
+            QStringLiteral("http://127.0.0.1:1"));
         ProfileState::instance().setProfilesAndCurrent({ profile }, profile);
         settings = std::make_unique<AppSettings>();
-        settings->loadAppSettings(
-            PreferencesStore::open(dir.filePath(QStringLiteral("shared_preferences.json"))));
+        settings->loadAppSettings(PreferencesStore::open(dir.filePath(QStringLiteral("shared_preferences.json"))));
         AppSettings::setInstance(settings.get());
         browser = std::make_unique<BrowserController>(BrowserServices { .storageOperations = &operations });
         clipboard = std::make_unique<EntryClipboard>(browser.get());
@@ -95,8 +94,7 @@ protected:
 
     std::shared_ptr<ListingPageSource> folderSource()
     {
-        return std::make_shared<FolderPageSource>(
-            newFileEntry(QStringLiteral("docs/reports/"), QStringLiteral("docs/reports/"), true));
+        return std::make_shared<FolderPageSource>(newFileEntry(QStringLiteral("docs/reports/"), QStringLiteral("docs/reports/"), true));
     }
 
     QTemporaryDir dir;
@@ -193,8 +191,7 @@ TEST_F(FileBrowserPageTest, ControlClickSelectsAndTheBarCountsTheListing)
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), "1 Selected");
     // A key outside the listing is not counted.
-    browser->toggleEntrySelection(
-        *newFileEntry(QStringLiteral("elsewhere.txt"), QStringLiteral("elsewhere.txt"), false));
+    browser->toggleEntrySelection(*newFileEntry(QStringLiteral("elsewhere.txt"), QStringLiteral("elsewhere.txt"), false));
     EXPECT_EQ(page->topBar()->findChild<QLabel *>(QStringLiteral("selectionTitle"))->text(), "1 Selected");
     page->commands().selectAllEntries();
     EXPECT_EQ(page->topBar()->findChild<QLabel *>(QStringLiteral("selectionTitle"))->text(), "5 Selected");
@@ -211,15 +208,12 @@ TEST_F(FileBrowserPageTest, TargetModeTextsAndButtons)
                 labels.append(button->text());
         return labels;
     };
-    const auto empty = [&] {
-        return page->bodyWidget()->findChild<EmptyStateMessage *>(QStringLiteral("emptyFolderView"));
-    };
+    const auto empty = [&] { return page->bodyWidget()->findChild<EmptyStateMessage *>(QStringLiteral("emptyFolderView")); };
     ASSERT_TRUE(empty());
     EXPECT_EQ(empty()->titleText(), page->page()->emptyTitle);
     EXPECT_TRUE(footerLabels().isEmpty());
 
-    clipboard->startClipboard(
-        { newFileEntry(QStringLiteral("other/a.txt"), QStringLiteral("other/a.txt"), false) });
+    clipboard->startClipboard({ newFileEntry(QStringLiteral("other/a.txt"), QStringLiteral("other/a.txt"), false) });
     ASSERT_TRUE(empty());
     EXPECT_EQ(empty()->titleText(), "reports");
     EXPECT_EQ(empty()->messageText(), "Use buttons bellow to move or copy files here");

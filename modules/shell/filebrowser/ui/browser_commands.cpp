@@ -59,8 +59,7 @@ void BrowserCommands::selectAllEntries()
     m_browser->selectAllEntries(m_page);
 }
 
-void BrowserCommands::applySortChoice(
-    std::optional<EntrySortColumn> column, std::optional<EntrySortDirection> direction)
+void BrowserCommands::applySortChoice(std::optional<EntrySortColumn> column, std::optional<EntrySortDirection> direction)
 {
     m_page->sortColumn = column.value_or(m_page->sortColumn);
     m_page->sortDirection = direction.value_or(m_page->sortDirection);

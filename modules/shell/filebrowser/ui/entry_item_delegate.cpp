@@ -99,7 +99,8 @@ QColor dropHoverColor(const QPalette &palette)
 
 EntryItemDelegate::EntryItemDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
-{ }
+{
+}
 
 void EntryItemDelegate::setTrailing(bool selectionMode, bool targetMode)
 {
@@ -127,8 +128,7 @@ QRect EntryItemDelegate::trailingRect(const QRect &itemRect) const
     return { itemRect.right() - 48, itemRect.center().y() - 16, 32, 32 };
 }
 
-void EntryItemDelegate::paint(
-    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void EntryItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -149,8 +149,7 @@ void EntryItemDelegate::paint(
     painter->restore();
 }
 
-void EntryItemDelegate::paintTrailing(
-    QPainter *painter, const QRect &rect, const QPalette &palette, bool selected) const
+void EntryItemDelegate::paintTrailing(QPainter *painter, const QRect &rect, const QPalette &palette, bool selected) const
 {
     if (m_targetMode)
         return;
@@ -174,9 +173,7 @@ void EntryItemDelegate::paintRow(QPainter *painter, const QRect &rect, const QPa
     if (hovered)
         painter->fillRect(rect, dropHoverColor(palette));
     else if (selected)
-        painter->fillRect(rect,
-            palette.color(QPalette::Highlight)
-                .lighter(palette.color(QPalette::Window).lightness() < 128 ? 60 : 170));
+        painter->fillRect(rect, palette.color(QPalette::Highlight).lighter(palette.color(QPalette::Window).lightness() < 128 ? 60 : 170));
     const auto entry = index.data(EntryListModel::EntryRole).value<FileEntryPtr>();
     const QRect iconBox(rect.left() + 16, rect.center().y() - 20, 40, 40);
     paintPicture(painter, iconBox, palette, index, SvgFileTypeThumbSize::small, 4);
@@ -243,8 +240,7 @@ void EntryItemDelegate::paintTile(QPainter *painter, const QRect &rect, const QP
     if (hovered)
         background = dropHoverColor(palette);
     else if (selected)
-        background = palette.color(QPalette::Highlight)
-                         .lighter(palette.color(QPalette::Window).lightness() < 128 ? 60 : 170);
+        background = palette.color(QPalette::Highlight).lighter(palette.color(QPalette::Window).lightness() < 128 ? 60 : 170);
     painter->fillPath(shape, background);
     painter->setPen(QPen(palette.color(QPalette::Mid), 1));
     painter->drawPath(shape);
@@ -259,8 +255,7 @@ void EntryItemDelegate::paintTile(QPainter *painter, const QRect &rect, const QP
         paintOfflineBadge(painter, rect);
 
     const int right = rect.right() - (m_targetMode ? 8 : 44);
-    const QRect nameRect(
-        rect.left() + 16, rect.bottom() - gridFooterHeight, right - rect.left() - 16, gridFooterHeight);
+    const QRect nameRect(rect.left() + 16, rect.bottom() - gridFooterHeight, right - rect.left() - 16, gridFooterHeight);
     drawName(painter, nameRect, index.data(Qt::DisplayRole).toString(),
         index.data(EntryListModel::HighlightRole).toString(), palette.color(QPalette::Text),
         palette.color(QPalette::Highlight));

@@ -25,8 +25,7 @@ public:
     void setDropHoverRow(int row) { m_dropHoverRow = row; }
     int dropHoverRow() const { return m_dropHoverRow; }
 
-    void paint(
-        QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // Clicks and keys are the view's: the check state exists for assistive technology only.
     bool editorEvent(
@@ -47,8 +46,8 @@ public:
     static QRect offlineBadgeRect(const QRect &tileRect);
 
 private:
-    void paintRow(QPainter *painter, const QRect &rect, const QPalette &palette, const QModelIndex &index,
-        bool details, bool trailing, bool hovered) const;
+    void paintRow(QPainter *painter, const QRect &rect, const QPalette &palette, const QModelIndex &index, bool details,
+        bool trailing, bool hovered) const;
     void paintTile(QPainter *painter, const QRect &rect, const QPalette &palette, const QModelIndex &index,
         bool hovered) const;
     void paintTrailing(QPainter *painter, const QRect &rect, const QPalette &palette, bool selected) const;

@@ -33,8 +33,8 @@ class FileBrowserPage : public QWidget
     Q_OBJECT
 
 public:
-    FileBrowserPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser,
-        EntryClipboard *clipboard, QWidget *parent = nullptr);
+    FileBrowserPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser, EntryClipboard *clipboard,
+        QWidget *parent = nullptr);
     ~FileBrowserPage() override;
 
     const std::shared_ptr<ListingPageSource> &page() const { return m_page; }

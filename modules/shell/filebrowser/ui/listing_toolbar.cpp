@@ -144,8 +144,7 @@ ListingToolbar::ListingToolbar(BrowserCommands *commands, bool targetMode, QWidg
     layout->addStretch(1);
 
     if (!browser->selectionMode() && !targetMode) {
-        m_selectMode = iconButton(
-            this, browserGlyph(QStringLiteral("select")), QStringLiteral("Enable selection mode"));
+        m_selectMode = iconButton(this, browserGlyph(QStringLiteral("select")), QStringLiteral("Enable selection mode"));
         connect(m_selectMode, &QToolButton::clicked, this, &ListingToolbar::selectionModeRequested);
         layout->addWidget(m_selectMode);
     }
