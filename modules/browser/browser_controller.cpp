@@ -17,7 +17,11 @@
 #include "storage/offline_files_database.h"
 #include "storage/share_entries_database.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
@@ -292,7 +296,27 @@ QFuture<void> BrowserController::loadEntries(
         listing = QtFuture::makeExceptionalFuture<ListingPageResult>(std::current_exception());
     }
 
-    return listing.then(this, [this, request](QFuture<ListingPageResult> done) {
+    // Delivered on a later turn of the event loop even when the source answered at once: a caller
+    // always sees its load running when the call returns.
+    auto delivered = std::make_shared<QPromise<void>>();
+    delivered->start();
+    QPointer<BrowserController> self(this);
+    listing.then(QtFuture::Launch::Sync, [self, request, delivered](QFuture<ListingPageResult> done) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, request, delivered, done] {
+                if (self)
+                    self->deliverLoad(request, done);
+                delivered->finish();
+            },
+            Qt::QueuedConnection);
+    });
+    return delivered->future();
+}
+
+void BrowserController::deliverLoad(const LoadRequest &request, QFuture<ListingPageResult> done)
+{
+    {
         try {
             ListingPageResult result = done.result();
             applyResult(request, std::move(result));
@@ -313,7 +337,7 @@ QFuture<void> BrowserController::loadEntries(
             }
         }
         finishLoad(request);
-    });
+    }
 }
 
 QFuture<ListingPageResult> BrowserController::startSource(const LoadRequest &request)

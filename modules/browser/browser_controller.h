@@ -189,6 +189,7 @@ private:
     QFuture<ListingPageResult> startSource(const LoadRequest &request);
     void applyResult(const LoadRequest &request, ListingPageResult result);
     void finishLoad(const LoadRequest &request);
+    void deliverLoad(const LoadRequest &request, QFuture<ListingPageResult> done);
     const ListingLoadState &stateOf(const ListingContext &context) const;
     bool hideDotFiles() const;
     StorageProfile profile() const;
