@@ -286,10 +286,13 @@ void TransfersPanel::showRowMenu(const QPoint &pos)
     if (!index.isValid())
         return;
     const TransferRowTexts &row = m_model->rowTexts(index.row());
-    QMenu menu(this);
+    // A popup, not a loop of its own: the page under the panel may close while it is open.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(QStringLiteral("Transfer actions"));
     const int rowNumber = index.row();
     const auto add = [&](TransferRowAction action) {
-        menu.addAction(transferIcon(action == TransferRowAction::cancel ? QStringLiteral("cancel")
+        menu->addAction(transferIcon(action == TransferRowAction::cancel ? QStringLiteral("cancel")
                                : action == TransferRowAction::retry     ? QStringLiteral("retry")
                                                                         : QStringLiteral("remove"),
                            TransferItemDelegate::actionColor(action)),
@@ -301,7 +304,7 @@ void TransfersPanel::showRowMenu(const QPoint &pos)
     if (row.canRetry)
         add(TransferRowAction::retry);
     add(TransferRowAction::remove);
-    menu.exec(m_list->viewport()->mapToGlobal(pos));
+    menu->popup(m_list->viewport()->mapToGlobal(pos));
 }
 
 bool TransfersPanel::eventFilter(QObject *watched, QEvent *event)
