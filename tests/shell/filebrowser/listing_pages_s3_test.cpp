@@ -336,5 +336,28 @@ TEST_F(ListingPagesS3Test, CachedModeShowsTheBuiltIndexOnThePageShown)
     browser->setIndexMode(false);
 }
 
+// A move that fails leaves what it did not move where the listing shows it.
+TEST_F(ListingPagesS3Test, AFailedMoveKeepsItsEntriesListed)
+{
+    FileBrowserPage *rootPage = shownPage();
+    ASSERT_TRUE(waitForRows(rootPage, { "docs", "other", "a.txt" }));
+    ASSERT_EQ(test::runAws(*peer, { "s3api", "put-object", "--bucket", bucket, "--key", "ghost.txt" }).exitCode, 0);
+    browser->reloadEntries(rootPage->page());
+    ASSERT_TRUE(waitForRows(rootPage, { "docs", "other", "a.txt", "ghost.txt" }));
+    // Gone behind the app's back: the move stops at it, before "a.txt".
+    ASSERT_EQ(
+        test::runAws(*peer, { "s3api", "delete-object", "--bucket", bucket, "--key", "ghost.txt" }).exitCode, 0);
+    const FileEntryPtr ghost = rootPage->model()->entryAt(3);
+    const FileEntryPtr a = rootPage->model()->entryAt(2);
+    auto other = makeFileEntry();
+    other->id = QStringLiteral("other/");
+    other->type = QStringLiteral("folder");
+    QFuture<void> moved = rootPage->commands().moveOrCopyEntriesTo(other, EntryOperationKind::move, true, { ghost, a });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moved.isFinished(); }, 30000));
+    EXPECT_TRUE(storedKeys().contains(QStringLiteral("a.txt")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(rootPage).contains(QStringLiteral("a.txt")) && !browser->isLoading(); }, 30000))
+        << rows(rootPage).join(u',').toStdString();
+}
+
 } // namespace
 } // namespace halvane
