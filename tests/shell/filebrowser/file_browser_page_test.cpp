@@ -633,5 +633,22 @@ TEST_F(FileBrowserPageTest, AssistiveTechnologyMeetsTheShownPageItsChecksAndTheS
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// Cached mode hides "+": the empty state does not point at it.
+TEST_F(FileBrowserPageTest, TheEmptyStateInCachedModeDoesNotMentionThePlusButton)
+{
+    makePage(std::make_shared<RootPageSource>(), 0);
+    const auto message = [&] {
+        for (auto *empty : page->findChildren<EmptyStateMessage *>(QStringLiteral("emptyFolderView")))
+            if (empty->isVisibleTo(page))
+                return empty->messageText();
+        return QString();
+    };
+    EXPECT_TRUE(message().contains(QLatin1Char('+'))) << message().toStdString();
+    browser->setIndexMode(true);
+    EXPECT_FALSE(message().isEmpty());
+    EXPECT_FALSE(message().contains(QLatin1Char('+'))) << message().toStdString();
+    browser->setIndexMode(false);
+}
+
 } // namespace
 } // namespace halvane
