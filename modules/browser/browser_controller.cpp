@@ -17,7 +17,11 @@
 #include "storage/offline_files_database.h"
 #include "storage/share_entries_database.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QMetaObject>
+#include <QPointer>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
@@ -73,13 +77,13 @@ struct BrowserController::LoadRequest
     bool fromIndex = false;
     // Continuation pages merge into the folder cache; only a listing's first page empties it.
     bool firstPage = true;
+    ListingCursor cursor;
     CancelToken cancel;
 };
 
 BrowserController::BrowserController(BrowserServices services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_cursor(newListingCursorOnPage1())
     , m_lastChangeTime(QDateTime::currentDateTimeUtc())
 {
     if (!m_services.storageOperations)
@@ -117,42 +121,132 @@ ListingContext BrowserController::currentListingSpec(const ListingContext &conte
 void BrowserController::setActiveListing(const ListingContext &source)
 {
     m_activeListing = source;
+    if (source)
+        addOpenListing(source);
+}
+
+void BrowserController::listingShown(const ListingContext &source)
+{
+    if (!source)
+        return;
+    setActiveListing(source);
+    if (source->load.stale && !source->load.loading)
+        reloadEntries(source);
+}
+
+void BrowserController::addOpenListing(const ListingContext &source)
+{
+    for (const auto &open : std::as_const(m_openListings))
+        if (open.lock() == source)
+            return;
+    m_openListings.removeIf([](const std::weak_ptr<ListingPageSource> &open) { return open.expired(); });
+    m_openListings.append(source);
+}
+
+void BrowserController::removeOpenListing(const ListingContext &source)
+{
+    m_openListings.removeIf([&source](const std::weak_ptr<ListingPageSource> &open) {
+        const auto page = open.lock();
+        return !page || page == source;
+    });
+    if (m_activeListing == source)
+        m_activeListing.reset();
+}
+
+QList<ListingContext> BrowserController::openListings() const
+{
+    QList<ListingContext> pages;
+    for (const auto &open : std::as_const(m_openListings))
+        if (auto page = open.lock())
+            pages.append(page);
+    return pages;
+}
+
+void BrowserController::markFoldersStale(const QStringList &folderKeys)
+{
+    for (const ListingContext &page : openListings()) {
+        if (!page->isFolderLike() || (!folderKeys.isEmpty() && !folderKeys.contains(page->folderKey())))
+            continue;
+        if (page == m_activeListing)
+            reloadEntries(page);
+        else
+            page->load.stale = true;
+    }
+}
+
+const ListingLoadState &BrowserController::stateOf(const ListingContext &context) const
+{
+    static const ListingLoadState none;
+    if (context)
+        return context->load;
+    return m_lastLoaded ? m_lastLoaded->load : none;
+}
+
+const ListingCursor &BrowserController::cursor(const ListingContext &context) const
+{
+    return stateOf(context).cursor;
+}
+
+void BrowserController::setCursor(const ListingCursor &cursor, const ListingContext &context)
+{
+    if (const ListingContext page = context ? context : m_lastLoaded)
+        page->load.cursor = cursor;
+}
+
+const ObjectVersionMap &BrowserController::latestDeleteMarkers(const ListingContext &context) const
+{
+    return stateOf(context).latestDeleteMarkers;
+}
+
+bool BrowserController::isLoading(const ListingContext &context) const
+{
+    return stateOf(context).loading;
+}
+
+const std::optional<DisplayError> &BrowserController::lastError(const ListingContext &context) const
+{
+    return stateOf(context).lastError;
 }
 
 QFuture<void> BrowserController::startBrowsing(const ListingContext &context)
 {
-    m_cursor = newListingCursorOnPage1();
-    m_latestDeleteMarkers.clear();
+    const ListingContext page = currentListingSpec(context);
+    page->load.cursor = newListingCursorOnPage1();
+    page->load.latestDeleteMarkers.clear();
     m_selectedKeys.clear();
     m_selectionMode = false;
-    return loadEntries(context);
+    return loadEntries(page);
 }
 
 QFuture<void> BrowserController::reloadEntries(const ListingContext &context)
 {
+    const ListingContext page = currentListingSpec(context);
     const QString loadId = randomAlphanumeric(10);
     clearSelection();
     debugOutput(QStringLiteral("reloadEntries: ") + loadId);
-    m_cursor = newListingCursorOnPage1();
-    m_latestDeleteMarkers.clear();
-    return loadEntries(context, true, loadId);
+    page->load.cursor = newListingCursorOnPage1();
+    page->load.latestDeleteMarkers.clear();
+    return loadEntries(page, true, loadId);
 }
 
 QFuture<void> BrowserController::loadNextPage(const ListingContext &context)
 {
-    if (m_isLoading || m_lastError)
+    const ListingContext page = currentListingSpec(context);
+    ListingCursor &cursor = page->load.cursor;
+    if (page->load.loading || page->load.lastError)
         return QtFuture::makeReadyFuture();
-    if (m_cursor.hasNext.value_or(false)) {
-        debugOutput(QStringLiteral("Loading page %1. Token: %2, nextVersionIdMarker: %3")
-                        .arg(m_cursor.currentPage.value_or(1))
-                        .arg(optionalText(m_cursor.continuationToken), optionalText(m_cursor.nextVersionIdMarker)));
-        return loadEntries(context);
+    if (cursor.hasNext.value_or(false)) {
+        debugOutput(
+            QStringLiteral("Loading page %1. Token: %2, nextVersionIdMarker: %3")
+                .arg(cursor.currentPage.value_or(1))
+                .arg(optionalText(cursor.continuationToken), optionalText(cursor.nextVersionIdMarker)));
+        return loadEntries(page);
     }
-    if (!m_cursor.lastPage || m_cursor.lastPage == m_cursor.currentPage)
+    if (!cursor.lastPage || cursor.lastPage == cursor.currentPage)
         return QtFuture::makeReadyFuture();
-    m_cursor.currentPage = m_cursor.currentPage.value_or(1) + 1;
-    debugOutput(QStringLiteral("Loading page %1.").arg(*m_cursor.currentPage));
-    return loadEntries(context);
+    cursor.currentPage = cursor.currentPage.value_or(1) + 1;
+    debugOutput(QStringLiteral("Loading page %1.").arg(*cursor.currentPage));
+    return loadEntries(page);
 }
 
 QFuture<void> BrowserController::loadEntries(
@@ -162,13 +256,18 @@ QFuture<void> BrowserController::loadEntries(
     request.source = currentListingSpec(context);
     request.loadId = loadId.value_or(randomAlphanumeric(10));
     m_currentLoadId = request.loadId;
+    m_lastLoaded = request.source;
     debugOutput(QStringLiteral("loadEntries: ") + request.loadId);
 
     ListingPageSource &source = *request.source;
+    source.load.loadId = request.loadId;
+    source.load.loading = true;
+    source.load.stale = false;
     if (source.isShareId())
         request.shareId = source.shareRef;
-    request.page = m_cursor.currentPage.value_or(1);
-    request.firstPage = request.page == 1 && !m_cursor.continuationToken;
+    request.cursor = source.load.cursor;
+    request.page = request.cursor.currentPage.value_or(1);
+    request.firstPage = request.page == 1 && !request.cursor.continuationToken;
     request.replace = replace;
     m_isLoading = true;
     Q_EMIT loadingIndicatorChanged(true);
@@ -197,27 +296,48 @@ QFuture<void> BrowserController::loadEntries(
         listing = QtFuture::makeExceptionalFuture<ListingPageResult>(std::current_exception());
     }
 
-    return listing.then(this, [this, request](QFuture<ListingPageResult> done) {
+    // Delivered on a later turn of the event loop even when the source answered at once: a caller
+    // always sees its load running when the call returns.
+    auto delivered = std::make_shared<QPromise<void>>();
+    delivered->start();
+    QPointer<BrowserController> self(this);
+    listing.then(QtFuture::Launch::Sync, [self, request, delivered](QFuture<ListingPageResult> done) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, request, delivered, done] {
+                if (self)
+                    self->deliverLoad(request, done);
+                delivered->finish();
+            },
+            Qt::QueuedConnection);
+    });
+    return delivered->future();
+}
+
+void BrowserController::deliverLoad(const LoadRequest &request, QFuture<ListingPageResult> done)
+{
+    {
         try {
             ListingPageResult result = done.result();
             applyResult(request, std::move(result));
         } catch (...) {
             const std::exception_ptr failure = std::current_exception();
             if (isCancellation(failure)) {
-                finishLoad(request.loadId);
+                finishLoad(request);
                 return;
             }
             // A superseded load's failure is as stale as its result would have been.
             if (request.loadId == m_currentLoadId) {
                 bool mfa = false;
-                m_lastError = mapLoadError(failure, request.profile, request.shareId.has_value(), &mfa);
-                instanceLog().warning(QStringLiteral("Load failed: ") + m_lastError->shownText());
+                ListingLoadState &state = request.source->load;
+                state.lastError = mapLoadError(failure, request.profile, request.shareId.has_value(), &mfa);
+                instanceLog().warning(QStringLiteral("Load failed: ") + state.lastError->shownText());
                 if (mfa)
                     Q_EMIT navigationRequested(QStringLiteral("/mfa/verify"));
             }
         }
-        finishLoad(request.loadId);
-    });
+        finishLoad(request);
+    }
 }
 
 QFuture<ListingPageResult> BrowserController::startSource(const LoadRequest &request)
@@ -238,17 +358,19 @@ QFuture<ListingPageResult> BrowserController::startSource(const LoadRequest &req
     }
     StorageOperations &operations = *m_services.storageOperations;
     if (kind == ListingKind::trash) {
-        const ListingCursor cursor = m_cursor;
-        return QtConcurrent::run([&operations, request, cursor, markers = m_latestDeleteMarkers]() mutable {
-            const S3ListingContext context { operations, request.profile, EntryNameDecoder(request.profile), {} };
-            ListingPageResult result
-                = loadDeletedEntriesVersioningS3(context, request.query, cursor, request.cancel, markers);
-            result.latestDeleteMarkers = std::move(markers);
-            return result;
-        });
+        const ListingCursor cursor = request.cursor;
+        return QtConcurrent::run(
+            [&operations, request, cursor, markers = source.load.latestDeleteMarkers]() mutable {
+                const S3ListingContext context { operations, request.profile,
+                    EntryNameDecoder(request.profile), {} };
+                ListingPageResult result
+                    = loadDeletedEntriesVersioningS3(context, request.query, cursor, request.cancel, markers);
+                result.latestDeleteMarkers = std::move(markers);
+                return result;
+            });
     }
     if (kind == ListingKind::recent) {
-        const ListingCursor cursor = m_cursor;
+        const ListingCursor cursor = request.cursor;
         return QtConcurrent::run([&operations, request, cursor] {
             const S3ListingContext context { operations, request.profile, EntryNameDecoder(request.profile), {} };
             ListingPageResult result = loadRecentEntries(
@@ -283,7 +405,7 @@ QFuture<ListingPageResult> BrowserController::startSource(const LoadRequest &req
 
     instanceLog().fine(QStringLiteral("Load entries"));
     if (!request.profile.rcloneRemoteName) {
-        const ListingCursor cursor = m_cursor;
+        const ListingCursor cursor = request.cursor;
         return QtConcurrent::run([&operations, request, cursor] {
             const S3ListingContext context { operations, request.profile, EntryNameDecoder(request.profile), {} };
             return loadS3FolderPage(
@@ -291,7 +413,7 @@ QFuture<ListingPageResult> BrowserController::startSource(const LoadRequest &req
         });
     }
     const QString folder = request.query.value(QStringLiteral("folderId")).toString();
-    const ListingCursor cursor = m_cursor;
+    const ListingCursor cursor = request.cursor;
     return listRcloneFolderSorted(folder, request.hideDotFiles, *request.profile.rcloneRemoteName)
         .then([cursor](const QList<RcloneListEntry> &items) {
             ListingPageResult result;
@@ -309,9 +431,9 @@ void BrowserController::applyResult(const LoadRequest &request, ListingPageResul
     if (request.loadId != m_currentLoadId)
         return;
     ListingPageSource &source = *request.source;
-    m_cursor = result.cursor;
+    source.load.cursor = result.cursor;
     if (result.latestDeleteMarkers)
-        m_latestDeleteMarkers = std::move(*result.latestDeleteMarkers);
+        source.load.latestDeleteMarkers = std::move(*result.latestDeleteMarkers);
     const EntryNameDecoder names(request.profile);
     FileEntryList entries = completeListedEntries(std::move(result.entries), &names);
     // Offline pages list their table's own tree (a kept file sits at the offline root whatever
@@ -328,13 +450,20 @@ void BrowserController::applyResult(const LoadRequest &request, ListingPageResul
     } else {
         source.visibleEntries.append(entries);
     }
-    m_lastError.reset();
+    source.load.lastError.reset();
     m_lastChangeTime = QDateTime::currentDateTimeUtc();
 }
 
-void BrowserController::finishLoad(const QString &loadId)
+void BrowserController::finishLoad(const LoadRequest &request)
 {
-    if (loadId == m_currentLoadId) {
+    ListingLoadState &state = request.source->load;
+    if (request.loadId == state.loadId) {
+        state.loading = false;
+        // Another page's load cancelled this one: the page loads again when it is shown.
+        if (request.loadId != m_currentLoadId)
+            state.stale = true;
+    }
+    if (request.loadId == m_currentLoadId) {
         m_isLoading = false;
         Q_EMIT loadingIndicatorChanged(false);
     }
@@ -417,6 +546,7 @@ void BrowserController::resetForProfileSwitch()
 {
     m_folderCache.clear();
     m_activeListing.reset();
+    m_lastLoaded.reset();
     m_indexMode = false;
     m_currentShareData.reset();
     Q_EMIT changed();

@@ -74,8 +74,19 @@ public:
 
     // The screen's source, else the app-wide active one; std::logic_error when neither is set.
     ListingContext currentListingSpec(const ListingContext &context = {}) const;
+    // The page shown now: calls without a page act on it. It becomes one of the open pages.
     void setActiveListing(const ListingContext &source);
     ListingContext activeListing() const { return m_activeListing; }
+    // A page came to the front again: it becomes the active one and loads again when stale.
+    void listingShown(const ListingContext &source);
+    // The pages that exist (shown or covered): an operation updates each that shows the folder it
+    // changed. Pages are held weakly; a page removes itself when it closes.
+    void addOpenListing(const ListingContext &source);
+    void removeOpenListing(const ListingContext &source);
+    QList<ListingContext> openListings() const;
+    // The open folder-like pages of these folder keys become stale: the shown one reloads now,
+    // the covered ones when shown again.
+    void markFoldersStale(const QStringList &folderKeys);
 
     // The folder cache.
     // Into the folder of its parent key, its name recorded in keyNames.
@@ -99,12 +110,14 @@ public:
     const QStringList &selectedKeys() const { return m_selectedKeys; }
     bool selectionMode() const { return m_selectionMode; }
 
-    // State.
-    const ListingCursor &cursor() const { return m_cursor; }
-    void setCursor(const ListingCursor &cursor) { m_cursor = cursor; }
-    const ObjectVersionMap &latestDeleteMarkers() const { return m_latestDeleteMarkers; }
+    // State. A page's own, or without one the state of the page whose load started last.
+    const ListingCursor &cursor(const ListingContext &context = {}) const;
+    void setCursor(const ListingCursor &cursor, const ListingContext &context = {});
+    const ObjectVersionMap &latestDeleteMarkers(const ListingContext &context = {}) const;
+    // Without a page: whether the newest load of any page is running.
     bool isLoading() const { return m_isLoading; }
-    const std::optional<DisplayError> &lastError() const { return m_lastError; }
+    bool isLoading(const ListingContext &context) const;
+    const std::optional<DisplayError> &lastError(const ListingContext &context = {}) const;
     bool indexMode() const { return m_indexMode; }
     void setIndexMode(bool on);
     const std::optional<QString> &currentShareData() const { return m_currentShareData; }
@@ -125,8 +138,19 @@ public:
     // logged, toasted for 8000 ms and gives no entry (the dialog stays open).
     QFuture<FileEntryPtr> submitNameDialog(const StorageProfile &profile, const FileEntryPtr &entry,
         const QString &parentKey, const QString &typedName);
+    // "Create file": an empty object stored through the transfers, which the app hands over once
+    // they exist. Without one the pages offer no "Create file".
+    using EmptyFileCreator
+        = std::function<QFuture<FileEntryPtr>(const QString &name, const FileEntryPtr &folder)>;
+    void setEmptyFileCreator(EmptyFileCreator creator) { m_emptyFileCreator = std::move(creator); }
+    bool canCreateFiles() const { return bool(m_emptyFileCreator); }
+    // The name checked as a folder's is; the new file put into the listings of its folder. A
+    // failure is logged and toasted for 8000 ms and gives no entry (the dialog stays open).
+    QFuture<FileEntryPtr> createEmptyFile(const QString &typedName, const FileEntryPtr &folder);
     // Copy and move into the folder `target` (key empty at the root); rename to the entry `target`.
-    QFuture<void> copyMoveRenameEntries(EntryOperationKind kind, const FileEntryList &entries, const FileEntryPtr &target);
+    // Gives whether it succeeded; moved entries leave the listings only then.
+    QFuture<bool> copyMoveRenameEntries(
+        EntryOperationKind kind, const FileEntryList &entries, const FileEntryPtr &target);
     // Each gives whether it succeeded.
     QFuture<bool> deleteEntries(const FileEntryList &entries);
     QFuture<bool> hardDeleteEntries(const FileEntryList &entries);
@@ -173,7 +197,9 @@ private:
     struct LoadRequest;
     QFuture<ListingPageResult> startSource(const LoadRequest &request);
     void applyResult(const LoadRequest &request, ListingPageResult result);
-    void finishLoad(const QString &loadId);
+    void finishLoad(const LoadRequest &request);
+    void deliverLoad(const LoadRequest &request, QFuture<ListingPageResult> done);
+    const ListingLoadState &stateOf(const ListingContext &context) const;
     bool hideDotFiles() const;
     StorageProfile profile() const;
     std::optional<StorageProfile> profileOrToast(ToastKind kind);
@@ -188,16 +214,16 @@ private:
     QStringList m_selectedKeys;
     bool m_selectionMode = false;
     FolderCache m_folderCache;
-    ListingCursor m_cursor;
-    ObjectVersionMap m_latestDeleteMarkers;
     bool m_isLoading = false;
-    std::optional<DisplayError> m_lastError;
     bool m_indexMode = false;
     std::optional<QString> m_currentShareData;
     QDateTime m_lastChangeTime;
     QString m_currentLoadId;
     ListingContext m_activeListing;
+    ListingContext m_lastLoaded;
+    QList<std::weak_ptr<ListingPageSource>> m_openListings;
     EntryClipboard *m_clipboard = nullptr;
+    EmptyFileCreator m_emptyFileCreator;
 };
 
 // The delete confirmation's text and whether it offers "Hard delete" (S3 profiles that may keep

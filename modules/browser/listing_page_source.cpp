@@ -1,5 +1,7 @@
 #include "browser/listing_page_source.h"
 
+#include "browser/file_entry.h"
+
 namespace halvane {
 
 namespace {
@@ -34,6 +36,11 @@ void ListingPageSource::init(const QString &titleText, const QString &empty, con
     emptyTitle = emptyHeading;
     iconAsset = QString::fromLatin1(kFolderFileAsset);
     allowedActions = defaultAllowedActions();
+}
+
+QString ListingPageSource::folderKey() const
+{
+    return folder ? folder->id : QString();
 }
 
 bool ListingPageSource::isFolderLike() const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "browser/file_entry.h"
 #include "core/settings/shared_enums.h"
+#include "profiles/display_error.h"
 
 #include <QList>
 #include <QMap>
@@ -10,8 +12,6 @@
 #include <optional>
 
 namespace halvane {
-
-struct FileEntry; // the browser model's entry record
 
 // The kinds of listing page. A page's kind is the exact type of its source; no kind derives
 // from another, the shared fields sit in the common base.
@@ -34,6 +34,22 @@ inline constexpr char kFolderFileAsset[] = "folder-file-custom.svg";
 // open, preview, previewAsText, playMultiple, shareableLink, toggleOffline, rename, move,
 // download, downloadZip, showVersions, delete, showInfo.
 QList<DriveContextAction> defaultAllowedActions();
+
+// A page's own paging and loading: each page pages, fails and is reloaded on its own, so going
+// back to a page finds it as it was left.
+struct ListingLoadState
+{
+    ListingCursor cursor = newListingCursorOnPage1();
+    // The latest delete markers seen by a trash listing.
+    ObjectVersionMap latestDeleteMarkers;
+    // The id of the page's newest load.
+    QString loadId;
+    bool loading = false;
+    // A load of another page cancelled this one's, or a change elsewhere made its entries stale:
+    // it loads again when shown.
+    bool stale = false;
+    std::optional<DisplayError> lastError;
+};
 
 // What one listing page shows: title, empty state, sort, allowed actions, the folder listed,
 // the extra load parameters and the entries visible now.
@@ -62,6 +78,9 @@ public:
     // fragment, which carries the share's key material.
     QString shareRef;
     QString shareFragment;
+    ListingLoadState load;
+    // The folder key a folder-like page lists (empty at a root).
+    QString folderKey() const;
 
     // root, folder, offline, offline folder and the four share kinds: their loads fill the
     // folder cache.

@@ -355,7 +355,15 @@ QFuture<QString> handleDropOnListing(TransferManager &manager, const QList<QUrl>
     }
     if (!folders.isEmpty()) {
         try {
-            enqueueFolderUploads(manager, folders, batchId, folderDecryptedPath);
+            // Without the shown path the folder's own key names it: a folder dropped into a
+            // folder goes there, never to the root.
+            std::optional<QString> shown = folderDecryptedPath;
+            if (!shown && !folderKey.isEmpty()) {
+                const std::optional<StorageProfile> profile = manager.currentProfile();
+                shown
+                    = decryptPathForConfig(folderKey, profile ? encryptionConfigOf(*profile) : std::nullopt);
+            }
+            enqueueFolderUploads(manager, folders, batchId, shown);
         } catch (const std::exception &error) {
             const QString message = QStringLiteral("Listing directories failed: ")
                 + (dynamic_cast<const StorageOperationError *>(&error)

@@ -24,6 +24,7 @@
 #include "core/settings/secure_backend.h"
 #include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
+#include "profiles/ui/rclone/provider_chooser_dialog.h"
 #include "s3/requests/s3_client.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
@@ -143,6 +144,19 @@ TEST_F(AuthScreensTest, SignInValidatorsRunOnSubmitAndSendNothingWhenTheyFail)
         EXPECT_EQ(field("password")->errorText(), QString::fromLatin1(c.passwordError)) << c.email;
     }
     EXPECT_EQ(AuthStandInPeer::shared().requests().size(), before);
+}
+
+// "External provider? Connect" opens the provider chooser itself, over the sign-in page.
+TEST_F(AuthScreensTest, ExternalProviderConnectOpensTheProviderChooser)
+{
+    QTest::mouseClick(child<QPushButton>("connectButton"), Qt::LeftButton);
+    QPointer<ProviderChooserDialog> chooser;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (chooser = root->findChild<ProviderChooserDialog *>()) != nullptr; }, 5000));
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(router()->currentLocation(), QStringLiteral("/login"));
+    chooser->reject();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chooser.isNull(); }, 5000));
 }
 
 TEST_F(AuthScreensTest, RegistrationNeedsTheTermsAndTranslatedEmptyTexts)

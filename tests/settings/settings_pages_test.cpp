@@ -19,6 +19,7 @@
 #include "settings_fixture.h"
 #include "support/fake_clock.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
@@ -415,4 +416,22 @@ TEST(SettingsTextDialogTest, ButtonsKeepTheirOrderAndAnEmptyFieldKeepsItOpen)
     EXPECT_EQ(dialog.result()->button, QStringLiteral("Save"));
     EXPECT_EQ(dialog.result()->text, QStringLiteral("1500"));
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Rows pressed by a click or a key ("Start mount", "Choose theme", ...) are buttons to assistive
+// technology, and its press runs them.
+TEST(SettingsActionRowTest, IsAnAccessibleButtonThatPresses)
+{
+    int pressed = 0;
+    halvane::SettingsActionRow row(QStringLiteral("Start mount"));
+    row.setAction([&] { ++pressed; });
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_TRUE(accessible);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Start mount"));
+    ASSERT_TRUE(accessible->actionInterface());
+    EXPECT_TRUE(
+        accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(pressed, 1);
 }

@@ -5,6 +5,7 @@
 #include "transfers/transfer_manager.h"
 #include "transfers/upload_queue.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -84,4 +85,16 @@ TEST_F(UploadSourcesTest, AFolderAtTheRootGoesUnderItsOwnName)
                   QStringLiteral("b")),
         1);
     EXPECT_EQ(queuedKeys(), QStringList { QStringLiteral("docs/x.txt") });
+}
+
+// "Upload folder" in an open folder: the folder goes below it, never to the bucket's root.
+TEST_F(UploadSourcesTest, AFolderDroppedIntoAFolderGoesBelowIt)
+{
+    writeFile(root + QStringLiteral("/docs/x.txt"), "x");
+    QFuture<QString> done = handleDropOnListing(
+        manager, { QUrl::fromLocalFile(root + QStringLiteral("/docs")) }, QStringLiteral("projects/2024/"));
+    EXPECT_EQ(queuedKeys(), QStringList { QStringLiteral("projects/2024/docs/x.txt") });
+    // The refused peer ends the batch; nothing is left running.
+    while (!done.isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }

@@ -11,6 +11,8 @@
 #include "core/resources/translation_loader.h"
 #include "core/util/text_helpers.h"
 #include "profiles/display_error.h"
+#include "profiles/ui/connection_screen_host.h"
+#include "profiles/ui/rclone/provider_chooser_dialog.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
 
@@ -246,8 +248,9 @@ SignInPage::SignInPage(AccountServices &services, QWidget *parent)
     footerLayout->addWidget(linkRow(footer, QStringLiteral("Don't have an account?"), signUp));
     auto *connectButton = authTextButton(QStringLiteral("Connect"), footer);
     connectButton->setObjectName(QStringLiteral("connectButton"));
-    // The storage chooser lives with the connections; the accounts page offers the same choice.
-    connect(connectButton, &QPushButton::clicked, this, [] { pushRoute(QStringLiteral("/profiles")); });
+    // The provider chooser itself, as "Connect" promises, not the list of connections.
+    connect(connectButton, &QPushButton::clicked, this,
+        [this] { ProviderChooserDialog::open(this, ConnectionScreenHost::instance()); });
     footerLayout->addWidget(linkRow(footer, QStringLiteral("External provider? "), connectButton));
     finish(QStringLiteral("Sign in to your account"), QStringLiteral("Sign in"), forgot, footer);
 

@@ -19,8 +19,8 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QSet>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace halvane {
@@ -141,9 +141,11 @@ void BrowserController::insertEntryIntoListing(const FileEntryPtr &entry)
     const QString folderKey = entryParentKey(*entry);
     if (m_folderCache.containsFolder(folderKey))
         m_folderCache.add(entry);
-    if (m_activeListing && m_activeListing->isFolderLike()
-        && (m_activeListing->folder ? m_activeListing->folder->id : QString()) == folderKey)
-        cacheEntryInFolder(*m_activeListing);
+    // Every open page of that folder, not only the one in front (a page below shows it on return).
+    for (const ListingContext &page : openListings())
+        if (page->isFolderLike() && !page->isOffline() && page->folderKey() == folderKey
+            && m_folderCache.containsFolder(folderKey))
+            cacheEntryInFolder(*page);
     markListingChanged();
 }
 
@@ -151,6 +153,16 @@ void BrowserController::removeEntriesFromListing(
     const FileEntryList &entries, const ListingRemovalOptions &options)
 {
     halvane::removeEntriesFromListing(*this, m_activeListing, entries, options);
+    // Every other open page of those folders too, covered ones included.
+    QSet<QString> keys;
+    for (const FileEntryPtr &entry : entries)
+        keys.insert(entry->id);
+    for (const ListingContext &page : openListings()) {
+        if (page != m_activeListing)
+            page->visibleEntries.removeIf(
+                [&keys](const std::shared_ptr<FileEntry> &entry) { return keys.contains(entry->id); });
+    }
+    markListingChanged();
 }
 
 QFuture<FileEntryPtr> BrowserController::submitNameDialog(
@@ -223,25 +235,64 @@ QFuture<FileEntryPtr> BrowserController::submitNameDialog(
         target->filePath = names.decrypt(target->id);
         return target;
     })
-        .then(this, [this, entry](QFuture<FileEntryPtr> done) {
-            FileEntryPtr target;
-            try {
-                target = done.result();
-            } catch (...) {
-                const QString message = failureText(std::current_exception());
-                Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
+        .then(this,
+            [this, entry](QFuture<FileEntryPtr> done) {
+                FileEntryPtr target;
+                try {
+                    target = done.result();
+                } catch (...) {
+                    const QString message = failureText(std::current_exception());
+                    Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
+                    Q_EMIT overlayHidden();
+                    return QtFuture::makeReadyFuture(FileEntryPtr());
+                }
                 Q_EMIT overlayHidden();
-                return QtFuture::makeReadyFuture(FileEntryPtr());
-            }
-            Q_EMIT overlayHidden();
-            return copyMoveRenameEntries(EntryOperationKind::rename, { entry }, target).then([target] {
-                return target;
-            });
-        })
+                // A failed rename gives no entry: the dialog stays open with the error shown.
+                return copyMoveRenameEntries(EntryOperationKind::rename, { entry }, target)
+                    .then([target](bool ok) { return ok ? target : FileEntryPtr(); });
+            })
         .unwrap();
 }
 
-QFuture<void> BrowserController::copyMoveRenameEntries(
+QFuture<FileEntryPtr> BrowserController::createEmptyFile(const QString &typedName, const FileEntryPtr &folder)
+{
+    const auto fail = [this](const QString &message) {
+        Logger::get(QString::fromLatin1(kInstanceLoggerName))
+            .warning(QStringLiteral("Operation failed: ") + message);
+        Q_EMIT toastRequested(message, ToastKind::error, kLongToastMs);
+    };
+    QString name;
+    try {
+        name = checkNewEntryName(typedName);
+        if (!m_emptyFileCreator)
+            throw StorageOperationError(QStringLiteral("Files cannot be created here"));
+    } catch (const StorageOperationError &e) {
+        fail(e.message());
+        return QtFuture::makeReadyFuture(FileEntryPtr());
+    }
+    Q_EMIT overlayShown(QStringLiteral("Please wait..."));
+    QFuture<FileEntryPtr> created;
+    try {
+        created = m_emptyFileCreator(name, folder);
+    } catch (...) {
+        created = QtFuture::makeExceptionalFuture<FileEntryPtr>(std::current_exception());
+    }
+    return created.then(this, [this, fail](QFuture<FileEntryPtr> done) {
+        FileEntryPtr file;
+        try {
+            file = done.result();
+        } catch (...) {
+            fail(failureText(std::current_exception()));
+        }
+        if (file)
+            insertEntryIntoListing(file);
+        Q_EMIT overlayHidden();
+        Q_EMIT changed();
+        return file;
+    });
+}
+
+QFuture<bool> BrowserController::copyMoveRenameEntries(
     EntryOperationKind kind, const FileEntryList &entries, const FileEntryPtr &target)
 {
     const QString word = kind == EntryOperationKind::move ? QStringLiteral("Moving")
@@ -249,7 +300,7 @@ QFuture<void> BrowserController::copyMoveRenameEntries(
                                                           : QStringLiteral("Renaming");
     const std::optional<StorageProfile> profiled = profileOrToast(ToastKind::plain);
     if (!profiled)
-        return QtFuture::makeReadyFuture();
+        return QtFuture::makeReadyFuture(false);
     const StorageProfile current = *profiled;
     Q_EMIT overlayShown(word + QStringLiteral("..."));
     const QString targetKey = target ? target->id : QString();
@@ -300,7 +351,13 @@ QFuture<void> BrowserController::copyMoveRenameEntries(
         }
     };
     QFuture<void> running = isRclone(current) ? runInRcloneWorker(work) : QtConcurrent::run(work);
-    return running.then(this, [this, kind, entries, target, current](QFuture<void> done) {
+    return running.then(this, [this, kind, entries, target, targetKey, current](QFuture<void> done) {
+        // The folders the operation touched: pages showing them reload when the listing cannot
+        // be patched (rclone, or a move that failed part way).
+        QStringList touched { targetKey };
+        for (const FileEntryPtr &entry : entries)
+            touched.append(entryParentKey(*entry));
+        bool ok = true;
         try {
             done.waitForFinished();
             if (kind == EntryOperationKind::rename && !entries.isEmpty()) {
@@ -320,13 +377,18 @@ QFuture<void> BrowserController::copyMoveRenameEntries(
                 else
                     clearSelection();
                 if (isRclone(current))
-                    reloadEntries();
+                    markFoldersStale(touched);
             }
         } catch (...) {
+            ok = false;
             Q_EMIT toastRequested(failureText(std::current_exception()), ToastKind::plain, kLongToastMs);
+            // Some entries may have moved before the failure: the pages show what is there now.
+            if (kind != EntryOperationKind::copy)
+                markFoldersStale(touched);
         }
         Q_EMIT overlayHidden();
         Q_EMIT changed();
+        return ok;
     });
 }
 
@@ -373,6 +435,11 @@ QFuture<bool> BrowserController::restoreEntries(const FileEntryList &entries)
             clearSelection();
             for (const FileEntryPtr &entry : entries)
                 Q_EMIT entryAdded(entry);
+            // The restored entries are back in their folders: open pages of those folders reload.
+            QStringList folders;
+            for (const FileEntryPtr &entry : entries)
+                folders.append(entryParentKey(*entry));
+            markFoldersStale(folders);
         },
         [](std::exception_ptr) { return ToastKind::error; });
 }

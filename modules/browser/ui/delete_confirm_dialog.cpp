@@ -43,6 +43,10 @@ DeleteConfirmDialog::DeleteConfirmDialog(const StorageProfile &profile, qsizetyp
         });
     }
     buttons->addStretch(1);
+    // The way out besides Escape, the same wherever the confirmation opens.
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(m_cancel);
     buttons->addWidget(m_delete);
     m_delete->setDefault(true);
     connect(m_delete, &QPushButton::clicked, this, [this] {

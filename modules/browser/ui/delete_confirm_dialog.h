@@ -9,8 +9,8 @@ class QPushButton;
 
 namespace halvane {
 
-// "Confirm deletion" of the selected entries: "Delete", and "Hard delete" on the left for S3
-// profiles that may keep versions.
+// "Confirm deletion" of the selected entries: "Cancel" and "Delete", and "Hard delete" on the left
+// for S3 profiles that may keep versions.
 class DeleteConfirmDialog : public QDialog
 {
     Q_OBJECT
@@ -25,12 +25,14 @@ public:
     // Null when the profile offers no hard delete.
     QPushButton *hardDeleteButton() const { return m_hardDelete; }
     QPushButton *deleteButton() const { return m_delete; }
+    QPushButton *cancelButton() const { return m_cancel; }
 
 private:
     Choice m_choice = Choice::cancelled;
     QLabel *m_message;
     QPushButton *m_hardDelete = nullptr;
     QPushButton *m_delete;
+    QPushButton *m_cancel = nullptr;
 };
 
 } // namespace halvane

@@ -1,6 +1,7 @@
 #include "browser/ui/name_dialog.h"
 
 #include "browser/browser_controller.h"
+#include "core/util/when_finished.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -23,6 +24,7 @@ NameDialog::NameDialog(BrowserController &controller, StorageProfile profile, Fi
     , m_profile(std::move(profile))
     , m_entry(std::move(entry))
     , m_parentKey(std::move(parentKey))
+    , m_isFolder(isFolder)
     , m_name(new QLineEdit(this))
 {
     const QString title = titleFor(m_entry != nullptr, isFolder);
@@ -54,16 +56,19 @@ void NameDialog::submit()
         return;
     m_submitting = true;
     m_submit->setEnabled(false);
-    m_controller.submitNameDialog(m_profile, m_entry, m_parentKey, m_name->text())
-        .then(this, [this](const FileEntryPtr &entry) {
-            m_submitting = false;
-            m_submit->setEnabled(true);
-            Q_EMIT submitFinished(entry != nullptr);
-            if (entry) {
-                m_result = entry;
-                accept();
-            }
-        });
+    const QFuture<FileEntryPtr> submitted = !m_entry && !m_isFolder
+        ? m_controller.createEmptyFile(m_name->text(), m_parentFolder)
+        : m_controller.submitNameDialog(m_profile, m_entry, m_parentKey, m_name->text());
+    // The dialog may close (its page navigated away) before the submit ends.
+    whenFinished(submitted, this, [this](const FileEntryPtr &entry) {
+        m_submitting = false;
+        m_submit->setEnabled(true);
+        Q_EMIT submitFinished(entry != nullptr);
+        if (entry) {
+            m_result = entry;
+            accept();
+        }
+    });
 }
 
 } // namespace halvane

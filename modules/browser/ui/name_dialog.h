@@ -20,7 +20,7 @@ class NameDialog : public QDialog
     Q_OBJECT
 
 public:
-    // Without an entry: a new folder under parentKey. isFolder picks "folder" or "file".
+    // Without an entry: a new folder (isFolder) or an empty file under parentKey.
     NameDialog(BrowserController &controller, StorageProfile profile, FileEntryPtr entry, bool isFolder,
         QString parentKey, QWidget *parent = nullptr);
 
@@ -30,6 +30,8 @@ public:
     QPushButton *submitButton() const { return m_submit; }
 
     static QString titleFor(bool renaming, bool isFolder);
+    // The folder a new file goes into (its plain path names the file); the root when unset.
+    void setParentFolder(FileEntryPtr folder) { m_parentFolder = std::move(folder); }
 
 Q_SIGNALS:
     void submitFinished(bool succeeded);
@@ -41,6 +43,8 @@ private:
     StorageProfile m_profile;
     FileEntryPtr m_entry;
     QString m_parentKey;
+    FileEntryPtr m_parentFolder;
+    bool m_isFolder;
     QLineEdit *m_name;
     QPushButton *m_submit;
     FileEntryPtr m_result;

@@ -176,6 +176,16 @@ void LockScreen::refresh()
         key->setEnabled(!m_lock->verifying());
 }
 
+bool LockScreen::event(QEvent *event)
+{
+    // The window's shortcuts (Back, Quit) never reach past the lock: every key is the screen's.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void LockScreen::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();

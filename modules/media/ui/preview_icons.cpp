@@ -24,6 +24,8 @@ QByteArray pathsOf(PreviewIcon icon)
         return "<path d='M9 4l8 8-8 8'/>";
     case PreviewIcon::openExternally:
         return "<path d='M14 3h7v7'/><path d='M21 3l-9 9'/><path d='M19 14v7H3V5h7'/>";
+    case PreviewIcon::back:
+        return "<path d='M20 12H5'/><path d='M11 5l-7 7 7 7'/>";
     case PreviewIcon::more:
         return "<circle cx='12' cy='5' r='1.2'/><circle cx='12' cy='12' r='1.2'/><circle cx='12' cy='19' "
                "r='1.2'/>";

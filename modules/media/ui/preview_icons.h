@@ -18,6 +18,7 @@ enum class PreviewIcon {
     chevronRight,
     openExternally,
     more,
+    back,
 };
 
 // Our line icons, drawn from SVG in the colour given (the palette's text colour by default).

@@ -145,7 +145,12 @@ PreviewPage::PreviewPage(
     m_appBar = new AppBarBackground(this);
     m_appBar->setObjectName(QStringLiteral("PreviewAppBar"));
     auto *bar = new QHBoxLayout(m_appBar);
-    bar->setContentsMargins(16, 0, 8, 0);
+    bar->setContentsMargins(4, 0, 8, 0);
+    // A visible way back besides Escape and Alt+Left.
+    QToolButton *close = iconButton(PreviewIcon::back, QStringLiteral("Close preview"), 22, m_appBar);
+    close->setObjectName(QStringLiteral("closePreview"));
+    connect(close, &QToolButton::clicked, this, &PreviewPage::closeRequested);
+    bar->addWidget(close);
     m_title = new QLabel(m_appBar);
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(14);

@@ -1,5 +1,6 @@
 #include "media/ui/preview_routes.h"
 
+#include "browser/browser_controller.h"
 #include "browser/entries/entry_cache_id.h"
 #include "browser/entries/entry_types.h"
 #include "core/logging/logger.h"
@@ -11,6 +12,7 @@
 #include "media/ui/preview_page.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_state.h"
+#include "shell/filebrowser/file_browser_context.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/routing/route_table.h"
@@ -39,9 +41,28 @@ PreviewListing &storedListing()
     return listing;
 }
 
+// The listing a preview moves through: the one handed over for this file, else the page it was
+// opened from (a row's tap), so Left/Right reach that folder's other files.
+PreviewListing listingFor(const PreviewParams &params)
+{
+    PreviewListing listing = previewListing();
+    const auto holds = [&params](const FileEntryList &entries) {
+        return std::any_of(entries.begin(), entries.end(),
+            [&params](const FileEntryPtr &entry) { return entry && entry->id == params.key; });
+    };
+    if (params.playlist || holds(listing.entries))
+        return listing;
+    const BrowserController *browser = FileBrowserContext::current().browser;
+    const ListingContext page = browser ? browser->activeListing() : ListingContext();
+    if (page && holds(page->visibleEntries))
+        return PreviewListing { page->visibleEntries, page->isOffline(),
+            page->kind() == ListingKind::sharedLink || page->kind() == ListingKind::sharedLinkFolder };
+    return listing;
+}
+
 QWidget *openPreviewPage(const PreviewParams &params)
 {
-    const PreviewListing listing = previewListing();
+    const PreviewListing listing = listingFor(params);
     PreviewViewerContext context = previewContextForCurrentProfile();
     auto *page
         = new PreviewPage(params, params.playlist ? FileEntryList {} : listing.entries, std::move(context));

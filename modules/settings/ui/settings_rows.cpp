@@ -1,5 +1,7 @@
 #include "settings/ui/settings_rows.h"
 
+#include "core/ui/accessible_roles.h"
+
 #include "shell/ui/window/svg_icon.h"
 
 #include <QCheckBox>
@@ -151,6 +153,8 @@ SettingsActionRow::SettingsActionRow(const QString &title, const QString &subtit
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title);
+    // Pressed by a click or Enter/Space, so a button to assistive technology too.
+    exposeAsButton(this, [this] { trigger(); });
     // Unwrapped: a wrapping label beside the stretch below would get only its narrowest width.
     m_title->setWordWrap(false);
     m_head = new QHBoxLayout;

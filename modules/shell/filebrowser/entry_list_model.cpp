@@ -88,9 +88,26 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
     const auto entry = entryAt(index.row());
     if (!entry)
         return {};
+    const bool selecting = !m_targetMode && m_browser && m_browser->selectionMode();
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
         return entry->displayName();
+    case Qt::AccessibleDescriptionRole: {
+        // What the painted row shows, and the keys for what it draws as controls.
+        QString text = (entry->isFolder() ? QStringLiteral("Folder") : QStringLiteral("File"));
+        const QString details = entryDetailsText(*entry, false);
+        if (!details.isEmpty())
+            text += QStringLiteral(", ") + details;
+        if (m_browser && m_browser->entryIsSelected(*entry))
+            text += QStringLiteral(", selected");
+        return text + QStringLiteral(". Menu key: actions. Space: select.");
+    }
+    case Qt::CheckStateRole:
+        // The painted check box of selection mode.
+        if (!selecting)
+            return {};
+        return m_browser->entryIsSelected(*entry) ? Qt::Checked : Qt::Unchecked;
     case EntryRole:
         return QVariant::fromValue(entry);
     case SelectedRole:
@@ -124,9 +141,22 @@ QVariant EntryListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+bool EntryListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const auto entry = entryAt(index.row());
+    if (role != Qt::CheckStateRole || !entry || m_targetMode || !m_browser || !m_browser->selectionMode())
+        return false;
+    const bool checked = value.toInt() == Qt::Checked;
+    if (checked != m_browser->entryIsSelected(*entry))
+        m_browser->toggleEntrySelection(*entry);
+    return true;
+}
+
 Qt::ItemFlags EntryListModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (index.isValid() && !m_targetMode && m_browser && m_browser->selectionMode())
+        flags |= Qt::ItemIsUserCheckable;
     if (index.isValid() && isFilesPage(*m_page))
         flags |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
     return flags;

@@ -11,6 +11,11 @@
 #include "storage/offline_files_database.h"
 #include "transfers/offline/offline_files_controller.h"
 #include "transfers/transfer_manager.h"
+#include "transfers/upload_bytes_as_entry.h"
+
+#include <QPointer>
+
+#include <stdexcept>
 
 namespace halvane {
 
@@ -66,6 +71,14 @@ void FileBrowserContext::attachTransfers(TransferManager *transfers)
     services.database = currentOfflineTable;
     services.offlineDir = [] { return offlineDir(); };
     context.offlineFiles = new OfflineFilesController(std::move(services), transfers);
+    // "Create file" stores its empty object through the transfers.
+    QPointer<TransferManager> manager(transfers);
+    context.browser->setEmptyFileCreator([manager](const QString &name, const FileEntryPtr &folder) {
+        if (!manager)
+            return QtFuture::makeExceptionalFuture<FileEntryPtr>(
+                std::make_exception_ptr(std::runtime_error("The transfers have ended")));
+        return uploadBytesAsEntry(*manager, name, folder);
+    });
     QObject::connect(context.offlineFiles, &QObject::destroyed, [] { current().offlineFiles = nullptr; });
 }
 

@@ -54,7 +54,7 @@ TransfersPanel::TransfersPanel(TransferManager &manager, TransfersPanelState &st
     , m_animation(new TransfersPanelAnimation(clock, this))
     , m_model(new TransferListModel(manager, this))
     , m_delegate(new TransferItemDelegate(this))
-    , m_tapArea(new QWidget(this))
+    , m_tapArea(new QToolButton(this))
     , m_sheet(new QWidget(this))
     , m_header(new QWidget(m_sheet))
     , m_title(new QLabel(m_header))
@@ -72,6 +72,8 @@ TransfersPanel::TransfersPanel(TransferManager &manager, TransfersPanelState &st
     m_tapArea->setCursor(Qt::PointingHandCursor);
     m_tapArea->setFocusPolicy(Qt::TabFocus);
     m_tapArea->installEventFilter(this);
+    // A button for assistive technology: its press toggles (pointer and keys go through the filter).
+    connect(m_tapArea, &QToolButton::clicked, this, [this] { m_state.toggleTransfersPanel(); });
     m_header->installEventFilter(this);
 
     auto *sheetLayout = new QVBoxLayout(m_sheet);
@@ -124,6 +126,7 @@ TransfersPanel::TransfersPanel(TransferManager &manager, TransfersPanelState &st
     connect(&m_manager, &TransferManager::changed, this, &TransfersPanel::rebuild);
     connect(&m_manager, &TransferManager::transferProgressTextChanged, this, &TransfersPanel::rebuild);
     connect(&m_state, &TransfersPanelState::changed, this, [this] {
+        updateTapName();
         if (m_state.isOpen())
             m_animation->forward();
         else
@@ -156,7 +159,8 @@ bool TransfersPanel::sheetContentShown() const
 
 bool TransfersPanel::chevronShown() const
 {
-    return !m_manager.transferProgressText().isEmpty();
+    // Whenever there is something to close or to show again, not only while a text is shown.
+    return m_state.isOpen() || !m_manager.transferProgressText().isEmpty() || !m_model->items().isEmpty();
 }
 
 void TransfersPanel::rebuild()
@@ -169,9 +173,16 @@ void TransfersPanel::rebuild()
     m_cancelAll->setVisible(buttons.cancelAll);
     m_retryAll->setVisible(buttons.retryAll);
     m_removeAll->setVisible(buttons.removeAll);
-    m_tapArea->setAccessibleName(
-        m_state.isOpen() ? QStringLiteral("Hide transfers") : QStringLiteral("Show transfers"));
+    updateTapName();
     layOut();
+}
+
+void TransfersPanel::updateTapName()
+{
+    const QString name
+        = m_state.isOpen() ? QStringLiteral("Hide transfers") : QStringLiteral("Show transfers");
+    m_tapArea->setAccessibleName(name);
+    m_tapArea->setToolTip(name);
 }
 
 void TransfersPanel::fitTitle()
@@ -205,6 +216,14 @@ void TransfersPanel::layOut()
     m_sheet->setGeometry(0, tap, width, sheet);
     m_sheet->setVisible(sheetContentShown());
     setVisible(tap + sheet > 0);
+    // The listing below ends above the panel, so its last rows stay in reach.
+    if (m_host && m_host->layout()) {
+        QMargins margins = m_host->layout()->contentsMargins();
+        if (margins.bottom() != tap + sheet) {
+            margins.setBottom(tap + sheet);
+            m_host->layout()->setContentsMargins(margins);
+        }
+    }
     m_tapArea->update();
     update();
 }
@@ -267,10 +286,13 @@ void TransfersPanel::showRowMenu(const QPoint &pos)
     if (!index.isValid())
         return;
     const TransferRowTexts &row = m_model->rowTexts(index.row());
-    QMenu menu(this);
+    // A popup, not a loop of its own: the page under the panel may close while it is open.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(QStringLiteral("Transfer actions"));
     const int rowNumber = index.row();
     const auto add = [&](TransferRowAction action) {
-        menu.addAction(transferIcon(action == TransferRowAction::cancel ? QStringLiteral("cancel")
+        menu->addAction(transferIcon(action == TransferRowAction::cancel ? QStringLiteral("cancel")
                                : action == TransferRowAction::retry     ? QStringLiteral("retry")
                                                                         : QStringLiteral("remove"),
                            TransferItemDelegate::actionColor(action)),
@@ -282,7 +304,7 @@ void TransfersPanel::showRowMenu(const QPoint &pos)
     if (row.canRetry)
         add(TransferRowAction::retry);
     add(TransferRowAction::remove);
-    menu.exec(m_list->viewport()->mapToGlobal(pos));
+    menu->popup(m_list->viewport()->mapToGlobal(pos));
 }
 
 bool TransfersPanel::eventFilter(QObject *watched, QEvent *event)
@@ -290,6 +312,16 @@ bool TransfersPanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_host && event->type() == QEvent::Resize) {
         layOut();
         return false;
+    }
+    // Escape anywhere over the listing closes an open panel (a text field's Escape stays its own).
+    if (watched == m_host && m_state.isOpen()
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            m_state.closeTransfersPanel();
+        return true;
     }
     if (watched == m_title && event->type() == QEvent::Resize) {
         fitTitle();

@@ -3,13 +3,13 @@
 #include "core/util/clock.h"
 
 #include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
 
 class QLabel;
 class QListView;
-class QToolButton;
 
 namespace halvane {
 
@@ -29,9 +29,10 @@ struct TransfersPanelHooks
 };
 
 // The sheet at the bottom of the file-browser page that lists the manager's transfers. It keeps
-// itself at the bottom of its parent, full width: a tap area with a chevron (while there is a
-// progress text) over the sheet, whose height follows the opening animation (a box of its own
-// below 65 px, the list from there, at most 255 px). Dragging the header down closes it.
+// itself at the bottom of its parent, full width: a tap area with a chevron (a button "Hide/Show
+// transfers", there while the panel is open or has anything to show) over the sheet, whose height follows the
+// opening animation (a box of its own below 65 px, the list from there, at most 255 px). Dragging the header
+// down closes it.
 class TransfersPanel : public QWidget
 {
     Q_OBJECT
@@ -77,6 +78,7 @@ private:
     void layOut();
     void fitTitle();
     void showRowMenu(const QPoint &pos);
+    void updateTapName();
 
     TransferManager &m_manager;
     TransfersPanelState &m_state;
@@ -84,7 +86,7 @@ private:
     TransfersPanelAnimation *m_animation;
     TransferListModel *m_model;
     TransferItemDelegate *m_delegate;
-    QWidget *m_tapArea;
+    QToolButton *m_tapArea;
     QWidget *m_sheet;
     QWidget *m_header;
     QLabel *m_title;

@@ -1,26 +1,29 @@
 // The preview page: its page list, arrows and keys, the viewer each page gets, and the source the
 // media player is handed.
-#include "preview_fakes.h"
 #include "../sample_entries.h"
+#include "preview_fakes.h"
 
+#include "browser/browser_controller.h"
+#include "browser/operations/storage_operations.h"
 #include "media/ui/image_page.h"
 #include "media/ui/pdf_viewer_page.h"
 #include "media/ui/preview_not_available_card.h"
 #include "media/ui/preview_page.h"
 #include "media/ui/preview_routes.h"
-#include "shell/ui/routing/route_table.h"
-#include "media/ui/zoomable_image_view.h"
-#include "support/test_env.h"
 #include "media/ui/text_viewer_page.h"
+#include "media/ui/zoomable_image_view.h"
+#include "shell/filebrowser/file_browser_context.h"
+#include "shell/ui/routing/route_table.h"
+#include "support/test_env.h"
 
 #include <QImage>
 #include <QLabel>
-#include <QWheelEvent>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,15 @@ TEST(PreviewPageTest, ArrowsFollowThePositionAndKeysPage)
     QSignalSpy closed(&page, &PreviewPage::closeRequested);
     QTest::keyClick(&page, Qt::Key_Escape);
     EXPECT_EQ(closed.count(), 1);
+    // A visible way back, found by its name.
+    QToolButton *close = nullptr;
+    for (auto *button : page.findChildren<QToolButton *>())
+        if (button->accessibleName() == QStringLiteral("Close preview"))
+            close = button;
+    ASSERT_TRUE(close);
+    EXPECT_TRUE(close->isVisible());
+    close->click();
+    EXPECT_EQ(closed.count(), 2);
 }
 
 TEST(PreviewPageTest, OnePageAtAVersionAndArrowsHiddenOnMediaPagesOnly)
@@ -234,6 +246,35 @@ TEST(PreviewPageTest, TheRoutesBuildThePageFromTheListing)
     ASSERT_TRUE(play);
     std::unique_ptr<QWidget> player(table.build(*play));
     EXPECT_EQ(qobject_cast<PreviewPage *>(player.get())->title(), u"Audio playlist");
+    setPreviewListing({});
+}
+
+// Opened from a row's tap, with no listing handed over for the file: the preview moves through the
+// files of the page it was opened from.
+TEST(PreviewPageTest, APreviewFromARowMovesThroughThatPagesFiles)
+{
+    RouteTable table;
+    registerMediaRoutes(table);
+    setPreviewListing({ listingOf({ QStringLiteral("elsewhere/old.jpg") }), false, false });
+    StorageOperations operations;
+    BrowserController browser(BrowserServices { .storageOperations = &operations });
+    const FileBrowserContext saved = FileBrowserContext::current();
+    FileBrowserContext::install(&browser, nullptr);
+    auto page = std::make_shared<RootPageSource>();
+    page->visibleEntries
+        = listingOf({ QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg") });
+    browser.setActiveListing(page);
+
+    std::unique_ptr<QWidget> built(table.build(*table.resolve(QStringLiteral("/preview/b.jpg"))));
+    auto *preview = qobject_cast<PreviewPage *>(built.get());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->pageCount(), 3);
+    EXPECT_EQ(preview->currentIndex(), 1);
+    preview->show();
+    QTest::keyClick(preview, Qt::Key_Right);
+    EXPECT_EQ(preview->title(), u"c.jpg");
+    built.reset();
+    FileBrowserContext::install(saved.browser, saved.clipboard, saved.fileIndex);
     setPreviewListing({});
 }
 

@@ -9,9 +9,11 @@
 #include "recording_host.h"
 
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,24 @@ TEST(ProviderChooser, EachRowHandsOverToItsScreen)
             delete form;
         }
     }
+}
+
+// Enter on the selected row opens that provider, not the dialog's "Custom provider".
+TEST(ProviderChooser, EnterOpensTheSelectedProvider)
+{
+    RecordingHost recorded;
+    ConnectionScreenHost host = recorded.host();
+    host.loadOnOpen = false;
+    ProviderChooserDialog chooser(host);
+    QSignalSpy opened(&chooser, &ProviderChooserDialog::dialogOpened);
+    chooser.show();
+    chooser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+    chooser.list()->setFocus();
+    chooser.list()->setCurrentIndex(chooser.list()->model()->index(1, 0));
+    QTest::keyClick(chooser.list(), Qt::Key_Return);
+    EXPECT_EQ(recorded.routeNames(), QStringList { QStringLiteral("push /logins3") });
+    EXPECT_EQ(opened.size(), 0) << "no custom provider form";
 }
 
 TEST(RcloneBackendForm, ValidatorsOfTheFormTable)

@@ -3,6 +3,8 @@
 #include "browser/entry_clipboard.h"
 #include "browser/file_index_model.h"
 #include "browser/operations/storage_operations.h"
+#include "browser/ui/delete_confirm_dialog.h"
+#include "browser/ui/name_dialog.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/preferences_store.h"
 #include "core/startup/startup_arguments.h"
@@ -10,6 +12,7 @@
 #include "profiles/profile_state.h"
 #include "shell/filebrowser/entry_list_model.h"
 #include "shell/filebrowser/file_browser_context.h"
+#include "shell/filebrowser/listing_rules.h"
 #include "shell/filebrowser/ui/browser_commands.h"
 #include "shell/filebrowser/ui/entry_listing_view.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
@@ -24,11 +27,16 @@
 #include "shell/ui/window/bottom_nav.h"
 #include "shell/ui/window/root_window.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -109,6 +117,9 @@ TEST_F(FileBrowserPageTest, ViewCycleIsStoredAndLaysTheListOutAgain)
                       ->getString(QStringLiteral("fileListMode")),
             mode);
         EXPECT_EQ(page->listingView()->layoutMode(), settings->fileListMode());
+        // The button's name says what the next press does, in every view.
+        EXPECT_EQ(
+            page->toolbar()->viewModeButton()->accessibleName(), viewModeTooltip(settings->fileListMode()));
     }
     EXPECT_EQ(page->toolbar()->viewModeButton()->toolTip(), "View as compact list");
 }
@@ -487,6 +498,258 @@ TEST_F(FileBrowserPageTest, ShareIdPagesOfferToReportTheirContentWhenSharingIsTh
     page = makePage(std::make_shared<RootPageSource>(), 1);
     EXPECT_FALSE(page->reportButton());
     FileBrowserPage::reportSharedContentHook() = nullptr;
+}
+
+// The listing's keys on the focused row, each as a user presses it.
+TEST_F(FileBrowserPageTest, RowKeysOpenSelectRenameDeleteAndShowTheRowActions)
+{
+    RouteTable table;
+    table.registerPage(QStringLiteral("/"), [](const RouteMatch &) { return new QWidget; });
+    table.registerPage(QStringLiteral("/folder/:path(.*)"), [](const RouteMatch &) { return new QWidget; });
+    table.registerPage(QStringLiteral("/preview/:path(.*)"), [](const RouteMatch &) { return new QWidget; });
+    AppRouter *previous = AppRouter::instance();
+    AppRouter router(table, &window);
+    router.view()->hide(); // only its location is read
+    AppRouter::setInstance(&router);
+    FileEntryList sheet;
+    FileBrowserPage::entryActionsHook()
+        = [&](FileBrowserPage &, const FileEntryList &entries) { sheet = entries; };
+
+    struct Case
+    {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int row; // 0 the folder "sub", 1 the file "file-0000.txt"
+        std::function<bool()> seen;
+    };
+    const auto dialogShown = [&]<typename D>(D *) {
+        for (D *dialog : page->findChildren<D *>())
+            if (dialog->isVisible())
+                return dialog;
+        return static_cast<D *>(nullptr);
+    };
+    const std::vector<Case> cases {
+        { "Enter opens a folder", Qt::Key_Return, Qt::NoModifier, 0,
+            [&] { return router.currentLocation().startsWith(QStringLiteral("/folder/")); } },
+        { "Enter previews a file", Qt::Key_Enter, Qt::KeypadModifier, 1,
+            [&] { return router.currentLocation().startsWith(QStringLiteral("/preview/")); } },
+        { "Space toggles the selection", Qt::Key_Space, Qt::NoModifier, 1,
+            [&] { return browser->selectedKeys() == QStringList { QStringLiteral("file-0000.txt") }; } },
+        { "F2 renames", Qt::Key_F2, Qt::NoModifier, 1,
+            [&] {
+                auto *dialog = dialogShown(static_cast<NameDialog *>(nullptr));
+                return dialog && dialog->nameField()->text() == QStringLiteral("file-0000.txt");
+            } },
+        { "Delete asks with the row menu's choices", Qt::Key_Delete, Qt::NoModifier, 1,
+            [&] {
+                auto *dialog = dialogShown(static_cast<DeleteConfirmDialog *>(nullptr));
+                return dialog && dialog->cancelButton()
+                    && dialog->cancelButton()->text() == QStringLiteral("Cancel")
+                    && dialog->deleteButton()->text() == QStringLiteral("Delete");
+            } },
+        { "Menu opens the row's actions", Qt::Key_Menu, Qt::NoModifier, 1,
+            [&] {
+                return sheet.size() == 1 && sheet.first()->id == QStringLiteral("file-0000.txt")
+                    && !QApplication::activePopupWidget();
+            } },
+        { "Shift+F10 opens the row's actions", Qt::Key_F10, Qt::ShiftModifier, 0,
+            [&] { return sheet.size() == 1 && sheet.first()->id == QStringLiteral("sub/"); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        router.go(QStringLiteral("/"));
+        browser->clearSelection();
+        sheet.clear();
+        delete page;
+        auto source = std::make_shared<RootPageSource>();
+        source->visibleEntries.append(newFileEntry(QStringLiteral("sub/"), QStringLiteral("sub/"), true));
+        page = makePage(source, 1);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        auto *view = page->listingView();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(c.row, 0));
+        QTest::keyClick(view, Qt::Key(c.key), c.modifiers);
+        EXPECT_TRUE(QTest::qWaitFor(c.seen, 2000));
+    }
+    delete page;
+    page = nullptr;
+    FileBrowserPage::entryActionsHook() = nullptr;
+    AppRouter::setInstance(previous);
+}
+
+// A navigation while the page's dialogs or menu are open closes them with the page: nothing waits
+// in a loop of its own over a page that is gone.
+TEST_F(FileBrowserPageTest, NavigatingAwayClosesThePagesOpenDialogs)
+{
+    RouteTable table;
+    auto source = std::make_shared<RootPageSource>();
+    source->visibleEntries.append(newFileEntry(QStringLiteral("a.txt"), QStringLiteral("a.txt"), false));
+    table.registerPage(QStringLiteral("/"),
+        [&](const RouteMatch &) { return new FileBrowserPage(source, browser.get(), clipboard.get()); });
+    table.registerPage(QStringLiteral("/about"), [](const RouteMatch &) { return new QWidget; });
+    AppRouter *previous = AppRouter::instance();
+    AppRouter router(table, &window);
+    router.view()->resize(window.size());
+    AppRouter::setInstance(&router);
+    window.show();
+
+    for (const QString &item :
+        { QStringLiteral("New folder"), QStringLiteral("Upload files"), QStringLiteral("Delete") }) {
+        SCOPED_TRACE(item.toStdString());
+        router.go(QStringLiteral("/"));
+        auto *shown = qobject_cast<FileBrowserPage *>(router.current()->page.data());
+        ASSERT_TRUE(shown);
+        QPointer<QDialog> dialog;
+        if (item == QStringLiteral("Delete")) {
+            shown->listingView()->setFocus();
+            shown->listingView()->setCurrentIndex(shown->model()->index(0, 0));
+            QTest::keyClick(shown->listingView(), Qt::Key_Delete);
+            dialog = shown->findChild<DeleteConfirmDialog *>();
+        } else {
+            QToolButton *plus = nullptr;
+            for (auto *button : shown->topBar()->findChildren<QToolButton *>())
+                if (button->accessibleName() == QStringLiteral("Upload or create file/folder"))
+                    plus = button;
+            ASSERT_TRUE(plus);
+            plus->click();
+            QPointer<QMenu> menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction *action : menu->actions())
+                if (action->text() == item)
+                    action->trigger();
+            menu->close();
+            if (item == QStringLiteral("New folder"))
+                dialog = shown->findChild<NameDialog *>();
+            else
+                dialog = shown->findChild<QFileDialog *>();
+        }
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        // A link from a second start, a sign-out: the stack is replaced while the dialog waits.
+        router.go(QStringLiteral("/about"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+    }
+    AppRouter::setInstance(previous);
+}
+
+// Back on every page: Alt+Left, and Backspace unless a text field has the key.
+TEST_F(FileBrowserPageTest, AltLeftAndBackspaceGoBackOnEveryPage)
+{
+    RootWindow root;
+    root.routes().registerPage(QStringLiteral("/"), [](const RouteMatch &) { return new QWidget; });
+    root.routes().registerPage(QStringLiteral("/about"), [](const RouteMatch &) {
+        auto *page = new QWidget;
+        page->setFocusPolicy(Qt::StrongFocus);
+        (new QLineEdit(page))->setObjectName(QStringLiteral("field"));
+        return page;
+    });
+    root.show();
+    root.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    root.router()->go(QStringLiteral("/"));
+
+    struct Case
+    {
+        const char *name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool inField;
+        int depthAfter;
+    };
+    for (const Case &c : { Case { "Alt+Left", Qt::Key_Left, Qt::AltModifier, false, 1 },
+             Case { "Alt+Left from a field", Qt::Key_Left, Qt::AltModifier, true, 1 },
+             Case { "Backspace", Qt::Key_Backspace, Qt::NoModifier, false, 1 },
+             Case { "Backspace in a field edits it", Qt::Key_Backspace, Qt::NoModifier, true, 2 } }) {
+        SCOPED_TRACE(c.name);
+        root.router()->go(QStringLiteral("/"));
+        root.router()->push(QStringLiteral("/about"));
+        QWidget *page = root.router()->current()->page;
+        auto *field = page->findChild<QLineEdit *>(QStringLiteral("field"));
+        field->setText(QStringLiteral("ab"));
+        QWidget *target = c.inField ? static_cast<QWidget *>(field) : page;
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(c.key), c.modifiers);
+        EXPECT_EQ(root.router()->depth(), c.depthAfter);
+        if (c.inField && c.key == Qt::Key_Backspace)
+            EXPECT_EQ(field->text(), QStringLiteral("a"));
+    }
+}
+
+// What assistive technology meets: the covered page not at all, the row's painted check box as a
+// check state whose toggle selects, and the sort button named after the order, its menu checked
+// once per group.
+TEST_F(FileBrowserPageTest, AssistiveTechnologyMeetsTheShownPageItsChecksAndTheSortOrder)
+{
+    RouteTable table;
+    table.registerPage(
+        QStringLiteral("/"), [](const RouteMatch &) { return new QLabel(QStringLiteral("root rows")); });
+    table.registerPage(
+        QStringLiteral("/about"), [](const RouteMatch &) { return new QLabel(QStringLiteral("on top")); });
+    AppRouter router(table, &window);
+    router.go(QStringLiteral("/"));
+    router.push(QStringLiteral("/about"));
+    QAccessibleInterface *stack = QAccessible::queryAccessibleInterface(router.view());
+    ASSERT_TRUE(stack);
+    ASSERT_EQ(stack->childCount(), 1);
+    EXPECT_EQ(stack->child(0)->object(), router.current()->page.data());
+    router.pop();
+    ASSERT_EQ(stack->childCount(), 1);
+    EXPECT_EQ(stack->child(0)->object(), router.current()->page.data());
+
+    makePage(folderSource(), 2);
+    auto *model = page->model();
+    EXPECT_FALSE(model->data(model->index(0, 0), Qt::CheckStateRole).isValid())
+        << "no check box outside selection";
+    browser->enableSelectionMode();
+    EXPECT_EQ(model->data(model->index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsUserCheckable);
+    ASSERT_TRUE(model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(browser->selectedKeys(), QStringList { QStringLiteral("docs/reports/file-0001.txt") });
+    EXPECT_TRUE(model->data(model->index(1, 0), Qt::AccessibleDescriptionRole)
+                    .toString()
+                    .contains(QStringLiteral("selected")));
+    browser->clearSelection();
+
+    const auto choose = [&](const QString &text) {
+        for (QAction *action : page->toolbar()->sortMenu()->actions())
+            if (action->text() == text)
+                action->trigger();
+    };
+    const auto checked = [&] {
+        QStringList texts;
+        for (QAction *action : page->toolbar()->sortMenu()->actions())
+            if (action->isChecked())
+                texts.append(action->text());
+        return texts;
+    };
+    EXPECT_EQ(checked(), (QStringList { "Ascending", "Name" }));
+    choose(QStringLiteral("Descending"));
+    choose(QStringLiteral("Size"));
+    EXPECT_EQ(checked(), (QStringList { "Descending", "Size" }));
+    EXPECT_EQ(page->toolbar()->sortButton()->text(), QStringLiteral("Size"));
+    EXPECT_EQ(
+        page->toolbar()->sortButton()->accessibleName(), QStringLiteral("Sorting options: Size, Descending"));
+    while (browser->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Cached mode hides "+": the empty state does not point at it.
+TEST_F(FileBrowserPageTest, TheEmptyStateInCachedModeDoesNotMentionThePlusButton)
+{
+    makePage(std::make_shared<RootPageSource>(), 0);
+    const auto message = [&] {
+        for (auto *empty : page->findChildren<EmptyStateMessage *>(QStringLiteral("emptyFolderView")))
+            if (empty->isVisibleTo(page))
+                return empty->messageText();
+        return QString();
+    };
+    EXPECT_TRUE(message().contains(QLatin1Char('+'))) << message().toStdString();
+    browser->setIndexMode(true);
+    EXPECT_FALSE(message().isEmpty());
+    EXPECT_FALSE(message().contains(QLatin1Char('+'))) << message().toStdString();
+    browser->setIndexMode(false);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "transfers/ui/transfers_panel.h"
 #include "transfers/ui/transfers_panel_animation.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,43 @@ protected:
     QStringList toasts;
     QStringList errors;
 };
+
+// Once transfers end the panel still closes: by its chevron (a button for assistive technology),
+// by Escape over the listing, and it never covers the listing's last rows.
+TEST_F(TransfersPanelTest, ClosesByChevronAndEscapeAndKeepsTheListingAbove)
+{
+    auto *layout = new QVBoxLayout(&host);
+    auto *listing = new QListView(&host);
+    layout->addWidget(listing);
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    TransferItem done = makeItem("a.bin", TransferQueueStatus::completed, FileTransferType::upload, 10, 10);
+    manager.putTransfer(done);
+    manager.notifyTransfersChanged();
+    ASSERT_TRUE(manager.transferProgressText().isEmpty());
+
+    open();
+    ASSERT_TRUE(panel->chevronShown());
+    EXPECT_TRUE(qobject_cast<QAbstractButton *>(panel->tapArea()));
+    EXPECT_EQ(panel->tapArea()->accessibleName(), "Hide transfers");
+    EXPECT_EQ(layout->contentsMargins().bottom(), panel->height());
+    layout->activate();
+    EXPECT_LT(listing->geometry().bottom(), panel->geometry().top());
+
+    // The accessible press.
+    qobject_cast<QAbstractButton *>(panel->tapArea())->click();
+    EXPECT_FALSE(state.isOpen());
+    clock.advance(250ms);
+    EXPECT_EQ(panel->tapArea()->accessibleName(), "Show transfers");
+    EXPECT_TRUE(panel->chevronShown()) << "finished transfers can be shown again";
+
+    open();
+    listing->setFocus();
+    QTest::keyClick(listing, Qt::Key_Escape);
+    EXPECT_FALSE(state.isOpen());
+    clock.advance(250ms);
+    EXPECT_EQ(layout->contentsMargins().bottom(), TransfersPanel::kChevronSize);
+}
 
 } // namespace
 
@@ -280,7 +319,8 @@ TEST_F(TransfersPanelTest, OpensAndClosesIn250MsThroughTheEaseOutCurve)
     // Below 65 px the sheet is an empty box of the animated height.
     ASSERT_LT(panel->animation().height(), 65);
     EXPECT_FALSE(panel->sheetContentShown());
-    EXPECT_EQ(panel->height(), panel->sheetHeight());
+    // Open, the chevron is there to close it, in every state.
+    EXPECT_EQ(panel->height(), TransfersPanel::kChevronSize + panel->sheetHeight());
     clock.advance(48ms);
     EXPECT_GE(panel->animation().height(), 65);
     EXPECT_TRUE(panel->sheetContentShown());
@@ -291,10 +331,10 @@ TEST_F(TransfersPanelTest, OpensAndClosesIn250MsThroughTheEaseOutCurve)
     EXPECT_DOUBLE_EQ(panel->animation().height(), 300);
     // Clamped to 255, at the bottom of the page, full width.
     EXPECT_EQ(panel->sheetHeight(), 255);
-    EXPECT_EQ(panel->geometry(), QRect(0, 600 - 255, 800, 255));
+    EXPECT_EQ(panel->geometry(), QRect(0, 600 - 255 - 28, 800, 255 + 28));
     EXPECT_EQ(panel->titleLabel()->text(), "Transfers");
     EXPECT_FALSE(panel->removeAllButton()->isVisibleTo(panel));
-    EXPECT_FALSE(panel->chevronShown()) << "no progress text: the tap area is empty";
+    EXPECT_TRUE(panel->chevronShown()) << "no progress text, yet the open panel can be closed";
 
     state.closeTransfersPanel();
     clock.advance(250ms);

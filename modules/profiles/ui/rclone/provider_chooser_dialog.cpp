@@ -11,6 +11,8 @@
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_worker.h"
 
+#include "core/util/when_finished.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -53,19 +55,21 @@ ProviderChooserDialog::ProviderChooserDialog(ConnectionScreenHost host, QWidget 
     connect(
         m_list, &QListView::clicked, this, [this](const QModelIndex &index) { activateRow(index.row()); });
     connect(m_custom, &QPushButton::clicked, this, &ProviderChooserDialog::openCustomProvider);
+    // Enter opens the selected provider: no button of the dialog takes it as its default.
+    m_custom->setAutoDefault(false);
+    m_custom->setDefault(false);
     // Back ends this rclone was built without cannot be connected; they are not offered.
     if (m_host.loadOnOpen) {
+        // The chooser may close before rclone answers: the answer then goes nowhere.
         QPointer<ProviderListModel> model(m_model);
-        runInRcloneWorker([] {
-            return rcloneBackendTypes(getRcloneBridge());
-        }).then(this, [model](QFuture<QSet<QString>> done) {
-            try {
+        whenFinished(
+            runInRcloneWorker([] { return rcloneBackendTypes(getRcloneBridge()); }), this,
+            [model](const QSet<QString> &types) {
                 if (model)
-                    model->keepAvailableBackends(done.result());
-            } catch (...) {
-                // Without the list every back end stays offered; a missing one fails on connect.
-            }
-        });
+                    model->keepAvailableBackends(types);
+            },
+            // Without the list every back end stays offered; a missing one fails on connect.
+            [](const QString &) {});
     }
 }
 

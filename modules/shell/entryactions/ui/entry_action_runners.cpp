@@ -30,6 +30,7 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace halvane {
@@ -41,12 +42,24 @@ bool isOfflinePage(const EntryActionRequest &r)
     return r.page && r.page->isOffline();
 }
 
-std::optional<QString> pickFolder(QWidget *context)
+// The folder the user picks, handed to `chosen`; nothing on cancel. The app's own picker runs
+// without a loop of its own, parented, so a navigation that closes the page closes it too.
+void pickFolder(QWidget *context, std::function<void(const QString &folder)> chosen)
 {
-    if (entryActionServices().pickFolder)
-        return entryActionServices().pickFolder(context);
-    const QString folder = QFileDialog::getExistingDirectory(context, QStringLiteral("Choose folder"));
-    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
+    if (entryActionServices().pickFolder) {
+        if (const std::optional<QString> folder = entryActionServices().pickFolder(context))
+            chosen(*folder);
+        return;
+    }
+    auto *dialog = new QFileDialog(context, QStringLiteral("Choose folder"));
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen](const QString &folder) {
+        if (!folder.isEmpty())
+            chosen(folder);
+    });
+    dialog->open();
 }
 
 void openTransfersPanel()
@@ -79,17 +92,18 @@ void downloadToChosenFolder(QWidget *context, const FileEntryList &entries, bool
     TransferManager *transfers = entryActionServices().transfers;
     if (!transfers || !profile)
         return;
-    showLoadingOverlay({ .message = QStringLiteral("Choose folder...") });
-    const std::optional<QString> folder = pickFolder(context);
-    hideLoadingOverlay();
-    if (!folder)
-        return;
-    FolderDownloadOptions options;
-    options.offlinePage = offlinePage;
-    options.offlineCopyPath = [profile](const FileEntry &entry) { return offlineCopyPath(entry, *profile); };
-    (void)downloadEntriesToFolder(*transfers, entries, *folder, std::move(options), downloadHooks());
-    if (browser)
-        browser->clearSelection();
+    QPointer<TransferManager> manager(transfers);
+    QPointer<BrowserController> listing(browser);
+    pickFolder(context, [manager, listing, entries, offlinePage, profile](const QString &folder) {
+        if (!manager)
+            return;
+        FolderDownloadOptions options;
+        options.offlinePage = offlinePage;
+        options.offlineCopyPath = [profile](const FileEntry &entry) { return offlineCopyPath(entry, *profile); };
+        (void)downloadEntriesToFolder(*manager, entries, folder, std::move(options), downloadHooks());
+        if (listing)
+            listing->clearSelection();
+    });
 }
 
 void downloadZip(const EntryActionRequest &r)

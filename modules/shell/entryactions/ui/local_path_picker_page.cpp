@@ -363,6 +363,13 @@ void LocalPathPickerPage::rebuildBreadcrumbs()
 
 bool LocalPathPickerPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // Backspace goes up a folder here, not back a page: the list keeps it from the window's Back.
+    if (watched == m_list && event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Backspace
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return true;
+    }
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         const int row = m_list->currentIndex().row();

@@ -34,10 +34,11 @@ QFuture<void> BrowserCommands::moveOrCopyEntriesTo(
     auto *browser = m_browser;
     auto done = std::make_shared<QPromise<void>>();
     done->start();
-    whenFinished(
-        m_browser->copyMoveRenameEntries(kind, entries, target), browser, [browser, kind, entries, done] {
-            // The move itself already took them out and announced it; this page only catches up.
-            if (kind == EntryOperationKind::move)
+    whenFinished(m_browser->copyMoveRenameEntries(kind, entries, target), browser,
+        [browser, kind, entries, done](bool ok) {
+            // A failed move leaves its entries where they are; a done one already took them out
+            // and announced it, so this page only catches up.
+            if (ok && kind == EntryOperationKind::move)
                 browser->removeEntriesFromListing(
                     entries, { .runAffectedSyncTasks = false, .sendRemovalNotice = false });
             done->finish();

@@ -136,7 +136,16 @@ void EntryItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (m_mode == FileListMode::grid)
         paintTile(painter, option.rect, option.palette, index, hovered);
     else
-        paintRow(painter, option.rect, option.palette, index, m_mode == FileListMode::list, !m_targetMode, hovered);
+        paintRow(painter, option.rect, option.palette, index, m_mode == FileListMode::list, !m_targetMode,
+            hovered);
+    // The keyboard's row: a ring inside the item, only while the listing has the focus.
+    if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Active) && option.widget
+        && option.widget->hasFocus()) {
+        QPen pen(option.palette.color(QPalette::Highlight), 2);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option.rect).adjusted(2, 2, -2, -2), 6, 6);
+    }
     painter->restore();
 }
 

@@ -27,6 +27,12 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Clicks and keys are the view's: the check state exists for assistive technology only.
+    bool editorEvent(
+        QEvent *, QAbstractItemModel *, const QStyleOptionViewItem &, const QModelIndex &) override
+    {
+        return false;
+    }
 
     // Where the trailing control sits in an item's rectangle.
     QRect trailingRect(const QRect &itemRect) const;

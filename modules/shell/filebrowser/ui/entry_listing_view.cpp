@@ -4,11 +4,14 @@
 #include "shell/filebrowser/listing_rules.h"
 #include "shell/filebrowser/ui/entry_item_delegate.h"
 
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace halvane {
 
@@ -95,6 +98,106 @@ void EntryListingView::setEntryDragAndDrop(bool on)
     setAcceptDrops(true); // files from the system are taken anywhere; the page decides
     setDragDropMode(on ? QAbstractItemView::DragDrop : QAbstractItemView::DropOnly);
     setDropIndicatorShown(false);
+}
+
+FileEntryPtr EntryListingView::currentEntry() const
+{
+    return currentIndex().isValid() ? m_model->entryAt(currentIndex().row()) : FileEntryPtr();
+}
+
+void EntryListingView::focusInEvent(QFocusEvent *event)
+{
+    // The keyboard starts on the first row.
+    if (!currentIndex().isValid() && m_model->rowCount() > 0)
+        setCurrentIndex(m_model->index(0, 0));
+    QListView::focusInEvent(event);
+}
+
+namespace {
+
+// The row keys the listing handles itself (before any shortcut of the page or window).
+bool isRowKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_F2:
+    case Qt::Key_Delete:
+    case Qt::Key_Menu:
+        return modifiers == Qt::NoModifier;
+    case Qt::Key_F10:
+        return modifiers == Qt::ShiftModifier;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool EntryListingView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && currentEntry()
+        && isRowKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QListView::event(event);
+}
+
+void EntryListingView::keyPressEvent(QKeyEvent *event)
+{
+    const FileEntryPtr entry = currentEntry();
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    if (entry && isRowKey(event) && (event->key() == Qt::Key_F2 || event->key() == Qt::Key_Delete)) {
+        const auto &run = event->key() == Qt::Key_F2 ? onRenameKey : onDeleteKey;
+        if (run)
+            run(entry);
+        event->accept();
+        return;
+    }
+    if (entry && isRowKey(event) && event->key() == Qt::Key_F10) {
+        if (onMenuKey)
+            onMenuKey(entry);
+        event->accept();
+        return;
+    }
+    if (entry && plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (onClicked)
+            onClicked(entry, Qt::NoModifier);
+        event->accept();
+        return;
+    }
+    if (entry && plain && event->key() == Qt::Key_Space) {
+        if (onToggleKey)
+            onToggleKey(entry);
+        event->accept();
+        return;
+    }
+    if (entry && event->key() == Qt::Key_Menu) {
+        m_menuKeyHandled = true;
+        QTimer::singleShot(0, this, [this] { m_menuKeyHandled = false; });
+        if (onMenuKey)
+            onMenuKey(entry);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void EntryListingView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // A pointer's menu is the page's (create and upload); the keyboard's is the row's.
+    if (event->reason() != QContextMenuEvent::Keyboard || !currentEntry()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_menuKeyHandled)
+        return;
+    if (onMenuKey)
+        onMenuKey(currentEntry());
 }
 
 void EntryListingView::mousePressEvent(QMouseEvent *event)

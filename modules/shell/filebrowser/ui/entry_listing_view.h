@@ -41,6 +41,15 @@ public:
     std::function<void(const FileEntryPtr &target, const FileEntryPtr &dragged)> onEntryDropped;
     // Forward scrolls past 90 % of the extent.
     std::function<void()> onNearEnd;
+    // Space on the current row: its selection toggled.
+    std::function<void(const FileEntryPtr &)> onToggleKey;
+    // The Menu key (or its context-menu event) on the current row: the row's actions.
+    std::function<void(const FileEntryPtr &)> onMenuKey;
+    // F2 and Delete on the current row.
+    std::function<void(const FileEntryPtr &)> onRenameKey;
+    std::function<void(const FileEntryPtr &)> onDeleteKey;
+    // The current row (keyboard focus), or none.
+    FileEntryPtr currentEntry() const;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -51,6 +60,10 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void setDropHover(int row);
@@ -64,6 +77,8 @@ private:
     int m_columns = 1;
     int m_lastScroll = 0;
     QPersistentModelIndex m_pressed;
+    // The Menu key's press was handled: its context-menu event (where the platform sends one) is not.
+    bool m_menuKeyHandled = false;
 };
 
 } // namespace halvane

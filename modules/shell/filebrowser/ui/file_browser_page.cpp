@@ -3,6 +3,8 @@
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
 #include "browser/file_index_model.h"
+#include "browser/ui/delete_confirm_dialog.h"
+#include "browser/ui/name_dialog.h"
 #include "core/settings/app_settings.h"
 #include "core/util/when_finished.h"
 #include "profiles/profile_state.h"
@@ -31,12 +33,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -112,7 +114,11 @@ FileBrowserPage::FileBrowserPage(
     setAcceptDrops(true);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_browser->setActiveListing(m_page);
+    // Open from now on; the active page only once shown, unless there is none yet (a page made
+    // alone). A page made behind the shown one (search) never takes its place.
+    m_browser->addOpenListing(m_page);
+    if (!m_browser->activeListing())
+        m_browser->setActiveListing(m_page);
 
     m_body->addWidget(m_view);
     m_body->addWidget(m_blank);
@@ -139,6 +145,13 @@ FileBrowserPage::FileBrowserPage(
         m_commands->dropEntriesOnFolder(target, dragged);
     };
     m_view->onNearEnd = [this] { m_browser->loadNextPage(m_page); };
+    m_view->onMenuKey = [this](const FileEntryPtr &) { openEntryActionsForCurrent(); };
+    m_view->onRenameKey = [this](const FileEntryPtr &entry) { promptRename(entry); };
+    m_view->onDeleteKey = [this](const FileEntryPtr &) { confirmDelete(keyboardEntries()); };
+    m_view->onToggleKey = [this](const FileEntryPtr &entry) {
+        if (!(m_clipboard && m_clipboard->active()))
+            m_browser->toggleEntrySelection(*entry);
+    };
     connect(m_view, &QListView::activated, this, [this](const QModelIndex &index) {
         if (auto entry = m_model->entryAt(index.row()))
             openEntryFromTile(entry);
@@ -180,7 +193,21 @@ FileBrowserPage::FileBrowserPage(
     refreshFromState();
 }
 
-FileBrowserPage::~FileBrowserPage() = default;
+FileBrowserPage::~FileBrowserPage()
+{
+    m_browser->removeOpenListing(m_page);
+}
+
+void FileBrowserPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Back on top: calls without a page act on this one, and a stale page loads again.
+    m_browser->listingShown(m_page);
+    // The keyboard lands on the listing once it shows (now, or when its load ends).
+    m_focusListing = true;
+    if (m_body->currentWidget() == m_view)
+        focusListing();
+}
 
 void FileBrowserPage::startBrowsing()
 {
@@ -236,6 +263,8 @@ void FileBrowserPage::refreshFromState()
     if (auto *actions = m_topBar->findChild<QToolButton *>(QStringLiteral("selectionActions")))
         actions->setVisible(!m_browser->selectedKeys().isEmpty());
 
+    m_toolbar->syncSort(*m_page);
+    m_toolbar->syncViewMode();
     m_model->setTargetMode(target);
     m_model->refresh();
     const FileListMode mode = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
@@ -255,10 +284,18 @@ int FileBrowserPage::rebuildState() const
     return index->isRebuilding() ? 1 : index->lastRebuildError() ? 2 : 0;
 }
 
+void FileBrowserPage::focusListing()
+{
+    m_focusListing = false;
+    m_view->setFocus(Qt::OtherFocusReason);
+}
+
 void FileBrowserPage::updateBody()
 {
     if (!m_page->visibleEntries.isEmpty()) {
         m_body->setCurrentWidget(m_view);
+        if (m_focusListing && isVisible())
+            focusListing();
         return;
     }
     if (m_empty) {
@@ -271,17 +308,18 @@ void FileBrowserPage::updateBody()
         m_error->deleteLater();
         m_error = nullptr;
     }
-    if (m_browser->lastError()) {
+    if (m_browser->lastError(m_page)) {
         auto *holder = new QWidget;
         auto *layout = new QVBoxLayout(holder);
         layout->setContentsMargins(20, 20, 20, 20);
-        layout->addWidget(new LoadErrorView(*m_browser->lastError(), [this] { m_browser->loadEntries(m_page); }));
+        layout->addWidget(
+            new LoadErrorView(*m_browser->lastError(m_page), [this] { m_browser->loadEntries(m_page); }));
         m_error = holder;
         m_body->addWidget(m_error);
         m_body->setCurrentWidget(m_error);
         return;
     }
-    if (m_browser->isLoading()) {
+    if (m_browser->isLoading(m_page)) {
         m_body->setCurrentWidget(m_blank);
         return;
     }
@@ -293,6 +331,9 @@ void FileBrowserPage::updateBody()
         options.icon = svgIcon(*m_page->icon);
     options.title = target ? (m_page->folder ? m_page->folder->displayName() : QString()) : m_page->emptyTitle;
     options.message = target ? targetModeEmptyMessage(upload) : m_page->emptyText;
+    // Cached mode has no "+" to point at.
+    if (!target && m_browser->indexMode() && isFilesPage(*m_page))
+        options.message = QStringLiteral("Switch to standard mode to add files here");
     auto *holder = new QWidget;
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -358,9 +399,8 @@ QWidget *FileBrowserPage::buildBrowseBar()
     if (isFilesPage(*m_page) && !m_browser->indexMode()) {
         auto *create = barButton(bar, browserGlyph(QStringLiteral("add")), QStringLiteral("Upload or create file/folder"));
         connect(create, &QToolButton::clicked, this, [this, create] {
-            QMenu menu(this);
-            fillCreateUploadMenu(menu, QStringLiteral("Upload folder"));
-            menu.exec(create->mapToGlobal(QPoint(0, create->height())));
+            popupCreateUploadMenu(
+                QStringLiteral("Upload folder"), create->mapToGlobal(QPoint(0, create->height())));
         });
         layout->addWidget(create);
     }
@@ -530,12 +570,6 @@ void FileBrowserPage::openEntryFromTile(const FileEntryPtr &entry)
         router->push(QStringLiteral("/preview/") + encodeRoutePath(entry->id), entry);
 }
 
-void FileBrowserPage::goUp()
-{
-    if (auto *router = AppRouter::instance(); router && router->canPop())
-        router->pop();
-}
-
 void FileBrowserPage::installShortcuts()
 {
     const auto add = [this](const QKeySequence &keys, std::function<void()> run) {
@@ -543,29 +577,71 @@ void FileBrowserPage::installShortcuts()
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, std::move(run));
     };
-    add(QKeySequence(Qt::Key_Backspace), [this] { goUp(); });
-    add(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { goUp(); });
+    // Back (Alt+Left, Backspace) is the root window's, for every page.
     add(QKeySequence(Qt::Key_F5), [this] { m_browser->reloadEntries(m_page); });
     add(QKeySequence::SelectAll, [this] { m_commands->selectAllEntries(); });
     add(QKeySequence(Qt::Key_Escape), [this] {
         if (m_browser->selectionMode())
             m_browser->clearSelection();
     });
-    add(QKeySequence::Delete, [this] {
-        const auto entries = m_commands->selectedVisibleEntries();
-        if (entries.isEmpty())
-            return;
-        const auto profile = ProfileState::instance().current();
-        if (!profile)
-            return;
-        auto *browser = m_browser;
-        whenFinished(showConfirmDialog(this, QStringLiteral("Delete"), deleteConfirmMessage(*profile, entries.size() > 1),
-                         QStringLiteral("Delete")),
-            this, [browser, entries](std::optional<bool> yes) {
-                if (yes.value_or(false))
-                    browser->deleteEntries(entries);
-            });
+    add(QKeySequence::Delete, [this] { confirmDelete(keyboardEntries()); });
+    add(QKeySequence(Qt::Key_F2), [this] {
+        if (const FileEntryPtr entry = m_view->currentEntry())
+            promptRename(entry);
     });
+    add(QKeySequence(Qt::SHIFT | Qt::Key_F10), [this] { openEntryActionsForCurrent(); });
+}
+
+FileEntryList FileBrowserPage::keyboardEntries() const
+{
+    FileEntryList entries = m_commands->selectedVisibleEntries();
+    if (entries.isEmpty())
+        if (const FileEntryPtr entry = m_view->currentEntry())
+            entries.append(entry);
+    return entries;
+}
+
+void FileBrowserPage::openEntryActionsForCurrent()
+{
+    const FileEntryList entries
+        = m_browser->selectionMode() ? m_commands->selectedVisibleEntries() : keyboardEntries().mid(0, 1);
+    if (!entries.isEmpty())
+        openEntryActions(entries);
+}
+
+void FileBrowserPage::openEntryActions(const FileEntryList &entries)
+{
+    if (entryActionsHook())
+        entryActionsHook()(*this, entries);
+}
+
+void FileBrowserPage::confirmDelete(const FileEntryList &entries)
+{
+    const auto profile = ProfileState::instance().current();
+    if (entries.isEmpty() || !profile || !m_page->allowedActions.contains(DriveContextAction::delete_))
+        return;
+    // The row menu's confirmation: "Delete", "Hard delete" where offered, and "Cancel".
+    auto *dialog = new DeleteConfirmDialog(*profile, entries.size(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto *browser = m_browser;
+    connect(dialog, &QDialog::finished, browser, [dialog, browser, entries](int) {
+        if (dialog->choice() == DeleteConfirmDialog::Choice::remove)
+            browser->deleteEntries(entries);
+        else if (dialog->choice() == DeleteConfirmDialog::Choice::hardDelete)
+            browser->hardDeleteEntries(entries);
+    });
+    dialog->open();
+}
+
+void FileBrowserPage::promptRename(const FileEntryPtr &entry)
+{
+    const auto profile = ProfileState::instance().current();
+    if (!profile || !m_page->allowedActions.contains(DriveContextAction::rename))
+        return;
+    auto *dialog = new NameDialog(
+        *m_browser, *profile, entry, entry->isFolder(), entry->parent_id.value_or(QString()), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void FileBrowserPage::promptNewEntry(bool folder)
@@ -573,63 +649,78 @@ void FileBrowserPage::promptNewEntry(bool folder)
     const auto profile = ProfileState::instance().current();
     if (!profile)
         return;
-    bool ok = false;
-    const QString name = QInputDialog::getText(this, folder ? QStringLiteral("New folder") : QStringLiteral("Create file"),
-        QStringLiteral("Name"), QLineEdit::Normal, QString(), &ok);
-    if (!ok || name.trimmed().isEmpty())
-        return;
+    // Parented and opened without a loop of its own: a navigation that closes the page closes it.
+    auto *dialog = new NameDialog(*m_browser, *profile, nullptr, folder, m_page->folderKey(), this);
+    dialog->setParentFolder(m_page->folder);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto *clipboard = m_clipboard;
     const bool wasTarget = clipboard && clipboard->active();
-    FileEntryPtr entry;
-    if (!folder) {
-        entry = makeFileEntry();
-        entry->type = QStringLiteral("file");
-        entry->parent_id = m_page->folder ? m_page->folder->id : QString();
-    }
-    whenFinished(m_browser->submitNameDialog(*profile, entry, m_page->folder ? m_page->folder->id : QString(), name),
-        this, [clipboard, wasTarget](FileEntryPtr created) {
-            if (created && wasTarget)
-                clipboard->showClipboardTargetBar();
-        });
+    connect(dialog, &NameDialog::submitFinished, this, [clipboard, wasTarget](bool created) {
+        if (created && wasTarget)
+            clipboard->showClipboardTargetBar();
+    });
+    dialog->open();
 }
 
 void FileBrowserPage::contextMenuEvent(QContextMenuEvent *event)
 {
+    // The Menu key on the listing: the focused row's actions.
+    if (event->reason() == QContextMenuEvent::Keyboard && m_view->hasFocus() && m_view->currentEntry()) {
+        openEntryActionsForCurrent();
+        return;
+    }
     if (!isFilesPage(*m_page) || m_browser->indexMode())
         return;
-    QMenu menu(this);
-    fillCreateUploadMenu(menu, QStringLiteral("Upload folders"));
-    menu.exec(event->globalPos());
+    popupCreateUploadMenu(QStringLiteral("Upload folders"), event->globalPos());
+}
+
+void FileBrowserPage::popupCreateUploadMenu(const QString &folderLabel, const QPoint &at)
+{
+    // A popup, not a loop of its own: the page may close while it is open.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(QStringLiteral("Upload or create file/folder"));
+    fillCreateUploadMenu(*menu, folderLabel);
+    menu->popup(at);
 }
 
 void FileBrowserPage::fillCreateUploadMenu(QMenu &menu, const QString &folderLabel)
 {
-    menu.addAction(browserGlyph(QStringLiteral("new-file")), QStringLiteral("Create file"), this,
-        [this] { promptNewEntry(false); });
+    if (m_browser->canCreateFiles())
+        menu.addAction(browserGlyph(QStringLiteral("new-file")), QStringLiteral("Create file"), this,
+            [this] { promptNewEntry(false); });
     menu.addAction(browserGlyph(QStringLiteral("add-folder")), QStringLiteral("New folder"), this,
         [this] { promptNewEntry(true); });
     menu.addAction(browserGlyph(QStringLiteral("upload")), QStringLiteral("Upload files"), this,
         [this] { pickAndUploadFiles(); });
-    menu.addAction(browserGlyph(QStringLiteral("upload-folder")), folderLabel, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Upload folder"));
-        if (!folder.isEmpty())
-            uploadLocalPaths({ folder });
+    menu.addAction(
+        browserGlyph(QStringLiteral("upload-folder")), folderLabel, this, [this] { pickAndUploadFolder(); });
+}
+
+QFileDialog *FileBrowserPage::openUploadPicker(const QString &title, QFileDialog::FileMode mode)
+{
+    auto *dialog = new QFileDialog(this, title);
+    dialog->setObjectName(QStringLiteral("uploadPicker"));
+    dialog->setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &paths) {
+        if (!paths.isEmpty())
+            uploadLocalPaths(paths);
     });
+    dialog->open();
+    return dialog;
 }
 
 void FileBrowserPage::pickAndUploadFiles()
 {
-    // A slow picker (network mounts, portals) gets the overlay after 100 ms.
-    auto pickerOpen = std::make_shared<bool>(true);
-    QTimer::singleShot(100, this, [pickerOpen] {
-        if (*pickerOpen)
-            showLoadingOverlay({ .message = QStringLiteral("Preparing to upload files") });
-    });
-    const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Upload files"));
-    *pickerOpen = false;
-    hideLoadingOverlay();
-    if (!files.isEmpty())
-        uploadLocalPaths(files);
+    openUploadPicker(QStringLiteral("Upload files"), QFileDialog::ExistingFiles);
+}
+
+void FileBrowserPage::pickAndUploadFolder()
+{
+    openUploadPicker(QStringLiteral("Upload folder"), QFileDialog::Directory);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "browser/listing_page_source.h"
 
 #include <QFuture>
+#include <QFileDialog>
 #include <QWidget>
 
 #include <functional>
@@ -88,6 +89,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuildBars();
@@ -96,8 +98,8 @@ private:
     QWidget *buildTargetBar();
     BreadcrumbBar *buildBreadcrumb(QWidget *parent);
     void updateBody();
+    void focusListing();
     void installShortcuts();
-    void goUp();
     void pasteClipboardHere(bool move);
     int gridWindowWidth() const;
     // The index's rebuild as the toolbar shows it: 0 idle, 1 running, 2 failed.
@@ -106,6 +108,16 @@ private:
     // "Create file", "New folder", "Upload files" and the folder upload item.
     void fillCreateUploadMenu(QMenu &menu, const QString &folderLabel);
     void pickAndUploadFiles();
+    void pickAndUploadFolder();
+    // A parented file dialog opened without a loop of its own; its choice is uploaded here.
+    QFileDialog *openUploadPicker(const QString &title, QFileDialog::FileMode mode);
+    void popupCreateUploadMenu(const QString &folderLabel, const QPoint &at);
+    // The keys' entries: the selection, else the focused row.
+    FileEntryList keyboardEntries() const;
+    void openEntryActionsForCurrent();
+    void openEntryActions(const FileEntryList &entries);
+    void confirmDelete(const FileEntryList &entries);
+    void promptRename(const FileEntryPtr &entry);
     void placeReportButton();
 
     std::shared_ptr<ListingPageSource> m_page;
@@ -132,6 +144,7 @@ private:
     int m_barsRebuildState = 0;
     bool m_rebuildQueued = false;
     bool m_barsShown = true;
+    bool m_focusListing = false;
     std::function<QList<QWidget *>(QWidget *bar)> m_browseBarActions;
 };
 

@@ -13,6 +13,7 @@
 #include "shell/ui/window/storage_usage_tile.h"
 #include "shell/ui/window/svg_icon.h"
 
+#include <QActionGroup>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,31 +94,37 @@ ListingToolbar::ListingToolbar(BrowserCommands *commands, bool targetMode, QWidg
         m_sort->setAutoRaise(true);
         m_sort->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         m_sort->setLayoutDirection(Qt::RightToLeft); // arrow after the label
-        m_sort->setText(sortColumnLabel(page.sortColumn));
-        m_sort->setIcon(browserGlyph(
-            page.sortDirection == EntrySortDirection::asc ? QStringLiteral("arrow-up") : QStringLiteral("arrow-down")));
         m_sort->setIconSize(QSize(16, 16));
         m_sort->setPopupMode(QToolButton::InstantPopup);
         m_sort->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         m_sortMenu = new QMenu(m_sort);
+        m_sortMenu->setAccessibleName(QStringLiteral("Sorting options"));
         sortHeader(m_sortMenu, QStringLiteral("DIRECTION"));
+        // One check per group: a direction and a column.
+        auto *directions = new QActionGroup(m_sortMenu);
+        auto *columns = new QActionGroup(m_sortMenu);
+        QActionGroup *group = directions;
         const auto addChoice = [&](const QString &text, bool current, std::function<void()> run) {
             QAction *action = m_sortMenu->addAction(text);
             action->setCheckable(true);
             action->setChecked(current);
+            group->addAction(action);
             connect(action, &QAction::triggered, this, std::move(run));
+            return action;
         };
-        addChoice(sortDirectionLabel(EntrySortDirection::asc), page.sortDirection == EntrySortDirection::asc,
-            [commands] { commands->applySortChoice(std::nullopt, EntrySortDirection::asc); });
-        addChoice(sortDirectionLabel(EntrySortDirection::desc), page.sortDirection == EntrySortDirection::desc,
-            [commands] { commands->applySortChoice(std::nullopt, EntrySortDirection::desc); });
+        for (const auto direction : { EntrySortDirection::asc, EntrySortDirection::desc })
+            m_directionActions.append(
+                addChoice(sortDirectionLabel(direction), page.sortDirection == direction,
+                    [commands, direction] { commands->applySortChoice(std::nullopt, direction); }));
         m_sortMenu->addSeparator();
         sortHeader(m_sortMenu, QStringLiteral("SORT BY"));
-        for (const auto column :
-            { EntrySortColumn::name, EntrySortColumn::fileSize, EntrySortColumn::type, EntrySortColumn::updatedAt })
-            addChoice(sortColumnLabel(column), page.sortColumn == column,
-                [commands, column] { commands->applySortChoice(column, std::nullopt); });
+        group = columns;
+        for (const auto column : { EntrySortColumn::name, EntrySortColumn::fileSize, EntrySortColumn::type,
+                 EntrySortColumn::updatedAt })
+            m_columnActions.append(addChoice(sortColumnLabel(column), page.sortColumn == column,
+                [commands, column] { commands->applySortChoice(column, std::nullopt); }));
         m_sort->setMenu(m_sortMenu);
+        syncSort(page);
         layout->addWidget(m_sort);
 
         const bool cached = browser->indexMode();
@@ -160,17 +167,49 @@ ListingToolbar::ListingToolbar(BrowserCommands *commands, bool targetMode, QWidg
         layout->addWidget(m_refresh);
     }
 
-    const FileListMode mode = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
-    const FileListMode next = nextFileListMode(mode);
-    const QString glyph = next == FileListMode::grid   ? QStringLiteral("view-grid")
-        : next == FileListMode::compact_list ? QStringLiteral("view-compact")
-                                             : QStringLiteral("view-list");
-    m_viewMode = iconButton(this, browserGlyph(glyph), viewModeTooltip(mode));
+    m_viewMode = iconButton(this, QIcon(), QString());
+    syncViewMode();
     connect(m_viewMode, &QToolButton::clicked, this, [] {
         if (auto *settings = AppSettings::instance())
             settings->setFileListMode(nextFileListMode(settings->fileListMode()));
     });
     layout->addWidget(m_viewMode);
+}
+
+void ListingToolbar::syncViewMode()
+{
+    const FileListMode mode
+        = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
+    const FileListMode next = nextFileListMode(mode);
+    const QString glyph = next == FileListMode::grid ? QStringLiteral("view-grid")
+        : next == FileListMode::compact_list         ? QStringLiteral("view-compact")
+                                                     : QStringLiteral("view-list");
+    // The name says what a press does now, in every view.
+    m_viewMode->setIcon(browserGlyph(glyph));
+    m_viewMode->setToolTip(viewModeTooltip(mode));
+    m_viewMode->setAccessibleName(viewModeTooltip(mode));
+}
+
+void ListingToolbar::syncSort(const ListingPageSource &page)
+{
+    if (!m_sort)
+        return;
+    const bool ascending = page.sortDirection == EntrySortDirection::asc;
+    m_sort->setText(sortColumnLabel(page.sortColumn));
+    m_sort->setIcon(browserGlyph(ascending ? QStringLiteral("arrow-up") : QStringLiteral("arrow-down")));
+    m_sort->setAccessibleName(
+        QStringLiteral("Sorting options: %1, %2")
+            .arg(sortColumnLabel(page.sortColumn), sortDirectionLabel(page.sortDirection)));
+    const auto columns = { EntrySortColumn::name, EntrySortColumn::fileSize, EntrySortColumn::type,
+        EntrySortColumn::updatedAt };
+    int i = 0;
+    for (const auto column : columns)
+        if (i < m_columnActions.size())
+            m_columnActions.at(i++)->setChecked(page.sortColumn == column);
+    if (m_directionActions.size() == 2) {
+        m_directionActions.at(0)->setChecked(ascending);
+        m_directionActions.at(1)->setChecked(!ascending);
+    }
 }
 
 } // namespace halvane

@@ -1,5 +1,7 @@
 #include "shell/ui/routing/app_router.h"
 
+#include "core/ui/accessible_roles.h"
+
 #include "core/logging/logger.h"
 #include "profiles/profile_state.h"
 #include "shell/route_location.h"
@@ -34,6 +36,8 @@ AppRouter::AppRouter(const RouteTable &table, QWidget *viewParent)
     })
 {
     m_view->setObjectName(QStringLiteral("routerView"));
+    // Covered pages stay out of what a screen reader meets.
+    exposeCurrentPageOnly(m_view);
 }
 
 AppRouter::~AppRouter()

@@ -75,9 +75,19 @@ RootWindow::RootWindow(QWidget *parent)
     m_toasts = new ToastHost(this);
     m_busy = new BusySpinnerOverlay(this);
 
+    // Back on every page. QKeySequence::Back is Alt+Left on Linux: each key once, and no page binds
+    // them again, or Qt finds the shortcut ambiguous and runs neither.
     auto *back = new QAction(QStringLiteral("Back"), this);
-    back->setShortcuts({ QKeySequence::Back, QKeySequence(Qt::ALT | Qt::Key_Left) });
-    connect(back, &QAction::triggered, this, [this] { m_router->pop(); });
+    QList<QKeySequence> backKeys = QKeySequence::keyBindings(QKeySequence::Back);
+    for (const QKeySequence &keys : { QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Backspace) })
+        if (!backKeys.contains(keys))
+            backKeys.append(keys);
+    back->setShortcuts(backKeys);
+    connect(back, &QAction::triggered, this, [this] {
+        // Backspace edits a focused text field (fields take the key before shortcuts do).
+        if (m_router->canPop())
+            m_router->pop();
+    });
     addAction(back);
     auto *quit = new QAction(QStringLiteral("Quit"), this);
     quit->setShortcut(QKeySequence::Quit);
