@@ -18,12 +18,13 @@
 #include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
 #include "s3/requests/s3_client.h"
+#include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_links.h"
 #include "shell/ui/routing/app_router.h"
-#include "shell/ui/window/root_window.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 #include "shell/ui/routing/shell_routes.h"
-#include "shell/ui/feedback/toasts.h"
+#include "shell/ui/window/root_window.h"
 #include "support/s3rver_peer.h"
 
 #include <QCheckBox>
@@ -56,8 +57,8 @@ protected:
         profiles = new ProfileController(ProfileState::instance());
         installAccountServices(*profiles);
         root = new RootWindow;
-        registerShellRoutes(root->routes());
-        registerAccountRoutes(root->routes());
+        registerShellRoutes(root->routes(), AppServices {});
+        registerAccountRoutes(root->routes(), AppServices {});
         root->resize(1280, 800);
         root->show();
     }

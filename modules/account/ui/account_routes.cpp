@@ -6,10 +6,9 @@
 #include "account/profile_removal.h"
 #include "account/ui/auth_pages.h"
 #include "profiles/profile_controller.h"
-#include "shell/shell_hooks.h"
+#include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/routing/app_links.h"
 #include "shell/ui/routing/app_router.h"
-#include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/routing/route_table.h"
 
 #include <QCoreApplication>
@@ -46,13 +45,14 @@ AccountServices &accountServices()
 
 } // namespace
 
-void installAccountServices(ProfileController &profiles)
+AccountServices &installAccountServices(ProfileController &profiles)
 {
-    if (!AccountServices::instance())
-        makeAccountServices(profiles);
+    if (AccountServices *services = AccountServices::instance())
+        return *services;
+    return makeAccountServices(profiles);
 }
 
-void registerAccountRoutes(RouteTable &table)
+void registerAccountRoutes(RouteTable &table, const AppServices &)
 {
     const RouteOptions fullScreen { .showsNavigation = false };
     table.registerPage(QStringLiteral("/login"), [](const RouteMatch &) { return new SignInPage(accountServices()); }, fullScreen);
@@ -64,9 +64,6 @@ void registerAccountRoutes(RouteTable &table)
         [](const RouteMatch &match) { return new MfaVerifyPage(accountServices(), match.queryValue(QStringLiteral("redirect"))); },
         fullScreen);
 
-    shellHooks().removeProfileAndSignOut = [](const StorageProfile &profile) {
-        return removeProfileAndSignOut(accountServices().state(), profile);
-    };
     static bool linksAdded = false;
     if (!linksAdded) {
         linksAdded = true;

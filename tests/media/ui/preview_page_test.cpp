@@ -1,7 +1,8 @@
 // The preview page: its page list, arrows and keys, the viewer each page gets, and the source the
 // media player is handed.
-#include "preview_fakes.h"
 #include "../sample_entries.h"
+#include "preview_fakes.h"
+#include "shell/ui/routing/app_services.h"
 
 #include "media/ui/image_page.h"
 #include "media/ui/pdf_viewer_page.h"
@@ -219,7 +220,7 @@ TEST(PreviewPageTest, PlaylistTitle)
 TEST(PreviewPageTest, TheRoutesBuildThePageFromTheListing)
 {
     RouteTable table;
-    registerMediaRoutes(table);
+    registerMediaRoutes(table, AppServices {});
     setPreviewListing({ listingOf({ QStringLiteral("a b/x.jpg"), QStringLiteral("a b/y.txt") }), true, false });
     const auto match = table.resolve(QStringLiteral("/preview/a%20b/y.txt?versionId=v9&disableEdit"));
     ASSERT_TRUE(match);

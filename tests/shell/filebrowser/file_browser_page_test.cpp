@@ -14,11 +14,11 @@
 #include "shell/filebrowser/ui/entry_listing_view.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/filebrowser/ui/listing_toolbar.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/pages/empty_state_message.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 #include "shell/ui/window/app_drawer.h"
 #include "shell/ui/window/bottom_nav.h"
@@ -71,14 +71,16 @@ protected:
         ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
     }
 
-    FileBrowserPage *makePage(std::shared_ptr<ListingPageSource> source, int entryCount)
+    FileBrowserPage *makePage(
+        std::shared_ptr<ListingPageSource> source, int entryCount, FileBrowserPageServices services = {})
     {
         for (int i = 0; i < entryCount; ++i) {
             const QString key = (source->folder ? source->folder->id : QString())
                 + QStringLiteral("file-%1.txt").arg(i, 4, 10, QLatin1Char('0'));
             source->visibleEntries.append(newFileEntry(key, key, false));
         }
-        page = new FileBrowserPage(std::move(source), browser.get(), clipboard.get(), &window);
+        page = new FileBrowserPage(
+            std::move(source), browser.get(), clipboard.get(), std::move(services), &window);
         page->resize(window.size());
         window.show();
         return page;
@@ -224,13 +226,14 @@ TEST_F(FileBrowserPageTest, TargetModeTextsAndButtons)
 
 TEST_F(FileBrowserPageTest, FilesDroppedFromTheSystemUploadIntoTheFolder)
 {
-    makePage(folderSource(), 1);
     QStringList paths;
     QString folderKey;
-    FileBrowserPage::uploadHook() = [&](const QStringList &p, const QString &key) {
+    FileBrowserPageServices services;
+    services.uploadLocalPaths = [&](const QStringList &p, const QString &key) {
         paths = p;
         folderKey = key;
     };
+    makePage(folderSource(), 1, services);
     QMimeData mime;
     mime.setData(QStringLiteral("text/uri-list"),
         "file:///home/ana/My%20Photos/\r\nfile:///tmp/report%202026.pdf\r\nhttps://example.com/x\r\n");
@@ -239,7 +242,6 @@ TEST_F(FileBrowserPageTest, FilesDroppedFromTheSystemUploadIntoTheFolder)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(50, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(page, &drop);
-    FileBrowserPage::uploadHook() = nullptr;
     EXPECT_EQ(paths, (QStringList { "/home/ana/My Photos/", "/tmp/report 2026.pdf" }));
     EXPECT_EQ(folderKey, "docs/reports/");
 }
@@ -248,13 +250,13 @@ TEST_F(FileBrowserPageTest, FilesDroppedFromTheSystemUploadIntoTheFolder)
 } // namespace halvane
 
 namespace halvane {
-void registerFileBrowserRoutes(RouteTable &table);
+void registerFileBrowserRoutes(RouteTable &table, const AppServices &services);
 namespace {
 
 TEST_F(FileBrowserPageTest, RoutesBuildPagesAndAPathFromOutsideStartsTheTargetMode)
 {
     RouteTable table;
-    registerFileBrowserRoutes(table);
+    registerFileBrowserRoutes(table, AppServices {});
     const auto match = table.resolve(QStringLiteral("/folder/docs/a%20b?column=fileSize&dir=desc"));
     ASSERT_TRUE(match);
     std::unique_ptr<QWidget> built(table.build(*match));
@@ -270,18 +272,18 @@ TEST_F(FileBrowserPageTest, RoutesBuildPagesAndAPathFromOutsideStartsTheTargetMo
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     auto *appClipboard = FileBrowserContext::current().clipboard;
-    shellHooks().addIncomingPath(dir.filePath(QStringLiteral("missing")));
+    appClipboard->addCommandLinePath(dir.filePath(QStringLiteral("missing")));
     EXPECT_FALSE(appClipboard->active());
-    shellHooks().addIncomingPath(dir.path());
+    appClipboard->addCommandLinePath(dir.path());
     EXPECT_TRUE(appClipboard->active());
-    EXPECT_TRUE(shellHooks().hasPendingLocalItems());
+    EXPECT_FALSE(appClipboard->localItems().isEmpty());
     appClipboard->clearClipboardAndSelection();
 }
 
 TEST_F(FileBrowserPageTest, AStartPathPutsTheRootPageInTargetModeWithoutTheBottomBar)
 {
     RootWindow root;
-    registerFileBrowserRoutes(root.routes());
+    registerFileBrowserRoutes(root.routes(), AppServices {});
     root.show();
     root.router()->go(QStringLiteral("/"));
     auto *rootPage = qobject_cast<FileBrowserPage *>(root.router()->current()->page.data());
@@ -290,7 +292,8 @@ TEST_F(FileBrowserPageTest, AStartPathPutsTheRootPageInTargetModeWithoutTheBotto
 
     // Start-up's argument handler hands the last argument over as the app does.
     StartupArgumentHandler::Hooks hooks;
-    hooks.addIncomingItem = [](const QString &path) { shellHooks().addIncomingPath(path); };
+    hooks.addIncomingItem
+        = [](const QString &path) { FileBrowserContext::current().clipboard->addCommandLinePath(path); };
     StartupArgumentHandler arguments(hooks);
     QStringList startArguments { dir.path() };
     arguments.handleStartupArguments(startArguments);
@@ -374,17 +377,18 @@ TEST_F(FileBrowserPageTest, ShareIdPagesOfferToReportTheirContentWhenSharingIsTh
     page = nullptr;
 
     QString reported;
-    FileBrowserPage::reportSharedContentHook()
+    FileBrowserPageServices sharing;
+    sharing.reportSharedContent
         = [&](QWidget *, const ListingPageSource &source) { reported = source.shareRef; };
-    makePage(std::make_shared<ShareIdPageSource>(QStringLiteral("share-1"), QStringLiteral("key")), 1);
+    makePage(
+        std::make_shared<ShareIdPageSource>(QStringLiteral("share-1"), QStringLiteral("key")), 1, sharing);
     ASSERT_TRUE(page->reportButton());
     EXPECT_EQ(page->reportButton()->text(), "Report this content");
     page->reportButton()->click();
     EXPECT_EQ(reported, "share-1");
     delete page;
-    page = makePage(std::make_shared<RootPageSource>(), 1);
+    page = makePage(std::make_shared<RootPageSource>(), 1, sharing);
     EXPECT_FALSE(page->reportButton());
-    FileBrowserPage::reportSharedContentHook() = nullptr;
 }
 
 } // namespace

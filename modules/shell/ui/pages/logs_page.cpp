@@ -7,7 +7,6 @@
 #include "core/logging/logging.h"
 #include "core/startup/startup_sequence.h"
 #include "rclone/daemon/rclone_bridge.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/share_exported_file.h"
 #include "shell/ui/pages/log_records_model.h"
 #include "shell/ui/window/page_app_bar.h"
@@ -168,8 +167,8 @@ void LogsPage::homeFolderTest()
         writeConsoleLine(QStringLiteral("File path: null"));
         return;
     }
-    if (shellHooks().setTrayIcon)
-        shellHooks().setTrayIcon(file.absoluteFilePath());
+    if (m_setTrayIcon)
+        m_setTrayIcon(file.absoluteFilePath());
     writeConsoleLine(QStringLiteral("File path: ") + file.absoluteFilePath());
 }
 
