@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/resources/app_config.h"
+#include "media/ui/preview_viewer_context.h"
+#include "shell/filebrowser/file_browser_context.h"
+#include "shell/filebrowser/ui/file_browser_page.h"
+#include "shell/ui/routing/app_services.h"
 
 #include <QStringList>
 
@@ -9,23 +13,37 @@
 
 namespace halvane {
 
+class AccountServices;
 class AppLock;
 class AppSettings;
+class BrowserController;
 class DelayedJobs;
 class DesktopShell;
+class EntryClipboard;
+class FileIndexModel;
 class LifecycleObserver;
 class LifecycleObserverBinding;
 class NotificationService;
+class OfflineFilesController;
+class OpenedFilesWatcher;
 class PreferencesStore;
+class ProfileChangeFollower;
 class ProfileController;
+class RcloneOAuthSignIn;
 class ReleaseInfoBox;
 class RootWindow;
 class SingleInstance;
+class StorageOperations;
+class StorageReadyNotice;
+class StorageStatsController;
 class TransferManager;
 class UpdateNotice;
 class UpdateNoticeOverlay;
 
-// What start-up builds and leaves behind for the rest of the run.
+// The composition root: what start-up builds once and hands to the modules, for the rest of the
+// run. Members are made in declaration order and destroyed in the reverse order, so each object
+// outlives everything made after it that holds a pointer to it (the lock outlives the window's
+// lock overlay, the transfers outlive the pages' panels).
 struct AppContext
 {
     QStringList commandLineArguments;
@@ -40,13 +58,30 @@ struct AppContext
     // Set by main before start-up: the listening side of the one-instance socket.
     SingleInstance *singleInstance = nullptr;
     std::unique_ptr<ProfileController> profiles;
+    // The hosted account's services; they live as long as the application object.
+    AccountServices *account = nullptr;
     std::unique_ptr<DelayedJobs> delayedJobs;
     std::shared_ptr<ReleaseInfoBox> releaseInfoBox;
     std::unique_ptr<UpdateNotice> updateNotice;
     std::unique_ptr<NotificationService> notifications;
-    std::unique_ptr<TransferManager> transfers;
-    std::unique_ptr<RootWindow> rootWindow;
     std::unique_ptr<AppLock> appLock;
+    std::unique_ptr<TransferManager> transfers;
+    // The listing pages' objects.
+    std::unique_ptr<StorageOperations> storageOperations;
+    std::unique_ptr<FileIndexModel> fileIndex;
+    std::unique_ptr<BrowserController> browser;
+    std::unique_ptr<EntryClipboard> clipboard;
+    std::unique_ptr<OfflineFilesController> offlineFiles;
+    std::unique_ptr<OpenedFilesWatcher> openedFiles;
+    FileBrowserContext fileBrowser;
+    std::unique_ptr<StorageStatsController> storageStats;
+    std::unique_ptr<RcloneOAuthSignIn> rcloneSignIn;
+    std::unique_ptr<ProfileChangeFollower> profileChanges;
+    std::unique_ptr<StorageReadyNotice> storageReadyNotice;
+    FileBrowserPageServices listingPages;
+    PreviewViewerContext preview;
+    AppServices services;
+    std::unique_ptr<RootWindow> rootWindow;
     std::unique_ptr<DesktopShell> desktopShell;
     std::unique_ptr<LifecycleObserver> lifecycle;
     std::unique_ptr<LifecycleObserverBinding> lifecycleBinding;

@@ -5,9 +5,8 @@ namespace halvane {
 class RouteTable;
 class ScreenshotScenes;
 
-// Every module's routes, registered into the root window's table at start-up. A module declares
-// its function with halvane_screens(... ROUTES fn) in its own CMakeLists.txt; the build writes the
-// calls, so no shared list is edited.
+// The routes of modules that declare halvane_screens(... ROUTES fn) and need no services; the
+// build writes the calls. registerAppFeatures calls it after the features it lists.
 void registerAppRoutes(RouteTable &table);
 // Every module's screenshot scenes (halvane_screens(... SCENES fn)), for scripts/screenshots.
 void registerAppScreenshotScenes(ScreenshotScenes &scenes);

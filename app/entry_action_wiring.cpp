@@ -4,6 +4,9 @@
 
 #include "browser/browser_controller.h"
 #include "browser/entries/entry_cache_id.h"
+#include "browser/entry_clipboard.h"
+#include "browser/file_index_model.h"
+#include "browser/operations/storage_operations.h"
 #include "core/resources/app_directories.h"
 #include "media/media_cache.h"
 #include "media/preview_routing.h"
@@ -16,6 +19,7 @@
 #include "shell/entryactions/ui/entry_action_runners.h"
 #include "shell/entryactions/ui/entry_properties_dialog.h"
 #include "shell/filebrowser/file_browser_context.h"
+#include "shell/filebrowser/ui/file_browser_transfers.h"
 #include "storage/offline_files_database.h"
 #include "transfers/offline/offline_files_controller.h"
 #include "transfers/opening/opened_files_watcher.h"
@@ -27,16 +31,41 @@
 
 namespace halvane {
 
+void makeListingObjects(AppContext &context)
+{
+    context.storageOperations = std::make_unique<StorageOperations>();
+    context.fileIndex = std::make_unique<FileIndexModel>(
+        FileIndexModel::Services { .storageOperations = context.storageOperations.get() });
+    context.browser = std::make_unique<BrowserController>(
+        BrowserServices { .storageOperations = context.storageOperations.get(),
+            .fileIndex = context.fileIndex.get(),
+            .offlineFiles = currentProfileOfflineTable });
+    context.clipboard = std::make_unique<EntryClipboard>(context.browser.get());
+    context.browser->setClipboard(context.clipboard.get());
+    // The one offline controller of the run, which the rows' badges follow too.
+    OfflineFilesController::Services offline;
+    offline.transfers = context.transfers.get();
+    offline.operations = context.storageOperations.get();
+    offline.database = currentProfileOfflineTable;
+    offline.offlineDir = [] { return offlineDir(); };
+    context.offlineFiles = std::make_unique<OfflineFilesController>(std::move(offline));
+    context.openedFiles = std::make_unique<OpenedFilesWatcher>(systemClock());
+
+    context.fileBrowser.browser = context.browser.get();
+    context.fileBrowser.clipboard = context.clipboard.get();
+    context.fileBrowser.fileIndex = context.fileIndex.get();
+    context.fileBrowser.offlineFiles = context.offlineFiles.get();
+    // Code that reads the app-wide context (rows' badges, the folder pickers) reads these.
+    FileBrowserContext::install(context.browser.get(), context.clipboard.get(), context.fileIndex.get());
+    FileBrowserContext::current().offlineFiles = context.offlineFiles.get();
+}
+
 void wireEntryActions(AppContext &context)
 {
     TransferManager *transfers = context.transfers.get();
-    BrowserController *browser = FileBrowserContext::ensure().browser;
-
-    // Lives as long as the manager it downloads through.
-    auto *watcher = new OpenedFilesWatcher(systemClock(), transfers);
-    // The one offline controller of the run, which the rows' badges follow too.
-    FileBrowserContext::attachTransfers(transfers);
-    OfflineFilesController *offlineFiles = FileBrowserContext::current().offlineFiles;
+    BrowserController *browser = context.browser.get();
+    OpenedFilesWatcher *watcher = context.openedFiles.get();
+    OfflineFilesController *offlineFiles = context.offlineFiles.get();
 
     EntryActionServices services;
     services.transfers = transfers;
@@ -53,16 +82,18 @@ void wireEntryActions(AppContext &context)
               options.offlinePage = request.offlinePage;
               openPreview(profile, entry, options);
           };
+    services.openTransfersPanel = [] { openTransfersPanel(); };
     installEntryActionRunners(std::move(services));
 
     entryPropertiesMedia().canMakeThumbnail
         = [](const QString &extension) { return canMakeThumbnail(extension); };
     entryPropertiesMedia().remoteThumbnailKey
         = [](const FileEntry &entry, bool isRclone) { return remoteThumbnailKey(entry, isRclone, true); };
-    entryPropertiesActions().showExif = [](const FileEntryPtr &entry, QWidget *parent) {
-        showExifDialogForEntry(
-            *entry, parent && parent->window() ? parent->window()->height() * 8 / 10 : 600, parent);
-    };
+    entryPropertiesActions().showExif
+        = [preview = &context.preview](const FileEntryPtr &entry, QWidget *parent) {
+              showExifDialogForEntry(*preview, *entry,
+                  parent && parent->window() ? parent->window()->height() * 8 / 10 : 600, parent);
+          };
     entryPropertiesActions().invalidateThumbnail
         = [](const StorageProfile &profile, const FileEntryPtr &entry) {
               (void)invalidateThumbnail(profile, *entry);
@@ -70,7 +101,7 @@ void wireEntryActions(AppContext &context)
 
     // The preview page's app bar: the entry's sheet without the preview actions, or the sheet of
     // the version it shows.
-    PreviewViewerContext &preview = previewAppHooks();
+    PreviewViewerContext &preview = context.preview;
     preview.showEntryActions = [](QWidget *parent, const FileEntry &entry) {
         (void)showEntryActions(entryActionRequestFor(parent, { makeFileEntry(entry) }), true);
     };

@@ -1,38 +1,52 @@
 #include "ui_startup.h"
 
 #include "app_context.h"
+#include "composition_root.h"
 #include "entry_action_wiring.h"
-#include "startup_notices.h"
+#include "profile_change_follower.h"
 
-#include "core/resources/app_config.h"
-#include "core/resources/app_directories.h"
+#include "account/storage_ready_notice.h"
+#include "browser/browser_controller.h"
+#include "browser/file_index_model.h"
+#include "browser/operations/storage_operations.h"
+#include "rclone/oauth/oauth_sign_in.h"
+#include "s3/checks/storage_stats.h"
+#include "startup_notices.h"
+#include "transfers/offline/offline_files_controller.h"
+#include "transfers/opening/opened_files_watcher.h"
+
+#include "account/ui/account_routes.h"
+#include "browser/entry_clipboard.h"
 #include "core/applock/app_lock.h"
-#include "core/settings/app_settings.h"
-#include "core/update/app_version.h"
-#include "core/util/await_future.h"
-#include "core/network/client_identity.h"
-#include "core/logging/crash_reporter.h"
-#include "core/startup/delayed_jobs.h"
+#include "core/applock/native_authenticator.h"
 #include "core/desktop/desktop_autostart.h"
 #include "core/desktop/desktop_url_scheme.h"
-#include "core/network/http_client.h"
-#include "core/startup/lifecycle_observer.h"
+#include "core/desktop/notification_service.h"
+#include "core/logging/crash_reporter.h"
 #include "core/logging/logger.h"
 #include "core/logging/logging.h"
-#include "core/applock/native_authenticator.h"
-#include "core/desktop/notification_service.h"
+#include "core/network/client_identity.h"
+#include "core/network/http_client.h"
+#include "core/network/trusted_ca_context.h"
+#include "core/resources/app_config.h"
+#include "core/resources/app_directories.h"
+#include "core/resources/translation_loader.h"
+#include "core/settings/app_settings.h"
 #include "core/settings/preferences_store.h"
 #include "core/settings/secure_backend.h"
 #include "core/settings/secure_settings_store.h"
-#include "core/util/text_helpers.h"
-#include "core/resources/translation_loader.h"
-#include "core/network/trusted_ca_context.h"
+#include "core/startup/delayed_jobs.h"
+#include "core/startup/lifecycle_observer.h"
 #include "core/ui/desktop_shell.h"
 #include "core/ui/lifecycle_observer_binding.h"
 #include "core/ui/update_notice_overlay.h"
+#include "core/update/app_version.h"
 #include "core/update/update_notice.h"
 #include "core/update/update_notice_box.h"
+#include "core/util/await_future.h"
+#include "core/util/text_helpers.h"
 #include "media/players/media_player_library.h"
+#include "media/players/ui/player_routes.h"
 #include "media/preview_content.h"
 #include "media/ui/preview_routes.h"
 #include "profiles/profile_controller.h"
@@ -40,19 +54,16 @@
 #include "profiles/secrets/secure_storage_migration.h"
 #include "rclone/mounts/mount_drive.h"
 #include "shell/filebrowser/file_browser_context.h"
+#include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/filebrowser/ui/file_browser_transfers.h"
 #include "shell/filebrowser/ui/file_fetch_progress_card.h"
-#include "shell/filebrowser/ui/file_browser_page.h"
-#include "shell/shell_hooks.h"
+#include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_links.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/app_theme.h"
 #include "shell/ui/window/root_window.h"
-#include "shell/ui/feedback/toasts.h"
 #include "transfers/opening/fetch_for_opening.h"
 #include "transfers/transfer_manager.h"
-#include "account/ui/account_routes.h"
-#include "app_screens.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -61,7 +72,11 @@
 namespace halvane {
 
 AppContext::AppContext() = default;
-AppContext::~AppContext() = default;
+
+AppContext::~AppContext()
+{
+    tearDownRoot(*this);
+}
 
 namespace {
 
@@ -135,7 +150,7 @@ StartupSequence buildUiStartupSequence(AppContext &context)
             context.profiles = std::make_unique<ProfileController>();
             awaitFuture(context.profiles->loadStoredProfiles());
             // The hosted account's sign-in set-up starts now; nothing waits for it.
-            installAccountServices(*context.profiles);
+            context.account = &installAccountServices(*context.profiles);
         },
         [](const QString &error) {
             const QString text = QStringLiteral("Failed to init encrypted preferences. ") + error;
@@ -243,13 +258,11 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         // The one transfer manager of the run; the listing pages hand their drops and picks to it.
         context.transfers = std::make_unique<TransferManager>(ProfileState::instance());
         context.transfers->setNotificationService(context.notifications.get());
-        FileBrowserContext::attachTransfers(context.transfers.get());
+        makeListingObjects(context);
         wireEntryActions(context);
-        context.rootWindow = std::make_unique<RootWindow>();
-        registerAppRoutes(context.rootWindow->routes());
-        installFileBrowserTransfers(*context.transfers, *FileBrowserContext::ensure().browser);
+        addMediaPlayers(context.preview);
         // Previews read their files through the transfer manager, behind the fetch card.
-        PreviewContent &previewContent = previewAppHooks().content;
+        PreviewContent &previewContent = context.preview.content;
         previewContent.loadText = [transfers = context.transfers.get()](const FileEntry &entry) {
             return downloadEntryForOpening(*transfers, entry, QString(), showFileFetchProgressCard)
                 .then([](const QByteArray &bytes) { return decodeLenientUtf8(bytes); });
@@ -259,6 +272,8 @@ StartupSequence buildUiStartupSequence(AppContext &context)
                   return downloadEntryForOpening(*transfers, entry, destination, showFileFetchProgressCard)
                       .then([destination](const QByteArray &) { return destination; });
               };
+        composeAppServices(context);
+        buildRootWindow(context);
         AppRouter *router = context.rootWindow->router();
         context.rootWindow->setNavigationListener([&context] {
             if (context.appLock)
@@ -277,24 +292,24 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         DesktopShell::Hooks shellHooks;
         shellHooks.startDriveMount = [&context] { (void)startDriveMount(*context.settings, std::nullopt); };
         shellHooks.stopDriveMount = [] { (void)unmountCurrentDrive(); };
-        shellHooks.stopDriveMountForQuit = [] { return stopDriveMount(); };
+        // Only a mount this run made is stopped: none means nothing to wait for or warn about.
+        shellHooks.stopDriveMountForQuit
+            = [] { return driveMountedByThisRun() ? stopDriveMount() : QtFuture::makeReadyFuture(); };
         shellHooks.clearMountCache = [] { (void)QtConcurrent::run(forgetMountDirectoryCache); };
         shellHooks.showErrorToast = [](const QString &text) { showErrorToast(text); };
         shellHooks.showWarningToast = [](const QString &text) { showWarningToast(text); };
         shellHooks.currentLocation = [router] { return router->currentLocation(); };
         shellHooks.navigate = [router](const QString &route) { navigateToSection(*router, route); };
         shellHooks.openLink = [router](const QString &link) { (void)routeAppLink(*router, link); };
-        shellHooks.addIncomingItem = [](const QString &path) {
-            if (halvane::shellHooks().addIncomingPath)
-                halvane::shellHooks().addIncomingPath(path);
-        };
-        shellHooks.openTransfersPanel = [] {
-            if (halvane::shellHooks().openTransfersPanel)
-                halvane::shellHooks().openTransfersPanel();
+        // A local path from outside puts the pages into the upload target mode.
+        shellHooks.addIncomingItem = [clipboard = context.clipboard.get()](
+                                         const QString &path) { clipboard->addCommandLinePath(path); };
+        shellHooks.openTransfersPanel = [] { openTransfersPanel(); };
+        shellHooks.confirmQuit = [&context](std::function<void()> proceed) {
+            confirmQuitWithUploads(context, std::move(proceed));
         };
         context.desktopShell = std::make_unique<DesktopShell>(
             context.rootWindow.get(), context.appLock.get(), std::move(shellHooks), appVersion());
-        halvane::shellHooks().quitApplication = [&context] { context.desktopShell->quitApplication(); };
         router->go(QStringLiteral("/"));
         QStringList arguments = context.commandLineArguments.mid(1);
         LifecycleHooks lifecycleHooks;

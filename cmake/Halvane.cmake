@@ -43,10 +43,12 @@ function(halvane_test name)
 endfunction()
 
 # halvane_screens(TARGET [ROUTES function] [SCENES function])
-# A module's screens, declared in its own CMakeLists.txt: ROUTES names its
-# `void function(halvane::RouteTable &)` that registers its pages, SCENES its
-# `void function(halvane::ScreenshotScenes &)` for scripts/screenshots. The app links TARGET and
-# calls every ROUTES function at start-up; the screenshot tool calls every SCENES function.
+# A module's screens, declared in its own CMakeLists.txt: SCENES names its
+# `void function(halvane::ScreenshotScenes &)` for scripts/screenshots; the app links TARGET and
+# the screenshot tool calls every SCENES function. A module's pages register in
+# app/app_features.cpp with the services the composition root made (one line per feature);
+# ROUTES (a `void function(halvane::RouteTable &)` called without services) is for pages that
+# need none.
 function(halvane_screens target)
   cmake_parse_arguments(ARG "" "ROUTES;SCENES" "" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY HALVANE_SCREEN_TARGETS ${target})

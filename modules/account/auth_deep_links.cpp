@@ -90,8 +90,10 @@ AuthStateSubscription::AuthStateSubscription(HostedAuth &auth, Handler handler, 
                 if (!self)
                     return;
                 self->m_client = client;
-                connect(client, &HostedAuthClient::authStateChanged, self,
-                    [subscription = self.data()](const AuthStateEvent &event) { subscription->m_handler(event); });
+                // A client that started before this subscription gives its current state once.
+                client->subscribe(self, [subscription = self.data()](const AuthStateEvent &event) {
+                    subscription->m_handler(event);
+                });
             })
         .onFailed(appContext(), [](const std::exception &) {
             // Without the service there are no events to follow.

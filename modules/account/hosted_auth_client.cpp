@@ -5,6 +5,8 @@
 #include "account/auth_session_store.h"
 #include "core/logging/logger.h"
 
+#include <QMetaMethod>
+#include <QPointer>
 #include <QPromise>
 #include <QUrlQuery>
 
@@ -94,7 +96,30 @@ bool HostedAuthClient::isSessionExpired() const
 
 void HostedAuthClient::notify(AuthChangeEvent event)
 {
+    // An initial session sent before anyone listened is kept for the first listener.
+    if (event == AuthChangeEvent::initialSession)
+        m_initialSessionPending
+            = !isSignalConnected(QMetaMethod::fromSignal(&HostedAuthClient::authStateChanged));
     Q_EMIT authStateChanged(AuthStateEvent { event, m_session });
+}
+
+QMetaObject::Connection HostedAuthClient::subscribe(
+    QObject *receiver, std::function<void(const AuthStateEvent &)> listener)
+{
+    const QMetaObject::Connection connection
+        = connect(this, &HostedAuthClient::authStateChanged, receiver, listener);
+    if (m_initialSessionPending) {
+        m_initialSessionPending = false;
+        const QPointer<HostedAuthClient> self(this);
+        QMetaObject::invokeMethod(
+            receiver,
+            [self, listener] {
+                if (self)
+                    listener(AuthStateEvent { AuthChangeEvent::initialSession, self->m_session });
+            },
+            Qt::QueuedConnection);
+    }
+    return connection;
 }
 
 QFuture<void> HostedAuthClient::saveSession(const AuthSession &session)
@@ -339,11 +364,15 @@ QFuture<AuthSession> HostedAuthClient::exchangeCodeForSession(const QUrl &link)
     auto settled = std::make_shared<QPromise<void>>();
     settled->start();
     m_exchanging = settled->future();
+    // A link of a password reset signs in as the recovery of the password (its verifier was stored
+    // with the recovery marker): the event says so, and the screens ask for the new password.
     auto stored = std::make_shared<QString>();
+    auto recovery = std::make_shared<bool>(false);
     return m_store->readCodeVerifier()
         .then(QThreadPool::globalInstance(),
-            [api, code, stored](const std::optional<QString> &value) {
+            [api, code, stored, recovery](const std::optional<QString> &value) {
                 *stored = value.value_or(QString());
+                *recovery = stored->endsWith(QLatin1String(kRecoveryMarker));
                 const QString verifier = stored->section(QLatin1Char('/'), 0, 0);
                 if (verifier.isEmpty())
                     throw AuthError(
@@ -353,7 +382,11 @@ QFuture<AuthSession> HostedAuthClient::exchangeCodeForSession(const QUrl &link)
                         400, QStringLiteral("pkce_code_verifier_not_found"));
                 return api.exchangeCode(code, verifier);
             })
-        .then(this, [this](const Json &reply) { return adoptSession(reply, AuthChangeEvent::signedIn); })
+        .then(this,
+            [this, recovery](const Json &reply) {
+                return adoptSession(
+                    reply, *recovery ? AuthChangeEvent::passwordRecovery : AuthChangeEvent::signedIn);
+            })
         .unwrap()
         .then(this,
             [this, stored](const AuthSession &session) {

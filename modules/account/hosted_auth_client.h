@@ -102,6 +102,12 @@ public:
     // Changes with every session saved or removed: work that read the session before waiting
     // compares it afterwards, so that a late reply never writes back a replaced session.
     quint64 sessionGeneration() const { return m_sessionGeneration; }
+
+    // Follows the auth state: every later event and, when initialize sent initialSession before
+    // anyone listened, the current state as initialSession to this first listener (on the next
+    // turn of the event loop), so a screen that subscribes late still learns of a stored session.
+    QMetaObject::Connection subscribe(
+        QObject *receiver, std::function<void(const AuthStateEvent &)> listener);
     bool isSessionExpired() const;
     const AuthApi &api() const { return m_api; }
 
@@ -165,6 +171,7 @@ private:
     // A link exchange in flight: a refresh asked meanwhile waits for its session.
     std::optional<QFuture<void>> m_exchanging;
     std::unique_ptr<ClockTimer> m_refreshTimer;
+    bool m_initialSessionPending = false;
 };
 
 } // namespace halvane

@@ -157,6 +157,13 @@ std::shared_ptr<FileIndexDatabase> FileIndexModel::database(const StorageProfile
     return m_database;
 }
 
+QFuture<void> FileIndexModel::dropIndex(const StorageProfile &profile)
+{
+    if (const std::shared_ptr<PreferencesStore> store = preferences())
+        store->remove(cacheRefreshTimestampKey(profile));
+    return database(profile)->clearEntries();
+}
+
 std::optional<qint64> FileIndexModel::lastRefreshTime(const StorageProfile &profile) const
 {
     const std::shared_ptr<PreferencesStore> store = preferences();

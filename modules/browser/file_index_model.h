@@ -74,6 +74,9 @@ public:
     static std::optional<IndexPrompt> promptFor(std::optional<qint64> lastRefreshMs, qint64 nowMs);
     static IndexPrompt cacheReadyPrompt();
     static IndexPrompt searchRebuildPrompt();
+    // The profile's names changed (encryption, filename encryption, V2): its rows and its refresh
+    // time go, so the next visit asks to build the index again.
+    QFuture<void> dropIndex(const StorageProfile &profile);
     // Asks for the prompt of the current profile (promptRequested), unless a rebuild runs.
     void scheduleIndexRebuild(bool askToRefreshResults = false);
 

@@ -190,6 +190,18 @@ QFuture<void> ProfileController::saveProfileStorageClass(
     });
 }
 
+StorageProfile ProfileController::latestVersionOf(const StorageProfile &profile) const
+{
+    const std::optional<StorageProfile> current = m_state.current();
+    try {
+        if (current && profileIdWithoutEncryptionKey(*current) == profileIdWithoutEncryptionKey(profile))
+            return *current;
+    } catch (const std::exception &) {
+        // A record without a parsed endpoint has no digest to compare: it stands for itself.
+    }
+    return profile;
+}
+
 QFuture<StorageProfile> ProfileController::saveProfileOption(
     const StorageProfile &profile, const ProfileChanges &changes)
 {

@@ -51,6 +51,10 @@ public:
     QFuture<void> saveProfileStorageClass(const StorageProfile &profile, std::optional<QString> storageClass);
     // The same for any set of changes; gives the stored copy.
     QFuture<StorageProfile> saveProfileOption(const StorageProfile &profile, const ProfileChanges &changes);
+    // The current record when it is the same connection as the profile (whatever its password),
+    // else the profile itself: a screen holding a copy saves its changes onto this, so it never
+    // undoes what another screen changed meanwhile.
+    StorageProfile latestVersionOf(const StorageProfile &profile) const;
 
     void addResetHook(ResetHook hook);
     void addSwitchHook(SwitchHook hook);

@@ -1,6 +1,7 @@
 #include "settings/encryption_settings.h"
 
 #include "core/logging/logger.h"
+#include "crypto/encryption_config.h"
 #include "profiles/apply_encryption_password.h"
 #include "profiles/profile_controller.h"
 #include "profiles/profile_options.h"
@@ -171,49 +172,53 @@ QFuture<void> EncryptionSettingsState::enableE2ee(const QString &password)
             .unwrap();
     }
 
-    return applyEncryptionPassword(m_controller, m_profile, password)
+    // One save from the current record (other sections' changes kept): the password, V2 and
+    // filename encryption together, then the remotes are remade for it.
+    return encryptionPasswordFields(password)
         .then(uiContext(),
             whileAlive(this,
-                [this](const StorageProfile &p1) {
+                [this](const EncryptionPasswordFields &fields) {
+                    const StorageProfile updated = m_controller.latestVersionOf(m_profile).copyWith(
+                        ProfileChanges()
+                            .set(&StorageProfile::encryptionKey, fields.encryptionKey)
+                            .set(&StorageProfile::rcloneDerivedKey, fields.rcloneDerivedKey)
+                            .set(&StorageProfile::v2CipherEnabled, true)
+                            .set(&StorageProfile::filepathEncryptionEnabled, true));
+                    return saveRecord(updated);
+                }))
+        .unwrap()
+        .then(uiContext(),
+            whileAlive(this,
+                [this](const StorageProfile &saved) {
                     m_encryptionEnabled = true;
-                    adopt(p1);
-                    return m_controller.saveProfileOption(
-                        p1, ProfileChanges().set(&StorageProfile::v2CipherEnabled, true));
-                }))
-        .unwrap()
-        .then(uiContext(),
-            whileAlive(this,
-                [this](const StorageProfile &p2) {
                     m_v2Enabled = true;
-                    adopt(p2);
-                    return m_controller.saveProfileOption(
-                        p2, ProfileChanges().set(&StorageProfile::filepathEncryptionEnabled, true));
-                }))
-        .unwrap()
-        .then(uiContext(),
-            whileAlive(this,
-                [this](const StorageProfile &p3) {
                     m_filenameEncryptionEnabled = true;
-                    adopt(p3);
+                    adopt(saved);
                     m_feedback.reload();
                     m_feedback.showToast(QStringLiteral("E2EE enabled"), 4000);
                     instanceLogger().info(QStringLiteral("E2EE enabled"));
-                    return refreshRemotes(p3);
+                    return refreshRemotes(saved);
                 }))
         .unwrap();
 }
 
+QFuture<StorageProfile> EncryptionSettingsState::saveRecord(const StorageProfile &updated)
+{
+    // The password is part of an S3 connection's identity: the record replaces every entry of
+    // the same connection whatever its password.
+    return m_controller
+        .saveAndSelectProfile(updated, MergeOptions { .dedupeWithoutKey = true, .requireStoredList = true })
+        .then([updated] { return updated; });
+}
+
 QFuture<void> EncryptionSettingsState::disableE2ee()
 {
-    return applyEncryptionPassword(m_controller, m_profile, std::nullopt)
-        .then(uiContext(),
-            whileAlive(this,
-                [this](const StorageProfile &p1) {
-                    adopt(p1);
-                    return m_controller.saveProfileOption(
-                        p1, ProfileChanges().set(&StorageProfile::filepathEncryptionEnabled, false));
-                }))
-        .unwrap()
+    const StorageProfile updated = m_controller.latestVersionOf(m_profile).copyWith(
+        ProfileChanges()
+            .set(&StorageProfile::encryptionKey, std::nullopt)
+            .set(&StorageProfile::rcloneDerivedKey, std::nullopt)
+            .set(&StorageProfile::filepathEncryptionEnabled, false));
+    return saveRecord(updated)
         .then(uiContext(),
             whileAlive(this,
                 [this](const StorageProfile &p2) {
@@ -230,7 +235,8 @@ QFuture<void> EncryptionSettingsState::disableE2ee()
 QFuture<void> EncryptionSettingsState::enableV2Cipher()
 {
     return m_controller
-        .saveProfileOption(m_profile, ProfileChanges().set(&StorageProfile::v2CipherEnabled, true))
+        .saveProfileOption(m_controller.latestVersionOf(m_profile),
+            ProfileChanges().set(&StorageProfile::v2CipherEnabled, true))
         .then(uiContext(),
             whileAlive(this,
                 [this](const StorageProfile &p2) {
@@ -246,7 +252,8 @@ QFuture<void> EncryptionSettingsState::enableV2Cipher()
 QFuture<void> EncryptionSettingsState::disableV2Cipher()
 {
     return m_controller
-        .saveProfileOption(m_profile, ProfileChanges().set(&StorageProfile::v2CipherEnabled, false))
+        .saveProfileOption(m_controller.latestVersionOf(m_profile),
+            ProfileChanges().set(&StorageProfile::v2CipherEnabled, false))
         .then(uiContext(),
             whileAlive(this,
                 [this](const StorageProfile &p2) {
@@ -263,8 +270,8 @@ QFuture<void> EncryptionSettingsState::disableV2Cipher()
 QFuture<void> EncryptionSettingsState::setFilenameEncryption(bool enabled)
 {
     return m_controller
-        .saveProfileOption(
-            m_profile, ProfileChanges().set(&StorageProfile::filepathEncryptionEnabled, enabled))
+        .saveProfileOption(m_controller.latestVersionOf(m_profile),
+            ProfileChanges().set(&StorageProfile::filepathEncryptionEnabled, enabled))
         .then(uiContext(),
             whileAlive(this,
                 [this](const StorageProfile &p2) {

@@ -68,6 +68,7 @@ Q_SIGNALS:
 private:
     QFuture<void> setFilenameEncryption(bool enabled);
     QFuture<void> refreshRemotes(const StorageProfile &profile);
+    QFuture<StorageProfile> saveRecord(const StorageProfile &updated);
     void adopt(const StorageProfile &profile);
 
     ProfileController &m_controller;

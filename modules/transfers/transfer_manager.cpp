@@ -110,6 +110,16 @@ QList<TransferItem> TransferManager::activeTransfers() const
     return items;
 }
 
+int TransferManager::unfinishedUploadCount() const
+{
+    int count = 0;
+    for (const TransferItem &item : m_active) {
+        if (item.direction == TransferDirection::upload && !item.isFinished())
+            ++count;
+    }
+    return count;
+}
+
 std::optional<TransferItem> TransferManager::activeTransfer(const QString &id) const
 {
     const auto it = m_active.constFind(id);

@@ -66,6 +66,8 @@ public:
     const QList<TransferItem> &queue() const { return m_queue; }
     void enqueue(TransferItem item);
     QList<TransferItem> activeTransfers() const;
+    // Uploads queued, waiting or running (the quit says how many would stop).
+    int unfinishedUploadCount() const;
     std::optional<TransferItem> activeTransfer(const QString &id) const;
     void putTransfer(const TransferItem &item);
     QList<TransferItem> transfersWithStatuses(const QList<TransferQueueStatus> &statuses) const;

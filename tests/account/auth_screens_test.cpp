@@ -31,6 +31,7 @@
 #include "shell/ui/pages/empty_state_message.h"
 #include "shell/ui/routing/app_links.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 #include "shell/ui/routing/shell_routes.h"
 #include "shell/ui/window/root_window.h"
@@ -69,8 +70,8 @@ protected:
         profiles = new ProfileController(ProfileState::instance());
         installAccountServices(*profiles);
         root = new RootWindow;
-        registerShellRoutes(root->routes());
-        registerAccountRoutes(root->routes());
+        registerShellRoutes(root->routes(), AppServices {});
+        registerAccountRoutes(root->routes(), AppServices {});
         root->resize(1280, 800);
         root->show();
     }

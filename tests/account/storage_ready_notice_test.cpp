@@ -6,6 +6,7 @@
 #include "profiles/endpoint_parser.h"
 #include "profiles/profile_state.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 #include "shell/ui/routing/shell_routes.h"
 #include "shell/ui/window/root_window.h"
@@ -66,7 +67,7 @@ TEST(StorageReadyNoticeTest, OncePerHostedUserAndNeverForOtherProfiles)
 TEST(StorageReadyNoticeTest, DialogAnswersHideOrOpenTheAccountsPage)
 {
     RootWindow root;
-    registerShellRoutes(root.routes());
+    registerShellRoutes(root.routes(), AppServices {});
     root.show();
     StorageReadyNotice notice(FileTestAccountInfoBox::open(makeTempDir(QStringLiteral("dialog"))));
     ProfileState::instance().setCurrent(hostedProfile(QStringLiteral("u3")));

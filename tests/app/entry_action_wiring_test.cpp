@@ -2,6 +2,7 @@
 // every action reaches the feature that runs it, against s3rver and Swift's S3 layer.
 #include "app_context.h"
 #include "entry_action_wiring.h"
+#include "shell/ui/routing/app_services.h"
 
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
@@ -48,7 +49,8 @@ using namespace halvane;
 using namespace halvane::test;
 
 namespace halvane {
-void registerEntryActionRoutes(RouteTable &table);
+void registerEntryActionRoutes(RouteTable &table, const AppServices &services);
+void showPageEntryActions(FileBrowserPage &page, const FileEntryList &entries);
 }
 
 namespace {
@@ -86,6 +88,7 @@ protected:
         profile = current;
         ProfileState::instance().setProfilesAndCurrent({ profile }, profile);
         context.transfers = std::make_unique<TransferManager>(ProfileState::instance());
+        makeListingObjects(context);
         wireEntryActions(context);
         // The desktop's calls are the only stand-ins: a chosen folder, a recorded open.
         downloads = makeTempDir(QStringLiteral("chosen"));
@@ -209,13 +212,16 @@ TEST_F(Wired, TheListingOpensTheSheetFromARowAndFromTheSelectionBar)
     S3rverPeer &peer = S3rverPeer::shared();
     wire(profileFor(peer.access(), peer.createUniqueBucket(QStringLiteral("rows"))));
     RouteTable table;
-    registerEntryActionRoutes(table);
+    registerEntryActionRoutes(table, AppServices {});
     const FileEntryPtr file = newFileEntry(QStringLiteral("a.txt"), QStringLiteral("a.txt"), false);
     const FileEntryPtr folder = newFileEntry(QStringLiteral("photos"), QStringLiteral("photos"), true);
     auto source = std::make_shared<RootPageSource>();
     source->visibleEntries = { file, folder };
     FileBrowserContext &app = FileBrowserContext::ensure();
-    FileBrowserPage page(source, app.browser, app.clipboard, &root);
+    // The page's action sheets as the composition root hands them over.
+    FileBrowserPageServices services;
+    services.showEntryActions = showPageEntryActions;
+    FileBrowserPage page(source, app.browser, app.clipboard, services, &root);
     page.show();
 
     // A row's "more" button: the sheet of that entry.

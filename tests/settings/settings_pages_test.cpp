@@ -11,7 +11,7 @@
 #include "settings/ui/settings_routes.h"
 #include "settings/ui/settings_rows.h"
 #include "settings/ui/upload_settings_section.h"
-#include "shell/shell_hooks.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 
 #include "core/settings/app_settings.h"
@@ -355,10 +355,9 @@ TEST(AboutLinks, RowsInOrderWithSupportTwiceAndLogsByRoute)
 TEST_F(SettingsPagesTest, TheRoutesBuildThePagesOfTheApplicationsController)
 {
     RouteTable table;
-    registerSettingsRoutes(table);
+    registerSettingsRoutes(table, AppServices {});
     ASSERT_TRUE(table.hasPage(QStringLiteral("/settings")));
     ASSERT_TRUE(table.hasPage(QStringLiteral("/profile-settings")));
-    ASSERT_TRUE(shellHooks().aboutSupportSection);
     AppSettings::setInstance(&settings);
     ProfileController app; // on the application's state, as start-up makes it
     ASSERT_EQ(ProfileController::appController(), &app);
@@ -371,7 +370,7 @@ TEST_F(SettingsPagesTest, TheRoutesBuildThePagesOfTheApplicationsController)
     ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
     AppSettings::setInstance(nullptr);
 
-    std::unique_ptr<QWidget> about(shellHooks().aboutSupportSection(nullptr));
+    std::unique_ptr<QWidget> about(makeAboutSupportSection(nullptr));
     QStringList rows;
     for (QPushButton *button : about->findChildren<QPushButton *>())
         rows << button->text();

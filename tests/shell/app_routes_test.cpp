@@ -1,15 +1,17 @@
-#include "app_screens.h"
+#include "app_features.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 
 #include <gtest/gtest.h>
 
 using namespace halvane;
 
-// The calls the build writes from each module's halvane_screens() reach the shell's own pages.
-TEST(AppRoutes, EveryDeclaredModuleRegistersItsPages)
+// The root's one list of features reaches every module's pages.
+TEST(AppRoutes, EveryFeatureRegistersItsPages)
 {
     RouteTable table;
-    registerAppRoutes(table);
-    for (const char *pattern : { "/about", "/logs", "/logs/:loggerName", "/search", "/trash", "/recent" })
+    registerAppFeatures(table, AppServices {});
+    for (const char *pattern : { "/", "/about", "/logs", "/logs/:loggerName", "/search", "/trash", "/recent",
+             "/settings", "/profile-settings", "/login", "/profiles", "/preview/:path(.*)" })
         EXPECT_TRUE(table.hasPage(pattern)) << pattern;
 }

@@ -1,9 +1,9 @@
 #include "profiles/profile_state.h"
 #include "shell/navigation_model.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/shell_routes.h"
 #include "shell/ui/window/app_drawer.h"
 #include "shell/ui/window/bottom_nav.h"
@@ -211,7 +211,7 @@ TEST(RootWindow, OpensWithDrawerAndBarAndEveryButtonIsNamed)
     const StorageProfile profile = hosted();
     ProfileState::instance().setProfilesAndCurrent({ profile }, profile);
     RootWindow root;
-    registerShellRoutes(root.routes());
+    registerShellRoutes(root.routes(), AppServices {});
     EXPECT_EQ(root.windowTitle(), "Halvane - Zero Knowledge E2E encrypted storage");
     EXPECT_EQ(root.minimumSize(), QSize(800, 600));
     root.show();
@@ -235,7 +235,9 @@ TEST_F(Shell, AFailedRemovalSaysSoAndStaysWhereItWas)
     router->go("/about");
     AppDrawer drawer(&window);
     bool fail = true;
-    shellHooks().removeProfileAndSignOut = [&](const StorageProfile &) {
+    ShellActions actions;
+    drawer.setServices(nullptr, &actions);
+    actions.removeProfileAndSignOut = [&](const StorageProfile &) {
         return fail
             ? QtFuture::makeExceptionalFuture(std::make_exception_ptr(std::runtime_error("Keychain locked")))
             : QtFuture::makeReadyFuture();
@@ -253,5 +255,4 @@ TEST_F(Shell, AFailedRemovalSaysSoAndStaysWhereItWas)
     fail = false;
     removeAndConfirm();
     EXPECT_TRUE(QTest::qWaitFor([&] { return router->currentLocation() == "/profiles"; }, 2000));
-    shellHooks().removeProfileAndSignOut = {};
 }

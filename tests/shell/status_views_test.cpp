@@ -64,11 +64,19 @@ TEST(LoadErrorView, FirstMatchingRowDecides)
         EXPECT_TRUE(bool(state.action));
     }
     EXPECT_FALSE(bool(loadErrorState(plain, {}, false, false).action));
-    // Re-authentication is offered even without a retry, and its label is not shown compact.
-    const auto reconnect = loadErrorState(errorWith("expired", false, kReconnect), {}, false, false);
-    EXPECT_TRUE(bool(reconnect.action));
+    // Re-authentication is offered even without a retry when a sign-in is given, and its label is
+    // not shown compact; without one the view offers only what it can do.
+    int signIns = 0;
+    const auto reconnect
+        = loadErrorState(errorWith("expired", false, kReconnect), {}, false, false, [&] { ++signIns; });
+    ASSERT_TRUE(bool(reconnect.action));
     EXPECT_EQ(reconnect.actionLabel, "Reauthenticate");
-    LoadErrorView compact(errorWith("expired", false, kReconnect), {}, true);
+    reconnect.action();
+    EXPECT_EQ(signIns, 1);
+    const auto noSignIn = loadErrorState(errorWith("expired", false, kReconnect), {}, false, false);
+    EXPECT_FALSE(bool(noSignIn.action));
+    EXPECT_NE(noSignIn.actionLabel, "Reauthenticate");
+    LoadErrorView compact(errorWith("expired", false, kReconnect), {}, true, nullptr, [] {});
     EXPECT_EQ(compact.actionButton(), nullptr);
     EXPECT_TRUE(compact.refreshButton());
 }

@@ -1,11 +1,14 @@
 // Renders each registered screen in the dark and the light theme at 1280×800 into
 // DIR/dark/<name>.png and DIR/light/<name>.png.
 
+#include "app_features.h"
 #include "app_screens.h"
 
 #include "core/resources/translation_loader.h"
 #include "core/settings/app_settings.h"
 #include "core/startup/startup_sequence.h"
+#include "media/players/ui/player_routes.h"
+#include "media/ui/preview_viewer_context.h"
 #include "profiles/profile_state.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/pages/screenshot_scenes.h"
@@ -90,11 +93,18 @@ int main(int argc, char **argv)
             if (!only.isEmpty() && !only.contains(scene.name))
                 continue;
             ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
+            // The services a scene's pages are given; the listing objects are the scenes' own.
+            PreviewViewerContext preview;
+            addMediaPlayers(preview);
+            AppServices services;
+            services.settings = settings;
+            services.preview = &preview;
             auto root = std::make_unique<RootWindow>();
-            registerAppRoutes(root->routes());
+            registerAppFeatures(root->routes(), services);
+            root->setShellActions(services.shell);
             root->resize(size);
             root->show();
-            ScreenshotStage stage(*root);
+            ScreenshotStage stage(*root, services);
             scene.prepare(stage);
             settle(250);
             const QImage image = render(*root, stage.dialog());

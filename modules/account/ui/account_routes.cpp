@@ -10,7 +10,6 @@
 #include "account/ui/external_accounts_page.h"
 #include "account/ui/sessions_page.h"
 #include "profiles/profile_controller.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/routing/app_links.h"
 #include "shell/ui/routing/app_router.h"
@@ -52,13 +51,14 @@ AccountServices &accountServices()
     return makeAccountServices(*profiles);
 }
 
-void installAccountServices(ProfileController &profiles)
+AccountServices &installAccountServices(ProfileController &profiles)
 {
-    if (!AccountServices::instance())
-        makeAccountServices(profiles);
+    if (AccountServices *services = AccountServices::instance())
+        return *services;
+    return makeAccountServices(profiles);
 }
 
-void registerAccountRoutes(RouteTable &table)
+void registerAccountRoutes(RouteTable &table, const AppServices &)
 {
     const RouteOptions fullScreen { .showsNavigation = false };
     table.registerPage(
@@ -92,9 +92,6 @@ void registerAccountRoutes(RouteTable &table)
         return new ExternalAccountsPage(accountServices().profiles().state(), pushRoute);
     });
 
-    shellHooks().removeProfileAndSignOut = [](const StorageProfile &profile) {
-        return removeProfileAndSignOut(accountServices().state(), profile);
-    };
     static bool linksAdded = false;
     if (!linksAdded) {
         linksAdded = true;

@@ -57,7 +57,12 @@ void DesktopShell::initAppShell(
     actions.stopDriveMount = m_hooks.stopDriveMount;
     actions.clearMountCache = m_hooks.clearMountCache;
     actions.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    actions.quit = [this] { quitApplication(); };
+    actions.quit = [this] {
+        if (m_hooks.confirmQuit)
+            m_hooks.confirmQuit([this] { quitApplication(); });
+        else
+            quitApplication();
+    };
     actions.showErrorToast = m_hooks.showErrorToast;
     m_tray = new TrayIcon(m_appVersion, std::move(actions), this);
     m_tray->setupTrayMenu();

@@ -47,6 +47,8 @@ public:
         std::function<QString()> currentLocation;
         std::function<void(const QString &route)> navigate;
         std::function<void()> openTransfersPanel;
+        // The tray's quit asks through it first (running uploads); it calls proceed to quit.
+        std::function<void(std::function<void()> proceed)> confirmQuit;
         // Ends the process; QCoreApplication::exit by default.
         std::function<void(int)> exitProcess;
         // Whether the desktop has a tray to hide into; QSystemTrayIcon's answer by default.

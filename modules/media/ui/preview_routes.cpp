@@ -15,6 +15,7 @@
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 
 #include <QCoreApplication>
@@ -60,10 +61,10 @@ PreviewListing listingFor(const PreviewParams &params)
     return listing;
 }
 
-QWidget *openPreviewPage(const PreviewParams &params)
+QWidget *openPreviewPage(const PreviewParams &params, const PreviewViewerContext &base)
 {
     const PreviewListing listing = listingFor(params);
-    PreviewViewerContext context = previewContextForCurrentProfile();
+    PreviewViewerContext context = previewContextForCurrentProfile(base);
     auto *page
         = new PreviewPage(params, params.playlist ? FileEntryList {} : listing.entries, std::move(context));
     QObject::connect(page, &PreviewPage::closeRequested, page, [] {
@@ -87,15 +88,9 @@ PreviewListing previewListing()
     return storedListing();
 }
 
-PreviewViewerContext &previewAppHooks()
+PreviewViewerContext previewContextForCurrentProfile(const PreviewViewerContext &base)
 {
-    static PreviewViewerContext hooks;
-    return hooks;
-}
-
-PreviewViewerContext previewContextForCurrentProfile()
-{
-    PreviewViewerContext context = previewAppHooks();
+    PreviewViewerContext context = base;
     const PreviewListing listing = previewListing();
     context.offlinePage = listing.offlinePage;
     context.sharedLinkPage = listing.sharedLinkPage;
@@ -151,9 +146,10 @@ PreviewViewerContext previewContextForCurrentProfile()
     return context;
 }
 
-void showExifDialogForEntry(const FileEntry &entry, int maxHeight, QWidget *parent)
+void showExifDialogForEntry(
+    const PreviewViewerContext &base, const FileEntry &entry, int maxHeight, QWidget *parent)
 {
-    const PreviewViewerContext context = previewContextForCurrentProfile();
+    const PreviewViewerContext context = previewContextForCurrentProfile(base);
     if (!context.content.loadThumbnail)
         return;
     QPointer<QWidget> owner(parent);
@@ -176,29 +172,35 @@ void showExifDialogForEntry(const FileEntry &entry, int maxHeight, QWidget *pare
         [](const QString &error) { showErrorToast(error); });
 }
 
-void registerMediaRoutes(RouteTable &table)
+void registerMediaRoutes(RouteTable &table, const AppServices &services)
 {
     installListingThumbnails();
+    // Pages read the root's context when they are made, so what it gains later reaches them.
+    auto fallback = std::make_shared<PreviewViewerContext>();
+    const auto base = [given = services.preview, fallback]() -> const PreviewViewerContext & {
+        return given ? *given : *fallback;
+    };
     table.registerPage(
         QStringLiteral("/preview/:path(.*)"),
-        [](const RouteMatch &match) {
+        [base](const RouteMatch &match) {
             return openPreviewPage(
-                previewParamsFromRoute(match.pathParameter(QStringLiteral("path")), QUrlQuery(match.query)));
+                previewParamsFromRoute(match.pathParameter(QStringLiteral("path")), QUrlQuery(match.query)),
+                base());
         },
         RouteOptions { .showsNavigation = false });
     table.registerPage(
         QStringLiteral("/play"),
-        [](const RouteMatch &match) -> QWidget * {
+        [base](const RouteMatch &match) -> QWidget * {
             const FileEntryList entries = match.requireExtra<FileEntryList>();
             const bool allAudio = !entries.isEmpty()
                 && std::all_of(entries.begin(), entries.end(),
                     [](const FileEntryPtr &e) { return entryTypeOf(*e) == QLatin1String("audio"); });
-            if (allAudio && previewAppHooks().makeAudioPlaylist) {
-                QWidget *player = previewAppHooks().makeAudioPlaylist(entries);
+            if (allAudio && base().makeAudioPlaylist) {
+                QWidget *player = base().makeAudioPlaylist(entries);
                 if (player)
                     return player;
             }
-            return openPreviewPage(previewParamsForPlaylist(entries));
+            return openPreviewPage(previewParamsForPlaylist(entries), base());
         },
         RouteOptions { .showsNavigation = false });
 }

@@ -7,6 +7,7 @@ namespace halvane {
 
 class RouteTable;
 class ScreenshotScenes;
+struct AppServices;
 
 // The listing a preview opens on: its entries and what kind of listing they came from. The
 // listing pages set it before they open a preview.
@@ -19,19 +20,19 @@ struct PreviewListing
 void setPreviewListing(const PreviewListing &listing);
 PreviewListing previewListing();
 
-// What other features give the preview: the media player, the thumbnail, the transfer-manager
-// forms of the content calls, the menus. Set from their route functions.
-PreviewViewerContext &previewAppHooks();
-
-// The hooks for the current profile and listing, with the shell's toasts and, where no transfer
-// manager form is set, the S3 content calls.
-PreviewViewerContext previewContextForCurrentProfile();
+// The base context is what other features give the preview (the media player, the transfer-manager
+// forms of the content calls, the menus), made once by the composition root. This is it for the
+// current profile and listing, with the shell's toasts and, where no transfer manager form is
+// set, the S3 content calls.
+PreviewViewerContext previewContextForCurrentProfile(const PreviewViewerContext &base);
 
 // The properties dialog's EXIF step: the whole image (from the cache, fetched when missing) read
 // for its tags, then the EXIF dialog; a failed fetch shows as an error toast.
-void showExifDialogForEntry(const FileEntry &entry, int maxHeight, QWidget *parent);
+void showExifDialogForEntry(
+    const PreviewViewerContext &base, const FileEntry &entry, int maxHeight, QWidget *parent);
 
-void registerMediaRoutes(RouteTable &table);
+// "/preview/:path(.*)" and "/play" over the services' preview context (an empty one without).
+void registerMediaRoutes(RouteTable &table, const AppServices &services);
 void registerMediaScreenshotScenes(ScreenshotScenes &scenes);
 
 } // namespace halvane

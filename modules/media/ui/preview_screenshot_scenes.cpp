@@ -85,11 +85,11 @@ void writeSamples()
             "3.\n");
 }
 
-void prepareListing(const FileEntryList &entries)
+void prepareListing(ScreenshotStage &stage, const FileEntryList &entries)
 {
     writeSamples();
     setPreviewListing({ entries, true, false });
-    previewAppHooks().offlineCopyPath
+    stage.services().preview->offlineCopyPath
         = [](const FileEntry &entry) { return sampleDir() + u'/' + entry.displayName(); };
 }
 
@@ -103,7 +103,7 @@ FileEntryList sampleListing()
 
 void openSample(ScreenshotStage &stage, const QString &name)
 {
-    prepareListing(sampleListing());
+    prepareListing(stage, sampleListing());
     stage.setProfile(ScreenshotStage::sampleS3Profile());
     stage.navigate(QStringLiteral("/preview/Holiday 2026/") + name);
 }
@@ -120,9 +120,9 @@ void registerMediaScreenshotScenes(ScreenshotScenes &scenes)
         [](ScreenshotStage &stage) { openSample(stage, QStringLiteral("Packing list.md")); });
     scenes.add(QStringLiteral("preview-text-edit"), [](ScreenshotStage &stage) {
         // Edit exists on pages of the bucket, not on offline pages.
-        prepareListing(sampleListing());
+        prepareListing(stage, sampleListing());
         setPreviewListing({ sampleListing(), false, false });
-        previewAppHooks().content.loadText = [](const FileEntry &entry) {
+        stage.services().preview->content.loadText = [](const FileEntry &entry) {
             QFile file(sampleDir() + u'/' + entry.displayName());
             file.open(QIODevice::ReadOnly);
             return QtFuture::makeReadyFuture(QString::fromUtf8(file.readAll()));
@@ -138,7 +138,7 @@ void registerMediaScreenshotScenes(ScreenshotScenes &scenes)
         });
     });
     scenes.add(QStringLiteral("preview-not-available"), [](ScreenshotStage &stage) {
-        prepareListing(sampleListing());
+        prepareListing(stage, sampleListing());
         setPreviewListing({ sampleListing(), false, false });
         stage.setProfile(ScreenshotStage::sampleS3Profile());
         stage.navigate(QStringLiteral("/preview/Holiday 2026/Budget.xlsx"));

@@ -5,13 +5,13 @@
 #include "profiles/ui/list/connections_page.h"
 #include "profiles/ui/s3/buckets_page.h"
 #include "profiles/ui/s3/s3_connect_form.h"
-#include "shell/shell_hooks.h"
-#include "shell/ui/routing/app_router.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/launch_url.h"
 #include "shell/ui/feedback/loading_overlay.h"
-#include "shell/ui/routing/route_table.h"
 #include "shell/ui/feedback/toasts.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/app_services.h"
+#include "shell/ui/routing/route_table.h"
 
 #include <QFileDialog>
 
@@ -28,7 +28,7 @@ ToastOptions toastOptions(int durationMs, const QString &actionLabel, const std:
     return options;
 }
 
-void fillShellHost(ConnectionScreenHost &host)
+void fillShellHost(ConnectionScreenHost &host, std::function<QFuture<void>(const StorageProfile &)> remove)
 {
     host.showToast
         = [](const QString &text, int durationMs, const QString &label, std::function<void()> action) {
@@ -66,9 +66,8 @@ void fillShellHost(ConnectionScreenHost &host)
         dialog.exec();
         return dialog.answer();
     };
-    // The account feature's removal, read when a hosted row goes (it may register after us).
-    host.removeHostedProfile = [](const StorageProfile &profile) {
-        const auto &remove = shellHooks().removeProfileAndSignOut;
+    // The account feature's removal of a hosted row, as the composition root hands it over.
+    host.removeHostedProfile = [remove](const StorageProfile &profile) {
         return remove ? remove(profile) : QtFuture::makeReadyFuture();
     };
     host.pickFile = [](QWidget *parent) -> std::optional<QString> {
@@ -81,9 +80,9 @@ void fillShellHost(ConnectionScreenHost &host)
 
 } // namespace
 
-void registerConnectionRoutes(RouteTable &table)
+void registerConnectionRoutes(RouteTable &table, const AppServices &services)
 {
-    fillShellHost(ConnectionScreenHost::instance());
+    fillShellHost(ConnectionScreenHost::instance(), services.shell.removeProfileAndSignOut);
     table.registerPage(QStringLiteral("/profiles"), [](const RouteMatch &) { return new ConnectionsPage; });
     table.registerPage(
         QStringLiteral("/logins3"),

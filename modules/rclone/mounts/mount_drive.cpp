@@ -24,9 +24,18 @@
 
 #include <memory>
 
+#include <atomic>
+
 namespace halvane {
 
 namespace {
+
+// Mounts made by this run and not unmounted yet.
+std::atomic<int> &mountsOfThisRun()
+{
+    static std::atomic<int> count { 0 };
+    return count;
+}
 
 const QString kGuide = QStringLiteral("https://halvane.app/docs/mount");
 
@@ -128,6 +137,7 @@ QFuture<bool> mountProfileDrive(const StorageProfile &profile, VFSCacheMode cach
             [notices](const RcloneRpcResult &result) {
                 instanceLog().info(QStringLiteral("Mount result: ")
                     + QString::fromUtf8(QJsonDocument(result.reply).toJson(QJsonDocument::Compact)));
+                ++mountsOfThisRun();
                 if (notices && notices->showToast)
                     notices->showToast(QStringLiteral("Drive mounted"));
                 return true;
@@ -136,6 +146,11 @@ QFuture<bool> mountProfileDrive(const StorageProfile &profile, VFSCacheMode cach
             report(redactSecrets(QString::fromUtf8(error.what())));
             return false;
         });
+}
+
+bool driveMountedByThisRun()
+{
+    return mountsOfThisRun().load() > 0;
 }
 
 QFuture<bool> startDriveMount(const AppSettings &settings, const std::optional<MountNotices> &notices)
@@ -159,6 +174,8 @@ QFuture<void> unmountProfileDrive(const StorageProfile &profile)
         RcloneBridge &bridge = getRcloneBridge();
         waitForVfsUploads(bridge, rcloneRootForProfileMount(profile));
         rcloneUnmount(bridge, mountPoint);
+        if (mountsOfThisRun().load() > 0)
+            --mountsOfThisRun();
         // The empty folder the drive was shown in goes with it.
         QDir().rmdir(mountPoint);
     });

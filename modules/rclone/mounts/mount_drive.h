@@ -55,6 +55,9 @@ QFuture<void> unmountProfileDrive(const StorageProfile &profile);
 // The same for the current profile.
 QFuture<void> unmountCurrentDrive();
 
+// Whether a drive mounted by this run is still mounted (quit stops only what it started).
+bool driveMountedByThisRun();
+
 // Clears the mounts' cached directory listings, on the calling worker.
 void forgetMountDirectoryCache();
 

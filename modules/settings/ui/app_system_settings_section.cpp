@@ -26,6 +26,8 @@ AppSystemSettingsSection::AppSystemSettingsSection(const SettingsContext &contex
     layout->addWidget(new SettingsSectionTitle(QStringLiteral("System"), this));
     for (QWidget *row : std::initializer_list<QWidget *> { m_launch, m_sync, m_secure, m_certificate })
         layout->addWidget(row);
+    // The sync switch starts and stops the sync scheduler: shown only where one exists.
+    m_sync->setVisible(bool(m_context.setSyncProcess));
     AppSettings *settings = m_context.settings;
     m_launch->setHandler([this, settings](bool on) {
         try {

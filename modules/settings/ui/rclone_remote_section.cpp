@@ -1,5 +1,6 @@
 #include "settings/ui/rclone_remote_section.h"
 
+#include "profiles/profile_controller.h"
 #include "settings/profile_actions.h"
 #include "settings/ui/settings_rows.h"
 #include "settings/while_alive.h"
@@ -25,7 +26,11 @@ void RcloneRemoteSection::copyRemoteName()
 {
     SettingsDialogs *dialogs = m_context.dialogs;
     QPointer<QWidget> self(this);
-    rcloneRemoteTextForProfile(m_profile).then(uiContext(), [dialogs, self](QFuture<QString> done) {
+    // The record as it is now: after encryption was turned on this is the crypt remote over the
+    // bucket (or the reason rclone cannot serve it), never the plain alias of the page's copy.
+    const StorageProfile profile
+        = m_context.controller ? m_context.controller->latestVersionOf(m_profile) : m_profile;
+    rcloneRemoteTextForProfile(profile).then(uiContext(), [dialogs, self](QFuture<QString> done) {
         try {
             const QString text = done.result();
             dialogs->copyToClipboard(text);

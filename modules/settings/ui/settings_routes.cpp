@@ -13,9 +13,9 @@
 #include "settings/ui/global_settings_page.h"
 #include "settings/ui/profile_settings_page.h"
 #include "settings/while_alive.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 
 namespace halvane {
@@ -39,12 +39,13 @@ MountNotices shellMountNotices()
 
 } // namespace
 
-SettingsContext appSettingsContext()
+SettingsContext appSettingsContext(const AppServices &services)
 {
     static SettingsDialogs dialogs;
     SettingsContext context;
-    context.controller = ProfileController::appController();
-    context.settings = AppSettings::instance();
+    context.controller = services.profiles ? services.profiles : ProfileController::appController();
+    context.settings = services.settings ? services.settings : AppSettings::instance();
+    context.reloadListing = services.reloadOpenListings;
     context.dialogs = &dialogs;
     context.rcloneCertPath = rcloneCaCertPath();
     context.thumbnailCacheDir = thumbnailCacheFolder();
@@ -83,19 +84,23 @@ SettingsContext appSettingsContext()
     return context;
 }
 
-void registerSettingsRoutes(RouteTable &table)
+QWidget *makeAboutSupportSection(QWidget *parent)
 {
-    table.registerPage(QStringLiteral("/settings"),
-        [](const RouteMatch &) -> QWidget * { return new GlobalSettingsPage(appSettingsContext()); });
-    table.registerPage(QStringLiteral("/profile-settings"), [](const RouteMatch &) -> QWidget * {
-        const SettingsContext context = appSettingsContext();
+    return new AboutLinksSection(&pushRoute, parent);
+}
+
+void registerSettingsRoutes(RouteTable &table, const AppServices &services)
+{
+    table.registerPage(QStringLiteral("/settings"), [services](const RouteMatch &) -> QWidget * {
+        return new GlobalSettingsPage(appSettingsContext(services));
+    });
+    table.registerPage(QStringLiteral("/profile-settings"), [services](const RouteMatch &) -> QWidget * {
+        const SettingsContext context = appSettingsContext(services);
         // Without the application's profile controller there is no profile to edit.
         if (!context.controller)
             return new QWidget;
         return new ProfileSettingsPage(context);
     });
-    shellHooks().aboutSupportSection
-        = [](QWidget *parent) { return new AboutLinksSection(&pushRoute, parent); };
 }
 
 } // namespace halvane

@@ -57,8 +57,13 @@ UploadSettingsSection::UploadSettingsSection(
     QPushButton *multipartDefault = textButton(QStringLiteral("Set default"), this);
     multipartDefault->setAccessibleName(QStringLiteral("Set default multipart settings"));
     layout->addWidget(multipartDefault, 0, Qt::AlignRight);
-    layout->addWidget(new SettingsDivider(this));
-    layout->addWidget(m_crossDevice);
+    // "Sync file updates" turns the replication receiver on and off: shown only where one exists.
+    if (context.setReplication) {
+        layout->addWidget(new SettingsDivider(this));
+        layout->addWidget(m_crossDevice);
+    } else {
+        m_crossDevice->hide();
+    }
 
     m_headSkip->setVisible(m_state->showsHeadSkip());
     m_headSkip->setHandler(

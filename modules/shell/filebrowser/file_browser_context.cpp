@@ -36,6 +36,11 @@ std::shared_ptr<OfflineFilesDatabase> currentOfflineTable()
 
 } // namespace
 
+std::shared_ptr<OfflineFilesDatabase> currentProfileOfflineTable()
+{
+    return currentOfflineTable();
+}
+
 FileBrowserContext &FileBrowserContext::current()
 {
     static FileBrowserContext context;

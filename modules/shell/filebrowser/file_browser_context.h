@@ -8,6 +8,7 @@ class BrowserController;
 class EntryClipboard;
 class FileIndexModel;
 class OfflineFilesController;
+class OfflineFilesDatabase;
 class StorageOperations;
 class TransferManager;
 
@@ -30,5 +31,8 @@ struct FileBrowserContext
     // The controller is the manager's child.
     static void attachTransfers(TransferManager *transfers);
 };
+
+// The offline-files table of the current profile, from the run's one store of them.
+std::shared_ptr<OfflineFilesDatabase> currentProfileOfflineTable();
 
 } // namespace halvane

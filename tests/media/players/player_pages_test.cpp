@@ -1,6 +1,9 @@
 // The two player pages offscreen: the playlist page's controls, dialogs and rows; the media page's
 // picture, controls timing, full screen and offline rule.
+#include "media/players/ui/player_routes.h"
+#include "media/ui/preview_viewer_context.h"
 #include "player_media.h"
+#include "shell/ui/routing/app_services.h"
 
 #include "media/players/audio_playlist_controller.h"
 #include "media/players/mpv_player.h"
@@ -232,17 +235,19 @@ TEST_F(PlayerPages, OfflinePageNeedsTheCopy)
 }
 
 namespace halvane {
-void registerMediaRoutes(RouteTable &);
-void registerPlayerRoutes(RouteTable &);
+void registerMediaRoutes(RouteTable &, const AppServices &);
 } // namespace halvane
 
 TEST_F(PlayerPages, PlayListsOfAudioOpenThePlaylistPlayerAndMediaPagesTheMediaPlayer)
 {
     StorageProfile profile(QStringLiteral("bucket"), QStringLiteral("key"), QStringLiteral("secret"), QStringLiteral("http://127.0.0.1:9"));
     ProfileState::instance().setProfilesAndCurrent({ profile }, profile);
+    PreviewViewerContext players;
+    addMediaPlayers(players);
+    AppServices services;
+    services.preview = &players;
     RouteTable table;
-    registerMediaRoutes(table);
-    registerPlayerRoutes(table);
+    registerMediaRoutes(table, services);
     const AudioPlaylistInputs tones = localTones(2);
     const auto match = table.resolve(QStringLiteral("/play"), tones.entries);
     ASSERT_TRUE(match.has_value());
@@ -255,7 +260,8 @@ TEST_F(PlayerPages, PlayListsOfAudioOpenThePlaylistPlayerAndMediaPagesTheMediaPl
     EXPECT_EQ(qobject_cast<AudioPlaylistPlayer *>(preview.get()), nullptr);
 
     const FileEntryPtr clip = entryFor(QStringLiteral("clip.mp4"), QStringLiteral("video"));
-    std::unique_ptr<QWidget> player(previewAppHooks().makeMediaPlayer(*clip, makeTestVideo(QStringLiteral("clip.mp4"), 3), nullptr));
+    std::unique_ptr<QWidget> player(
+        players.makeMediaPlayer(*clip, makeTestVideo(QStringLiteral("clip.mp4"), 3), nullptr));
     EXPECT_NE(qobject_cast<MediaPlayerPage *>(player.get()), nullptr);
     ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
 }

@@ -1,6 +1,7 @@
 // Opening a preview: the route it builds, and for encrypted audio on a real S3 peer (s3rver) the
 // probe, the proxy URL stored in the listing's entry and a page that plays through the proxy.
 #include "../media_fixture.h"
+#include "shell/ui/routing/app_services.h"
 
 #include "browser/entries/entry_names.h"
 #include "crypto/key_material.h"
@@ -62,12 +63,15 @@ TEST(OpenPreviewTest, EncryptedAudioStreamsThroughTheProxyWhileThePageIsOpen)
 
     // The page the route builds holds the proxy; the player's ranges come back as plaintext.
     QString played;
-    previewAppHooks().makeMediaPlayer = [&](const FileEntry &, const QString &source, QWidget *parent) {
+    PreviewViewerContext preview;
+    preview.makeMediaPlayer = [&](const FileEntry &, const QString &source, QWidget *parent) {
         played = source;
         return new QWidget(parent);
     };
+    AppServices services;
+    services.preview = &preview;
     RouteTable table;
-    registerMediaRoutes(table);
+    registerMediaRoutes(table, services);
     auto page = std::unique_ptr<QWidget>(table.build(*table.resolve(previewRouteFor(entry, {}))));
     EXPECT_EQ(played, url);
     ASSERT_TRUE(StreamingProxySlot::instance().running());
@@ -78,7 +82,6 @@ TEST(OpenPreviewTest, EncryptedAudioStreamsThroughTheProxyWhileThePageIsOpen)
 
     // Once nothing plays through it, nothing listens.
     page.reset();
-    previewAppHooks() = {};
     EXPECT_FALSE(StreamingProxySlot::instance().running());
     setPreviewListing({});
     ProfileState::instance().setCurrent(std::nullopt);

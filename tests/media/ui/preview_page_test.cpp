@@ -2,6 +2,7 @@
 // media player is handed.
 #include "../sample_entries.h"
 #include "preview_fakes.h"
+#include "shell/ui/routing/app_services.h"
 
 #include "browser/browser_controller.h"
 #include "browser/operations/storage_operations.h"
@@ -231,7 +232,7 @@ TEST(PreviewPageTest, PlaylistTitle)
 TEST(PreviewPageTest, TheRoutesBuildThePageFromTheListing)
 {
     RouteTable table;
-    registerMediaRoutes(table);
+    registerMediaRoutes(table, AppServices {});
     setPreviewListing({ listingOf({ QStringLiteral("a b/x.jpg"), QStringLiteral("a b/y.txt") }), true, false });
     const auto match = table.resolve(QStringLiteral("/preview/a%20b/y.txt?versionId=v9&disableEdit"));
     ASSERT_TRUE(match);

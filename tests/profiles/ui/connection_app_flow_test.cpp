@@ -10,6 +10,7 @@
 #include "profiles/ui/rclone/provider_chooser_dialog.h"
 #include "profiles/ui/s3/s3_connect_form.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/shell_routes.h"
 #include "shell/ui/window/root_window.h"
 #include "support/shared_peer.h"
@@ -23,7 +24,7 @@
 #include <gtest/gtest.h>
 
 namespace halvane {
-void registerConnectionRoutes(RouteTable &table);
+void registerConnectionRoutes(RouteTable &table, const AppServices &services);
 }
 
 using namespace halvane;
@@ -47,8 +48,8 @@ TEST(ConnectionAppFlow, AFreshHomeReachesTheRootOfANewS3Connection)
     // Start-up's controller, then the window with the app's routes.
     ProfileController app;
     RootWindow root;
-    registerShellRoutes(root.routes());
-    registerConnectionRoutes(root.routes());
+    registerShellRoutes(root.routes(), AppServices {});
+    registerConnectionRoutes(root.routes(), AppServices {});
     ConnectionScreenHost::instance().loadOnOpen = false;
     root.show();
     AppRouter &router = *AppRouter::instance();

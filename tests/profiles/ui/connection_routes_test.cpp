@@ -5,9 +5,10 @@
 #include "profiles/ui/list/connections_page.h"
 #include "profiles/ui/s3/buckets_page.h"
 #include "profiles/ui/s3/s3_connect_form.h"
-#include "shell/ui/routing/app_router.h"
-#include "shell/ui/routing/route_table.h"
 #include "shell/ui/feedback/toasts.h"
+#include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/app_services.h"
+#include "shell/ui/routing/route_table.h"
 
 #include <QStackedWidget>
 
@@ -16,7 +17,7 @@
 #include <memory>
 
 namespace halvane {
-void registerConnectionRoutes(RouteTable &table);
+void registerConnectionRoutes(RouteTable &table, const AppServices &services);
 }
 
 using namespace halvane;
@@ -27,7 +28,7 @@ struct Routes : ::testing::Test
 {
     void SetUp() override
     {
-        registerConnectionRoutes(table);
+        registerConnectionRoutes(table, AppServices {});
         // The pages here are only built, not loaded.
         ConnectionScreenHost::instance().loadOnOpen = false;
     }

@@ -17,11 +17,11 @@
 #include "shell/filebrowser/ui/entry_listing_view.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/filebrowser/ui/listing_toolbar.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/pages/empty_state_message.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 #include "shell/ui/window/app_drawer.h"
 #include "shell/ui/window/bottom_nav.h"
@@ -79,14 +79,16 @@ protected:
         ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
     }
 
-    FileBrowserPage *makePage(std::shared_ptr<ListingPageSource> source, int entryCount)
+    FileBrowserPage *makePage(
+        std::shared_ptr<ListingPageSource> source, int entryCount, FileBrowserPageServices services = {})
     {
         for (int i = 0; i < entryCount; ++i) {
             const QString key = (source->folder ? source->folder->id : QString())
                 + QStringLiteral("file-%1.txt").arg(i, 4, 10, QLatin1Char('0'));
             source->visibleEntries.append(newFileEntry(key, key, false));
         }
-        page = new FileBrowserPage(std::move(source), browser.get(), clipboard.get(), &window);
+        page = new FileBrowserPage(
+            std::move(source), browser.get(), clipboard.get(), std::move(services), &window);
         page->resize(window.size());
         window.show();
         return page;
@@ -200,7 +202,12 @@ TEST_F(FileBrowserPageTest, ControlClickSelectsAndTheBarCountsTheListing)
 
 TEST_F(FileBrowserPageTest, TargetModeTextsAndButtons)
 {
-    makePage(folderSource(), 0);
+    std::function<QFuture<QString>(const QStringList &, const QString &)> upload;
+    FileBrowserPageServices services;
+    services.uploadLocalPaths = [&upload](const QStringList &paths, const QString &key) {
+        return upload ? upload(paths, key) : QtFuture::makeReadyFuture(QString());
+    };
+    makePage(folderSource(), 0, services);
     const auto footerLabels = [&] {
         QStringList labels;
         for (auto *button : page->findChildren<QPushButton *>())
@@ -242,35 +249,35 @@ TEST_F(FileBrowserPageTest, TargetModeTextsAndButtons)
     for (const Case c : { Case { false, true }, Case { true, false } }) {
         SCOPED_TRACE(c.queued);
         int asked = 0;
-        FileBrowserPage::uploadHook() = [&](const QStringList &, const QString &) {
+        upload = [&](const QStringList &, const QString &) {
             ++asked;
             return c.queued ? QtFuture::makeReadyFuture(QString())
                             : QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(
                                 std::runtime_error("Listing directories failed: Not a folder")));
         };
-        QPushButton *upload = nullptr;
+        QPushButton *uploadHere = nullptr;
         for (auto *button : page->findChildren<QPushButton *>())
             if (button->text() == QStringLiteral("UPLOAD HERE"))
-                upload = button;
-        ASSERT_TRUE(upload);
-        upload->click();
+                uploadHere = button;
+        ASSERT_TRUE(uploadHere);
+        uploadHere->click();
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(clipboard->active(), c.stillTarget);
         EXPECT_EQ(footerLabels(), c.stillTarget ? QStringList { "UPLOAD HERE" } : QStringList {});
     }
-    FileBrowserPage::uploadHook() = nullptr;
 }
 
 TEST_F(FileBrowserPageTest, FilesDroppedFromTheSystemUploadIntoTheFolder)
 {
-    makePage(folderSource(), 1);
     QStringList paths;
     QString folderKey;
-    FileBrowserPage::uploadHook() = [&](const QStringList &p, const QString &key) {
+    FileBrowserPageServices services;
+    services.uploadLocalPaths = [&](const QStringList &p, const QString &key) {
         paths = p;
         folderKey = key;
         return QtFuture::makeReadyFuture(QString());
     };
+    makePage(folderSource(), 1, services);
     QMimeData mime;
     mime.setData(QStringLiteral("text/uri-list"),
         "file:///home/ana/My%20Photos/\r\nfile:///tmp/report%202026.pdf\r\nhttps://example.com/x\r\n");
@@ -309,20 +316,19 @@ TEST_F(FileBrowserPageTest, FilesDroppedFromTheSystemUploadIntoTheFolder)
             EXPECT_TRUE(paths.isEmpty());
         }
     }
-    FileBrowserPage::uploadHook() = nullptr;
 }
 
 } // namespace
 } // namespace halvane
 
 namespace halvane {
-void registerFileBrowserRoutes(RouteTable &table);
+void registerFileBrowserRoutes(RouteTable &table, const AppServices &services);
 namespace {
 
 TEST_F(FileBrowserPageTest, RoutesBuildPagesAndAPathFromOutsideStartsTheTargetMode)
 {
     RouteTable table;
-    registerFileBrowserRoutes(table);
+    registerFileBrowserRoutes(table, AppServices {});
     const auto match = table.resolve(QStringLiteral("/folder/docs/a%20b?column=fileSize&dir=desc"));
     ASSERT_TRUE(match);
     std::unique_ptr<QWidget> built(table.build(*match));
@@ -338,11 +344,11 @@ TEST_F(FileBrowserPageTest, RoutesBuildPagesAndAPathFromOutsideStartsTheTargetMo
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
     auto *appClipboard = FileBrowserContext::current().clipboard;
-    shellHooks().addIncomingPath(dir.filePath(QStringLiteral("missing")));
+    appClipboard->addCommandLinePath(dir.filePath(QStringLiteral("missing")));
     EXPECT_FALSE(appClipboard->active());
-    shellHooks().addIncomingPath(dir.path());
+    appClipboard->addCommandLinePath(dir.path());
     EXPECT_TRUE(appClipboard->active());
-    EXPECT_TRUE(shellHooks().hasPendingLocalItems());
+    EXPECT_FALSE(appClipboard->localItems().isEmpty());
     appClipboard->clearClipboardAndSelection();
 }
 
@@ -394,7 +400,7 @@ TEST_F(FileBrowserPageTest, FolderRouteQueriesChooseTheSourceAndItsSort)
 TEST_F(FileBrowserPageTest, AStartPathPutsTheRootPageInTargetModeWithoutTheBottomBar)
 {
     RootWindow root;
-    registerFileBrowserRoutes(root.routes());
+    registerFileBrowserRoutes(root.routes(), AppServices {});
     root.show();
     root.router()->go(QStringLiteral("/"));
     auto *rootPage = qobject_cast<FileBrowserPage *>(root.router()->current()->page.data());
@@ -403,7 +409,8 @@ TEST_F(FileBrowserPageTest, AStartPathPutsTheRootPageInTargetModeWithoutTheBotto
 
     // Start-up's argument handler hands the last argument over as the app does.
     StartupArgumentHandler::Hooks hooks;
-    hooks.addIncomingItem = [](const QString &path) { shellHooks().addIncomingPath(path); };
+    hooks.addIncomingItem
+        = [](const QString &path) { FileBrowserContext::current().clipboard->addCommandLinePath(path); };
     StartupArgumentHandler arguments(hooks);
     QStringList startArguments { dir.path() };
     arguments.handleStartupArguments(startArguments);
@@ -487,17 +494,18 @@ TEST_F(FileBrowserPageTest, ShareIdPagesOfferToReportTheirContentWhenSharingIsTh
     page = nullptr;
 
     QString reported;
-    FileBrowserPage::reportSharedContentHook()
+    FileBrowserPageServices sharing;
+    sharing.reportSharedContent
         = [&](QWidget *, const ListingPageSource &source) { reported = source.shareRef; };
-    makePage(std::make_shared<ShareIdPageSource>(QStringLiteral("share-1"), QStringLiteral("key")), 1);
+    makePage(
+        std::make_shared<ShareIdPageSource>(QStringLiteral("share-1"), QStringLiteral("key")), 1, sharing);
     ASSERT_TRUE(page->reportButton());
     EXPECT_EQ(page->reportButton()->text(), "Report this content");
     page->reportButton()->click();
     EXPECT_EQ(reported, "share-1");
     delete page;
-    page = makePage(std::make_shared<RootPageSource>(), 1);
+    page = makePage(std::make_shared<RootPageSource>(), 1, sharing);
     EXPECT_FALSE(page->reportButton());
-    FileBrowserPage::reportSharedContentHook() = nullptr;
 }
 
 // The listing's keys on the focused row, each as a user presses it.
@@ -512,8 +520,8 @@ TEST_F(FileBrowserPageTest, RowKeysOpenSelectRenameDeleteAndShowTheRowActions)
     router.view()->hide(); // only its location is read
     AppRouter::setInstance(&router);
     FileEntryList sheet;
-    FileBrowserPage::entryActionsHook()
-        = [&](FileBrowserPage &, const FileEntryList &entries) { sheet = entries; };
+    FileBrowserPageServices services;
+    services.showEntryActions = [&](FileBrowserPage &, const FileEntryList &entries) { sheet = entries; };
 
     struct Case
     {
@@ -564,7 +572,7 @@ TEST_F(FileBrowserPageTest, RowKeysOpenSelectRenameDeleteAndShowTheRowActions)
         delete page;
         auto source = std::make_shared<RootPageSource>();
         source->visibleEntries.append(newFileEntry(QStringLiteral("sub/"), QStringLiteral("sub/"), true));
-        page = makePage(source, 1);
+        page = makePage(source, 1, services);
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         auto *view = page->listingView();
@@ -575,7 +583,6 @@ TEST_F(FileBrowserPageTest, RowKeysOpenSelectRenameDeleteAndShowTheRowActions)
     }
     delete page;
     page = nullptr;
-    FileBrowserPage::entryActionsHook() = nullptr;
     AppRouter::setInstance(previous);
 }
 

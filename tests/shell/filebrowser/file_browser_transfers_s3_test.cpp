@@ -80,6 +80,7 @@ protected:
         browser->setClipboard(clipboard.get());
         manager = std::make_unique<TransferManager>(ProfileState::instance());
         installFileBrowserTransfers(*manager, *browser);
+        addTransferServices(pageServices, *manager);
         window.resize(1100, 800);
         toasts = new ToastHost(&window);
         window.show();
@@ -92,8 +93,6 @@ protected:
         delete page;
         while (browser->isLoading())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        FileBrowserPage::uploadHook() = nullptr;
-        FileBrowserPage::transfersPanelHook() = nullptr;
         manager.reset();
         AppSettings::setInstance(nullptr);
         ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
@@ -130,6 +129,7 @@ protected:
     std::unique_ptr<BrowserController> browser;
     std::unique_ptr<EntryClipboard> clipboard;
     std::unique_ptr<TransferManager> manager;
+    FileBrowserPageServices pageServices;
     QWidget window;
     ToastHost *toasts = nullptr;
     FileBrowserPage *page = nullptr;
@@ -137,7 +137,8 @@ protected:
 
 TEST_F(FileBrowserTransfersS3Test, DroppedFilesAndFolderUploadListAndDownloadBack)
 {
-    page = new FileBrowserPage(std::make_shared<RootPageSource>(), browser.get(), clipboard.get(), &window);
+    page = new FileBrowserPage(
+        std::make_shared<RootPageSource>(), browser.get(), clipboard.get(), pageServices, &window);
     page->resize(window.size());
     page->show();
     page->startBrowsing();
@@ -240,7 +241,8 @@ TEST_F(FileBrowserTransfersS3Test, DroppedFilesAndFolderUploadListAndDownloadBac
 
 TEST_F(FileBrowserTransfersS3Test, RetryOfAFailedUploadStoresIt)
 {
-    page = new FileBrowserPage(std::make_shared<RootPageSource>(), browser.get(), clipboard.get(), &window);
+    page = new FileBrowserPage(
+        std::make_shared<RootPageSource>(), browser.get(), clipboard.get(), pageServices, &window);
     page->resize(window.size());
     page->show();
     auto *panel = qobject_cast<TransfersPanel *>(page->transfersPanel());

@@ -1,5 +1,7 @@
 // The players' place in the preview page: the media player for video and audio pages, F for its
 // full screen, and the playlist player for "/play" lists of audio.
+#include "media/players/ui/player_routes.h"
+
 #include "browser/entries/entry_cache_id.h"
 #include "media/players/ui/audio_playlist_player.h"
 #include "media/players/ui/media_player_page.h"
@@ -8,15 +10,13 @@
 #include "media/ui/preview_routes.h"
 #include "media/ui/preview_viewer_context.h"
 #include "shell/ui/routing/app_router.h"
-#include "shell/ui/routing/route_table.h"
 
 #include <QFileInfo>
 
 namespace halvane {
 
-void registerPlayerRoutes(RouteTable &)
+void addMediaPlayers(PreviewViewerContext &hooks)
 {
-    PreviewViewerContext &hooks = previewAppHooks();
     hooks.makeMediaPlayer = [](const FileEntry &entry, const QString &sourceUrl, QWidget *parent) -> QWidget * {
         MediaPlayerParams params;
         params.entry = makeFileEntry(entry);
@@ -31,12 +31,12 @@ void registerPlayerRoutes(RouteTable &)
         else if (MediaPlayerPage *shown = MediaPlayerPage::shownPage())
             shown->toggleFullScreen();
     };
-    hooks.makeAudioPlaylist = [](const FileEntryList &entries) -> QWidget * {
+    hooks.makeAudioPlaylist = [base = &hooks](const FileEntryList &entries) -> QWidget * {
         AudioPlaylistInputs inputs;
         inputs.entries = entries;
         inputs.offlinePage = previewListing().offlinePage;
         inputs.offlineCopy = [](const FileEntry &e) { return offlineCopyPath(e); };
-        const PreviewContent content = previewContextForCurrentProfile().content;
+        const PreviewContent content = previewContextForCurrentProfile(*base).content;
         inputs.playbackUrl = [content](const FileEntry &e) {
             return content.playbackUrl ? content.playbackUrl(e).result() : QString();
         };

@@ -1,3 +1,5 @@
+#include "shell/entryactions/ui/entry_action_routes.h"
+
 #include "profiles/profile_state.h"
 #include "shell/entryactions/ui/entry_action_runners.h"
 #include "shell/entryactions/ui/local_path_picker_page.h"
@@ -9,11 +11,13 @@
 
 namespace halvane {
 
-void registerEntryActionRoutes(RouteTable &table)
+void showPageEntryActions(FileBrowserPage &page, const FileEntryList &entries)
 {
-    FileBrowserPage::entryActionsHook() = [](FileBrowserPage &page, const FileEntryList &entries) {
-        (void)showEntryActions(entryActionRequestFor(&page, entries, page.page()));
-    };
+    (void)showEntryActions(entryActionRequestFor(&page, entries, page.page()));
+}
+
+void registerEntryActionRoutes(RouteTable &table, const AppServices &)
+{
     table.registerPage(QStringLiteral("/file-browser"), [](const RouteMatch &match) -> QWidget * {
         if (const auto *request = std::any_cast<LocalPickerRequest>(&match.extra))
             return new LocalPathPickerPage(*request);

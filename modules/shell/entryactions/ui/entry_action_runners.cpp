@@ -2,10 +2,10 @@
 #include "shell/filebrowser/ui/file_fetch_progress_card.h"
 
 #include "browser/browser_controller.h"
-#include "browser/entry_action_rules.h"
 #include "browser/entries/entry_cache_id.h"
 #include "browser/entries/entry_paths.h"
 #include "browser/entries/entry_types.h"
+#include "browser/entry_action_rules.h"
 #include "browser/listings/folder_contents.h"
 #include "browser/operations/storage_operations.h"
 #include "core/settings/enum_labels.h"
@@ -15,7 +15,6 @@
 #include "shell/entryactions/ui/entry_action_icon.h"
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/route_location.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
@@ -66,8 +65,6 @@ void openTransfersPanel()
 {
     if (entryActionServices().openTransfersPanel)
         entryActionServices().openTransfersPanel();
-    else if (shellHooks().openTransfersPanel)
-        shellHooks().openTransfersPanel();
 }
 
 EntryDownloadHooks downloadHooks()

@@ -18,7 +18,6 @@
 #include "shell/filebrowser/ui/file_type_icon.h"
 #include "shell/filebrowser/ui/listing_toolbar.h"
 #include "shell/route_location.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
@@ -67,42 +66,18 @@ QWidget *barFrame(QWidget *parent, QHBoxLayout *&layout)
 
 } // namespace
 
-std::function<void()> &FileBrowserPage::closeTransfersPanelHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
+FileBrowserPage::FileBrowserPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser,
+    EntryClipboard *clipboard, QWidget *parent)
+    : FileBrowserPage(std::move(page), browser, clipboard, FileBrowserPageServices {}, parent)
+{ }
 
-std::function<void(FileBrowserPage &, const FileEntryList &)> &FileBrowserPage::entryActionsHook()
-{
-    static std::function<void(FileBrowserPage &, const FileEntryList &)> hook;
-    return hook;
-}
-
-std::function<void(QWidget *, const ListingPageSource &)> &FileBrowserPage::reportSharedContentHook()
-{
-    static std::function<void(QWidget *, const ListingPageSource &)> hook;
-    return hook;
-}
-
-std::function<QFuture<QString>(const QStringList &, const QString &)> &FileBrowserPage::uploadHook()
-{
-    static std::function<QFuture<QString>(const QStringList &, const QString &)> hook;
-    return hook;
-}
-
-std::function<QWidget *(QWidget *)> &FileBrowserPage::transfersPanelHook()
-{
-    static std::function<QWidget *(QWidget *)> hook;
-    return hook;
-}
-
-FileBrowserPage::FileBrowserPage(
-    std::shared_ptr<ListingPageSource> page, BrowserController *browser, EntryClipboard *clipboard, QWidget *parent)
+FileBrowserPage::FileBrowserPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser,
+    EntryClipboard *clipboard, FileBrowserPageServices services, QWidget *parent)
     : QWidget(parent)
     , m_page(std::move(page))
     , m_browser(browser)
     , m_clipboard(clipboard)
+    , m_services(std::move(services))
     , m_commands(std::make_unique<BrowserCommands>(browser, m_page))
     , m_model(new EntryListModel(browser, m_page, this))
     , m_view(new EntryListingView(m_model))
@@ -138,8 +113,8 @@ FileBrowserPage::FileBrowserPage(
     m_view->onTrailingClicked = [this](const FileEntryPtr &entry) {
         if (m_browser->selectionMode())
             m_browser->toggleEntrySelection(*entry);
-        else if (entryActionsHook())
-            entryActionsHook()(*this, { entry });
+        else if (m_services.showEntryActions)
+            m_services.showEntryActions(*this, { entry });
     };
     m_view->onEntryDropped = [this](const FileEntryPtr &target, const FileEntryPtr &dragged) {
         m_commands->dropEntriesOnFolder(target, dragged);
@@ -164,19 +139,17 @@ FileBrowserPage::FileBrowserPage(
     layerLayout->setContentsMargins(0, 0, 0, 0);
     layerLayout->addWidget(m_body);
     m_layout->addWidget(layer, 1);
-    if (transfersPanelHook())
-        m_transfersPanel = transfersPanelHook()(layer);
-    if (m_page->isShareId() && reportSharedContentHook()) {
+    if (m_services.makeTransfersPanel)
+        m_transfersPanel = m_services.makeTransfersPanel(layer);
+    if (m_page->isShareId() && m_services.reportSharedContent) {
         // Floats over the listing's bottom-right corner.
         m_report
             = new QPushButton(svgIcon(QStringLiteral("alert")), QStringLiteral("Report this content"), this);
         m_report->setObjectName(QStringLiteral("reportContent"));
         m_report->setMinimumHeight(48);
         m_report->setStyleSheet(QStringLiteral("QPushButton { border-radius: 16px; padding: 0 20px; }"));
-        connect(m_report, &QPushButton::clicked, this, [this] {
-            if (reportSharedContentHook())
-                reportSharedContentHook()(this, *m_page);
-        });
+        connect(
+            m_report, &QPushButton::clicked, this, [this] { m_services.reportSharedContent(this, *m_page); });
         m_report->raise();
     }
 
@@ -312,8 +285,9 @@ void FileBrowserPage::updateBody()
         auto *holder = new QWidget;
         auto *layout = new QVBoxLayout(holder);
         layout->setContentsMargins(20, 20, 20, 20);
-        layout->addWidget(
-            new LoadErrorView(*m_browser->lastError(m_page), [this] { m_browser->loadEntries(m_page); }));
+        layout->addWidget(new LoadErrorView(
+            *m_browser->lastError(m_page), [this] { m_browser->loadEntries(m_page); }, false, nullptr,
+            m_services.reauthenticateRcloneRemote));
         m_error = holder;
         m_body->addWidget(m_error);
         m_body->setCurrentWidget(m_error);
@@ -436,11 +410,11 @@ QWidget *FileBrowserPage::buildSelectionBar()
     layout->addWidget(all);
     auto *actions = barButton(bar, browserGlyph(QStringLiteral("more")), QStringLiteral("Actions"));
     actions->setObjectName(QStringLiteral("selectionActions"));
-    actions->setVisible(!m_browser->selectedKeys().isEmpty());
+    actions->setVisible(m_services.showEntryActions && !m_browser->selectedKeys().isEmpty());
     connect(actions, &QToolButton::clicked, this, [this] {
         const FileEntryList selected = m_commands->selectedVisibleEntries();
-        if (entryActionsHook() && !selected.isEmpty())
-            entryActionsHook()(*this, selected);
+        if (m_services.showEntryActions && !selected.isEmpty())
+            m_services.showEntryActions(*this, selected);
     });
     layout->addWidget(actions);
     return bar;
@@ -556,8 +530,8 @@ void FileBrowserPage::openEntryFromTile(const FileEntryPtr &entry)
     }
     auto *router = AppRouter::instance();
     if (entry->isFolder()) {
-        if (closeTransfersPanelHook())
-            closeTransfersPanelHook()();
+        if (m_services.closeTransfersPanel)
+            m_services.closeTransfersPanel();
         if (router)
             router->push(listingRouteFor(*m_page, entry->id, false), entry);
         return;
@@ -611,8 +585,8 @@ void FileBrowserPage::openEntryActionsForCurrent()
 
 void FileBrowserPage::openEntryActions(const FileEntryList &entries)
 {
-    if (entryActionsHook())
-        entryActionsHook()(*this, entries);
+    if (m_services.showEntryActions)
+        m_services.showEntryActions(*this, entries);
 }
 
 void FileBrowserPage::confirmDelete(const FileEntryList &entries)
@@ -770,11 +744,11 @@ void FileBrowserPage::dropEvent(QDropEvent *event)
 
 bool FileBrowserPage::uploadLocalPaths(const QStringList &paths)
 {
-    if (!uploadHook()) {
+    if (!m_services.uploadLocalPaths) {
         showErrorToast(QStringLiteral("Uploads are not available"));
         return false;
     }
-    QFuture<QString> queued = uploadHook()(paths, m_commands->targetFolder()->id);
+    QFuture<QString> queued = m_services.uploadLocalPaths(paths, m_commands->targetFolder()->id);
     if (!queued.isFinished())
         return true;
     try {

@@ -24,7 +24,28 @@ class BrowserController;
 class EntryClipboard;
 class EntryListModel;
 class EntryListingView;
+class FileBrowserPage;
 class ListingToolbar;
+
+// What a listing page starts in other features, handed to it when it is made. An empty member
+// is a feature this run does not have: the page leaves out the control that would start it.
+struct FileBrowserPageServices
+{
+    // Queues uploads of local paths into a folder key (drops, picks) and shows its own failures.
+    // The future gives the end-of-batch text; it has failed already when nothing could be queued
+    // (a folder that cannot be listed).
+    std::function<QFuture<QString>(const QStringList &paths, const QString &folderKey)> uploadLocalPaths;
+    // The action sheet for entries of the page (a row's "more" button, the selection's "Actions").
+    std::function<void(FileBrowserPage &page, const FileEntryList &entries)> showEntryActions;
+    // Opening a folder closes the transfers panel.
+    std::function<void()> closeTransfersPanel;
+    // Makes the transfers panel over the listing layer (it keeps itself at the layer's bottom).
+    std::function<QWidget *(QWidget *layer)> makeTransfersPanel;
+    // Sends the report of an opened share; share-id pages show "Report this content" only with it.
+    std::function<void(QWidget *context, const ListingPageSource &page)> reportSharedContent;
+    // The load-error view's "Reauthenticate" for an rclone remote whose sign-in expired.
+    std::function<void()> reauthenticateRcloneRemote;
+};
 
 // The screen of a root or folder listing: the bar by mode (target, selection, browse), the
 // listing toolbar, the entries in the chosen layout or the empty / error view, and the target
@@ -36,6 +57,8 @@ class FileBrowserPage : public QWidget
 public:
     FileBrowserPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser, EntryClipboard *clipboard,
         QWidget *parent = nullptr);
+    FileBrowserPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser,
+        EntryClipboard *clipboard, FileBrowserPageServices services, QWidget *parent = nullptr);
     ~FileBrowserPage() override;
 
     const std::shared_ptr<ListingPageSource> &page() const { return m_page; }
@@ -64,23 +87,9 @@ public:
     // Local paths dropped from the system or handed to the page: uploaded into its folder. False
     // when nothing could be queued (the failure is shown already).
     bool uploadLocalPaths(const QStringList &paths);
-    // Set by the transfers work: queues uploads of local paths into a folder key and shows its own
-    // failures. The future gives the end-of-batch text; it has failed already when nothing could
-    // be queued (a folder that cannot be listed).
-    static std::function<QFuture<QString>(const QStringList &paths, const QString &folderKey)> &uploadHook();
-    // Set by the entry actions: the action sheet for entries of the page (a row's "more" button,
-    // the selection bar's "Actions").
-    static std::function<void(FileBrowserPage &page, const FileEntryList &entries)> &entryActionsHook();
-    // Set by the transfers panel: opening a folder closes it.
-    static std::function<void()> &closeTransfersPanelHook();
-    // Set by the transfers work: makes the transfers panel over the listing layer (it keeps itself
-    // at the layer's bottom).
-    static std::function<QWidget *(QWidget *layer)> &transfersPanelHook();
-    // The panel over the listing; none without the hook.
+    const FileBrowserPageServices &services() const { return m_services; }
+    // The panel over the listing; none without a transfers panel service.
     QWidget *transfersPanel() const { return m_transfersPanel; }
-    // Set by the share links: sends the report of the opened share. Share-id pages show
-    // "Report this content" only while it is set.
-    static std::function<void(QWidget *context, const ListingPageSource &page)> &reportSharedContentHook();
     QPushButton *reportButton() const { return m_report; }
 
 protected:
@@ -123,6 +132,7 @@ private:
     std::shared_ptr<ListingPageSource> m_page;
     BrowserController *m_browser;
     EntryClipboard *m_clipboard;
+    FileBrowserPageServices m_services;
     std::unique_ptr<BrowserCommands> m_commands;
     EntryListModel *m_model;
     EntryListingView *m_view;

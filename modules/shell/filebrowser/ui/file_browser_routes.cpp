@@ -1,15 +1,17 @@
+#include "shell/filebrowser/ui/file_browser_routes.h"
+
 #include "browser/browser_controller.h"
-#include "browser/entry_clipboard.h"
 #include "browser/entries/entry_completion.h"
+#include "browser/entry_clipboard.h"
 #include "browser/file_index_model.h"
 #include "core/settings/shared_enums.h"
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/ui/browser_commands.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/loading_overlay.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 
 namespace halvane {
@@ -48,64 +50,66 @@ void showKindToast(const QString &text, ToastKind kind, int durationMs)
         showToast(text, options);
 }
 
-QWidget *browserPage(std::shared_ptr<ListingPageSource> source, const RouteMatch &match)
-{
-    applySortQuery(*source, match);
-    auto &context = FileBrowserContext::ensure();
-    auto *page = new FileBrowserPage(std::move(source), context.browser, context.clipboard);
-    page->startBrowsing();
-    return page;
-}
-
 } // namespace
 
-void registerFileBrowserRoutes(RouteTable &table)
+void wireFileBrowserFeedback(FileBrowserContext &context, AppRouter &router)
 {
     // The controller's operations report through the shell's one overlay and toasts.
-    static const bool wired = [] {
-        auto *browser = FileBrowserContext::ensure().browser;
-        QObject::connect(browser, &BrowserController::overlayShown, browser,
-            [](const QString &text) { showLoadingOverlay({ .message = text }); });
-        QObject::connect(browser, &BrowserController::overlayHidden, browser, [] { hideLoadingOverlay(); });
-        QObject::connect(browser, &BrowserController::toastRequested, browser, showKindToast);
-        QObject::connect(browser, &BrowserController::navigationRequested, browser, [](const QString &route) {
-            if (auto *router = AppRouter::instance())
-                router->push(route);
-        });
-        // The file index asks before it builds or refreshes itself, and reports by toasts.
-        auto *index = FileBrowserContext::current().fileIndex;
+    BrowserController *browser = context.browser;
+    QObject::connect(browser, &BrowserController::overlayShown, browser,
+        [](const QString &text) { showLoadingOverlay({ .message = text }); });
+    QObject::connect(browser, &BrowserController::overlayHidden, browser, [] { hideLoadingOverlay(); });
+    QObject::connect(browser, &BrowserController::toastRequested, browser, showKindToast);
+    QObject::connect(browser, &BrowserController::navigationRequested, &router,
+        [router = &router](const QString &route) { router->push(route); });
+    // The file index asks before it builds or refreshes itself, and reports by toasts.
+    if (FileIndexModel *index = context.fileIndex) {
         QObject::connect(index, &FileIndexModel::promptRequested, index,
             [index, browser](const IndexPrompt &prompt, bool askToRefreshResults) {
                 promptIndexRebuild(*index, *browser, prompt, askToRefreshResults);
             });
         QObject::connect(index, &FileIndexModel::toastRequested, index, showKindToast);
-        // A path from outside puts the pages into the upload target mode.
-        auto *clipboard = FileBrowserContext::current().clipboard;
-        // (start-up has logged a path that does not exist already)
-        shellHooks().addIncomingPath = [clipboard](const QString &path) { clipboard->addCommandLinePath(path); };
-        shellHooks().hasPendingLocalItems = [clipboard] { return !clipboard->localItems().isEmpty(); };
-        shellHooks().showClipboardTargetBar = [clipboard] { clipboard->showClipboardTargetBar(); };
-        return true;
-    }();
-    (void)wired;
-    table.registerPage(QStringLiteral("/"),
-        [](const RouteMatch &match) { return browserPage(std::make_shared<RootPageSource>(), match); });
-    table.registerPage(QStringLiteral("/folder/:path(.*)"), [](const RouteMatch &match) -> QWidget * {
-        // A folder opened from a row comes with its entry; a typed or restored location has its key only.
-        FileEntryPtr folder;
-        if (const auto *entry = std::any_cast<FileEntryPtr>(&match.extra); entry && *entry && (*entry)->isFolder())
-            folder = *entry;
-        else {
-            QString key = match.pathParameter(QStringLiteral("path"));
-            if (!key.isEmpty() && !key.endsWith(QLatin1Char('/')))
-                key += QLatin1Char('/');
-            folder = newFileEntry(key, std::nullopt, true);
-        }
-        // Only the presence of "offline" counts, whatever its value.
-        if (match.hasQueryKey(QStringLiteral("offline")))
-            return browserPage(std::make_shared<OfflineFolderPageSource>(folder), match);
-        return browserPage(std::make_shared<FolderPageSource>(folder), match);
-    });
+    }
+}
+
+void registerFileBrowserRoutes(RouteTable &table, const AppServices &services)
+{
+    const FileBrowserPageServices pageServices
+        = services.listingPages ? *services.listingPages : FileBrowserPageServices {};
+    FileBrowserContext *given = services.fileBrowser;
+    const auto browserPage = [pageServices, given](
+                                 std::shared_ptr<ListingPageSource> source, const RouteMatch &match) {
+        applySortQuery(*source, match);
+        FileBrowserContext &context = given ? *given : FileBrowserContext::ensure();
+        auto *page = new FileBrowserPage(std::move(source), context.browser, context.clipboard, pageServices);
+        page->startBrowsing();
+        return page;
+    };
+    table.registerPage(
+        QStringLiteral("/"), [browserPage, checks = services.homeStartChecks](const RouteMatch &match) {
+            FileBrowserPage *home = browserPage(std::make_shared<RootPageSource>(), match);
+            if (checks)
+                checks(home);
+            return home;
+        });
+    table.registerPage(
+        QStringLiteral("/folder/:path(.*)"), [browserPage](const RouteMatch &match) -> QWidget * {
+            // A folder opened from a row comes with its entry; a typed or restored location has its key only.
+            FileEntryPtr folder;
+            if (const auto *entry = std::any_cast<FileEntryPtr>(&match.extra);
+                entry && *entry && (*entry)->isFolder())
+                folder = *entry;
+            else {
+                QString key = match.pathParameter(QStringLiteral("path"));
+                if (!key.isEmpty() && !key.endsWith(QLatin1Char('/')))
+                    key += QLatin1Char('/');
+                folder = newFileEntry(key, std::nullopt, true);
+            }
+            // Only the presence of "offline" counts, whatever its value.
+            if (match.hasQueryKey(QStringLiteral("offline")))
+                return browserPage(std::make_shared<OfflineFolderPageSource>(folder), match);
+            return browserPage(std::make_shared<FolderPageSource>(folder), match);
+        });
 }
 
 } // namespace halvane

@@ -3,7 +3,6 @@
 #include "browser/browser_controller.h"
 #include "shell/filebrowser/replicated_entry.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/toasts.h"
 #include "transfers/transfer_manager.h"
 #include "transfers/transfers_panel_state.h"
@@ -15,14 +14,15 @@
 
 namespace halvane {
 
-void installFileBrowserTransfers(TransferManager &manager, BrowserController &browser)
+void openTransfersPanel()
+{
+    TransfersPanelState::instance().openTransfersPanel();
+}
+
+void addTransferServices(FileBrowserPageServices &services, TransferManager &manager)
 {
     QPointer<TransferManager> transfers(&manager);
-    TransfersPanelState &state = TransfersPanelState::instance();
-    state.follow(manager);
-
-    FileBrowserPage::uploadHook()
-        = [transfers](const QStringList &paths, const QString &folderKey) -> QFuture<QString> {
+    services.uploadLocalPaths = [transfers](const QStringList &paths, const QString &folderKey) -> QFuture<QString> {
         if (!transfers)
             return QtFuture::makeReadyFuture(QString());
         QList<QUrl> urls;
@@ -35,7 +35,7 @@ void installFileBrowserTransfers(TransferManager &manager, BrowserController &br
         });
         return queued;
     };
-    FileBrowserPage::transfersPanelHook() = [transfers](QWidget *layer) -> QWidget * {
+    services.makeTransfersPanel = [transfers](QWidget *layer) -> QWidget * {
         if (!transfers)
             return nullptr;
         TransfersPanelHooks hooks;
@@ -43,10 +43,12 @@ void installFileBrowserTransfers(TransferManager &manager, BrowserController &br
         hooks.showError = [](const QString &text) { showErrorToast(text); };
         return new TransfersPanel(*transfers, TransfersPanelState::instance(), std::move(hooks), layer);
     };
-    FileBrowserPage::closeTransfersPanelHook()
-        = [] { TransfersPanelState::instance().closeTransfersPanel(); };
-    shellHooks().openTransfersPanel = [] { TransfersPanelState::instance().openTransfersPanel(); };
+    services.closeTransfersPanel = [] { TransfersPanelState::instance().closeTransfersPanel(); };
+}
 
+void installFileBrowserTransfers(TransferManager &manager, BrowserController &browser)
+{
+    TransfersPanelState::instance().follow(manager);
     QObject::connect(&manager, &TransferManager::uploadsFinishedSnackRequested, &manager,
         [](const QString &text, const QString &actionText) {
             ToastOptions options;

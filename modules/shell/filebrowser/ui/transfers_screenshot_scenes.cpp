@@ -91,13 +91,11 @@ FileBrowserPage *pageWithPanel(ScreenshotStage &stage, bool open)
         source->visibleEntries.append(entry);
     }
     // Pages made for pictures get the panel the way start-up gives it to every listing.
-    auto &hook = FileBrowserPage::transfersPanelHook();
-    const auto previous = hook;
-    hook = [&manager](QWidget *layer) -> QWidget * {
+    FileBrowserPageServices services;
+    services.makeTransfersPanel = [&manager](QWidget *layer) -> QWidget * {
         return new TransfersPanel(manager, TransfersPanelState::instance(), {}, layer);
     };
-    auto *page = new FileBrowserPage(source, context.browser, context.clipboard);
-    hook = previous;
+    auto *page = new FileBrowserPage(source, context.browser, context.clipboard, std::move(services));
     useSampleRows(page);
     stage.showInPageArea(page);
     return page;

@@ -7,9 +7,9 @@
 
 namespace halvane {
 
-EntryCollectionPage::EntryCollectionPage(
-    std::shared_ptr<ListingPageSource> page, BrowserController *browser, EntryClipboard *clipboard, QWidget *parent)
-    : FileBrowserPage(std::move(page), browser, clipboard, parent)
+EntryCollectionPage::EntryCollectionPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser,
+    EntryClipboard *clipboard, QWidget *parent, FileBrowserPageServices services)
+    : FileBrowserPage(std::move(page), browser, clipboard, std::move(services), parent)
 {
     setAccessibleName(FileBrowserPage::page()->title);
     if (FileBrowserPage::page()->kind() != ListingKind::trash)

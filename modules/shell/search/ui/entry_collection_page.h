@@ -11,8 +11,8 @@ class EntryCollectionPage : public FileBrowserPage
     Q_OBJECT
 
 public:
-    EntryCollectionPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser, EntryClipboard *clipboard,
-        QWidget *parent = nullptr);
+    EntryCollectionPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser,
+        EntryClipboard *clipboard, QWidget *parent = nullptr, FileBrowserPageServices services = {});
 };
 
 } // namespace halvane

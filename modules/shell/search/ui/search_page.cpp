@@ -19,7 +19,8 @@
 
 namespace halvane {
 
-SearchPage::SearchPage(BrowserController *browser, EntryClipboard *clipboard, FileIndexModel *index, QWidget *parent)
+SearchPage::SearchPage(BrowserController *browser, EntryClipboard *clipboard, FileIndexModel *index,
+    QWidget *parent, FileBrowserPageServices services)
     : QWidget(parent)
     , m_browser(browser)
     , m_index(index)
@@ -84,7 +85,7 @@ SearchPage::SearchPage(BrowserController *browser, EntryClipboard *clipboard, Fi
     chipRow->addWidget(m_chip);
     chipRow->addStretch(1);
     results->addWidget(m_chipBar);
-    m_results = new FileBrowserPage(m_page, browser, clipboard, m_resultsArea);
+    m_results = new FileBrowserPage(m_page, browser, clipboard, std::move(services), m_resultsArea);
     m_results->setBarsShown(false);
     results->addWidget(m_results, 1);
     m_body->addWidget(m_resultsArea);

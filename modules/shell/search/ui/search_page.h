@@ -3,6 +3,8 @@
 #include "browser/listing_page_source.h"
 #include "shell/entryactions/search_criteria.h"
 
+#include "shell/filebrowser/ui/file_browser_page.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -29,7 +31,8 @@ class SearchPage : public QWidget
     Q_OBJECT
 
 public:
-    SearchPage(BrowserController *browser, EntryClipboard *clipboard, FileIndexModel *index, QWidget *parent = nullptr);
+    SearchPage(BrowserController *browser, EntryClipboard *clipboard, FileIndexModel *index,
+        QWidget *parent = nullptr, FileBrowserPageServices services = {});
     ~SearchPage() override;
 
     // Offers to build or refresh the index, then loads the (still empty) search.

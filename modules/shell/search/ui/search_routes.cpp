@@ -1,47 +1,41 @@
+#include "shell/search/ui/search_routes.h"
+
 #include "browser/browser_controller.h"
 #include "browser/file_index_model.h"
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/search/ui/entry_collection_page.h"
-#include "shell/search/ui/index_rebuild_control.h"
 #include "shell/search/ui/search_page.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 
 namespace halvane {
 
-namespace {
-
-QWidget *collectionPage(std::shared_ptr<ListingPageSource> source)
+void registerSearchRoutes(RouteTable &table, const AppServices &services)
 {
-    auto &context = FileBrowserContext::ensure();
-    auto *page = new EntryCollectionPage(std::move(source), context.browser, context.clipboard);
-    page->startBrowsing();
-    return page;
-}
-
-} // namespace
-
-void registerSearchRoutes(RouteTable &table)
-{
-    // The index's prompts and toasts go through the same dialogs and toasts as the browser's.
-    static const bool wired = [] {
-        auto &context = FileBrowserContext::ensure();
-        if (context.fileIndex) {
-            answerIndexPrompts(context.fileIndex, context.browser);
-            QObject::connect(context.fileIndex, &FileIndexModel::toastRequested, context.browser,
-                &BrowserController::toastRequested);
-        }
-        return true;
-    }();
-    (void)wired;
+    const FileBrowserPageServices pageServices
+        = services.listingPages ? *services.listingPages : FileBrowserPageServices {};
+    FileBrowserContext *given = services.fileBrowser;
+    const auto context
+        = [given]() -> FileBrowserContext & { return given ? *given : FileBrowserContext::ensure(); };
+    const auto collectionPage
+        = [context, pageServices](std::shared_ptr<ListingPageSource> source) -> QWidget * {
+        FileBrowserContext &browser = context();
+        auto *page = new EntryCollectionPage(
+            std::move(source), browser.browser, browser.clipboard, nullptr, pageServices);
+        page->startBrowsing();
+        return page;
+    };
     table.registerPage(QStringLiteral("/trash"),
-        [](const RouteMatch &) { return collectionPage(std::make_shared<TrashPageSource>()); });
-    table.registerPage(QStringLiteral("/recent"),
-        [](const RouteMatch &) { return collectionPage(std::make_shared<RecentPageSource>()); });
+        [collectionPage](const RouteMatch &) { return collectionPage(std::make_shared<TrashPageSource>()); });
+    table.registerPage(QStringLiteral("/recent"), [collectionPage](const RouteMatch &) {
+        return collectionPage(std::make_shared<RecentPageSource>());
+    });
     table.registerPage(
         QStringLiteral("/search"),
-        [](const RouteMatch &) -> QWidget * {
-            auto &context = FileBrowserContext::ensure();
-            auto *page = new SearchPage(context.browser, context.clipboard, context.fileIndex);
+        [context, pageServices](const RouteMatch &) -> QWidget * {
+            FileBrowserContext &browser = context();
+            auto *page = new SearchPage(
+                browser.browser, browser.clipboard, browser.fileIndex, nullptr, pageServices);
             page->start();
             return page;
         },

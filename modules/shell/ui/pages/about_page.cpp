@@ -1,7 +1,6 @@
 #include "shell/ui/pages/about_page.h"
 
 #include "core/update/app_version.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/window/footers.h"
 #include "shell/ui/window/page_app_bar.h"
 #include "shell/ui/window/svg_icon.h"
@@ -27,7 +26,7 @@ QString productAboutText()
         "Halvane is offered for Windows and Linux.");
 }
 
-AboutPage::AboutPage(QWidget *parent)
+AboutPage::AboutPage(std::function<QWidget *(QWidget *parent)> supportSection, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("aboutPage"));
@@ -81,8 +80,8 @@ AboutPage::AboutPage(QWidget *parent)
     textRow->addStretch(1);
     column->addLayout(textRow);
 
-    if (shellHooks().aboutSupportSection)
-        column->addWidget(shellHooks().aboutSupportSection(body));
+    if (supportSection)
+        column->addWidget(supportSection(body));
     else
         column->addWidget(new VersionLinksFooter(appVersion(), appBuildNumber(), body));
     column->addStretch();

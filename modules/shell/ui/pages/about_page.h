@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace halvane {
 
 class PageAppBar;
@@ -15,7 +17,9 @@ class AboutPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit AboutPage(QWidget *parent = nullptr);
+    // The support section at the bottom (from the settings); the version footer without one.
+    explicit AboutPage(
+        std::function<QWidget *(QWidget *parent)> supportSection = {}, QWidget *parent = nullptr);
     PageAppBar *appBar() const { return m_bar; }
 
 private:

@@ -2,15 +2,14 @@
 
 #include "profiles/display_error.h"
 #include "profiles/profile_state.h"
-#include "shell/shell_hooks.h"
 #include "shell/shell_profile_kind.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/window/svg_icon.h"
 
 namespace halvane {
 
-EmptyStateOptions loadErrorState(
-    const DisplayError &error, std::function<void()> retry, bool compact, bool currentProfileHosted)
+EmptyStateOptions loadErrorState(const DisplayError &error, std::function<void()> retry, bool compact,
+    bool currentProfileHosted, std::function<void()> reauthenticate)
 {
     EmptyStateOptions options;
     options.compact = compact;
@@ -32,12 +31,13 @@ EmptyStateOptions loadErrorState(
         options.title = QStringLiteral("OAuth session expired");
         options.message = QStringLiteral("Please use below button to proceed");
         options.icon = svgIcon(QStringLiteral("session"));
-        options.actionLabel = QStringLiteral("Reauthenticate");
-        options.action = [] {
-            showToast(QStringLiteral("Opening browser login..."));
-            if (shellHooks().reauthenticateRcloneRemote)
-                shellHooks().reauthenticateRcloneRemote();
-        };
+        if (reauthenticate) {
+            options.actionLabel = QStringLiteral("Reauthenticate");
+            options.action = [reauthenticate] {
+                showToast(QStringLiteral("Opening browser login..."));
+                reauthenticate();
+            };
+        }
     } else {
         options.title = QStringLiteral("Something went wrong");
         options.message = error.message().value_or(QString());
@@ -46,13 +46,15 @@ EmptyStateOptions loadErrorState(
     return options;
 }
 
-LoadErrorView::LoadErrorView(
-    const DisplayError &error, std::function<void()> retry, bool compact, QWidget *parent)
-    : EmptyStateMessage(loadErrorState(error, std::move(retry), compact,
+LoadErrorView::LoadErrorView(const DisplayError &error, std::function<void()> retry, bool compact,
+    QWidget *parent, std::function<void()> reauthenticate)
+    : EmptyStateMessage(loadErrorState(
+                            error, std::move(retry), compact,
                             [] {
                                 const auto profile = ProfileState::instance().current();
                                 return profile && shellProfileKind(*profile) == ShellProfileKind::hosted;
-                            }()),
+                            }(),
+                            std::move(reauthenticate)),
         parent)
 {
     setObjectName(QStringLiteral("loadErrorView"));

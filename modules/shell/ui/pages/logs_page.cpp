@@ -7,7 +7,6 @@
 #include "core/logging/logging.h"
 #include "core/startup/startup_sequence.h"
 #include "rclone/daemon/rclone_bridge.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/share_exported_file.h"
 #include "shell/ui/pages/log_records_model.h"
@@ -180,8 +179,8 @@ void LogsPage::homeFolderTest()
         writeConsoleLine(QStringLiteral("File path: null"));
         return;
     }
-    if (shellHooks().setTrayIcon)
-        shellHooks().setTrayIcon(file.absoluteFilePath());
+    if (m_setTrayIcon)
+        m_setTrayIcon(file.absoluteFilePath());
     writeConsoleLine(QStringLiteral("File path: ") + file.absoluteFilePath());
 }
 

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 #include <optional>
 
 class QListView;
@@ -23,6 +25,11 @@ public:
     explicit LogsPage(std::optional<QString> loggerName = std::nullopt, QWidget *parent = nullptr);
 
     const std::optional<QString> &loggerName() const { return m_loggerName; }
+    // The developer check's tray icon change; without it the check only reports the path.
+    void setTrayIconAction(std::function<void(const QString &path)> action)
+    {
+        m_setTrayIcon = std::move(action);
+    }
     LogRecordsModel *model() const { return m_model; }
     QListView *list() const { return m_list; }
     QPushButton *clearButton() const { return m_clear; }
@@ -45,6 +52,7 @@ protected:
 
 private:
     std::optional<QString> m_loggerName;
+    std::function<void(const QString &path)> m_setTrayIcon;
     PageAppBar *m_bar = nullptr;
     LogRecordsModel *m_model = nullptr;
     QListView *m_list = nullptr;

@@ -14,8 +14,9 @@
 
 namespace halvane {
 
-ScreenshotStage::ScreenshotStage(RootWindow &root)
+ScreenshotStage::ScreenshotStage(RootWindow &root, AppServices &services)
     : m_root(root)
+    , m_services(services)
 { }
 
 bool ScreenshotStage::dark() const

@@ -20,12 +20,16 @@ class RootWindow;
 // What a screenshot scene gets: a fresh root window of 1280×800 with every app route
 // registered, in the theme being rendered. The scene sets up sample content, navigates and, for
 // a dialog or a single widget, names what to capture.
+struct AppServices;
+
 class ScreenshotStage
 {
 public:
-    explicit ScreenshotStage(RootWindow &root);
+    // The services are the ones the root's routes were registered with.
+    ScreenshotStage(RootWindow &root, AppServices &services);
 
     RootWindow &root() { return m_root; }
+    AppServices &services() { return m_services; }
     bool dark() const;
 
     // Makes the profile current (none: no profile selected).
@@ -47,6 +51,7 @@ public:
 
 private:
     RootWindow &m_root;
+    AppServices &m_services;
     QPointer<QWidget> m_dialog;
 };
 

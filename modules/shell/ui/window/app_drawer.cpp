@@ -3,11 +3,12 @@
 #include "core/util/when_finished.h"
 
 #include "profiles/profile_state.h"
-#include "shell/shell_hooks.h"
 #include "shell/shell_profile_kind.h"
 #include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
+#include "shell/ui/routing/app_services.h"
+#include "shell/ui/routing/route_table.h"
 #include "shell/ui/window/drawer_profile_header.h"
 #include "shell/ui/window/storage_usage_tile.h"
 #include "shell/ui/window/svg_icon.h"
@@ -63,6 +64,50 @@ void AppDrawer::pushRoute(const QString &route)
         router->push(route);
 }
 
+QString quitQuestion(int unfinishedUploads)
+{
+    const QString question = QStringLiteral("Are you sure you want to quit app?");
+    if (unfinishedUploads <= 0)
+        return question;
+    const QString running = unfinishedUploads == 1
+        ? QStringLiteral("1 upload is still running and will stop.")
+        : QStringLiteral("%1 uploads are still running and will stop.").arg(unfinishedUploads);
+    return question + QStringLiteral("\n") + running;
+}
+
+void AppDrawer::setServices(const RouteTable *routes, const ShellActions *actions)
+{
+    m_routes = routes;
+    m_actions = actions;
+    rebuild();
+}
+
+bool AppDrawer::provided(DrawerEntry entry) const
+{
+    const auto hasPage = [this](const QString &route) {
+        if (!m_routes)
+            return true;
+        const auto match = m_routes->resolve(route);
+        return match && m_routes->hasPage(match->pattern);
+    };
+    switch (entry) {
+    case DrawerEntry::accountSettings:
+        return hasPage(QStringLiteral("/profile-settings"));
+    case DrawerEntry::shareLinks:
+        return hasPage(QStringLiteral("/links"));
+    case DrawerEntry::sync:
+        return hasPage(QStringLiteral("/sync"));
+    case DrawerEntry::settings:
+        return hasPage(QStringLiteral("/settings"));
+    case DrawerEntry::about:
+        return hasPage(QStringLiteral("/about"));
+    case DrawerEntry::transfers:
+        return !m_actions || bool(m_actions->openTransfersPanel);
+    default:
+        return true;
+    }
+}
+
 void AppDrawer::rebuild()
 {
     while (auto *item = m_layout->takeAt(0)) {
@@ -74,6 +119,7 @@ void AppDrawer::rebuild()
     m_tile = nullptr;
     const auto profile = ProfileState::instance().current();
     m_entries = drawerEntries(profile);
+    m_entries.removeIf([this](DrawerEntry entry) { return !provided(entry); });
     for (const DrawerEntry entry : std::as_const(m_entries)) {
         switch (entry) {
         case DrawerEntry::profileHeader:
@@ -87,8 +133,8 @@ void AppDrawer::rebuild()
             connect(addEntry(entry, QStringLiteral("Transfers"), QStringLiteral("transfers")),
                 &QAbstractButton::clicked, this, [this] {
                     Q_EMIT closeRequested();
-                    if (shellHooks().openTransfersPanel)
-                        shellHooks().openTransfersPanel();
+                    if (m_actions && m_actions->openTransfersPanel)
+                        m_actions->openTransfersPanel();
                 });
             break;
         case DrawerEntry::shareLinks:
@@ -127,7 +173,7 @@ void AppDrawer::rebuild()
                 &QAbstractButton::clicked, this, &AppDrawer::confirmQuitApp);
             break;
         case DrawerEntry::storageUsage:
-            m_tile = new StorageUsageTile(*profile, m_content);
+            m_tile = new StorageUsageTile(*profile, m_actions, m_content);
             connect(m_tile, &StorageUsageTile::closeDrawerRequested, this, &AppDrawer::closeRequested);
             m_layout->addWidget(m_tile);
             break;
@@ -140,14 +186,16 @@ void AppDrawer::confirmQuitApp()
 {
     ConfirmDialogOptions options;
     options.icon = svgIcon(QStringLiteral("quit"));
-    whenFinished(showConfirmDialog(this, QStringLiteral("Quit"),
-                     QStringLiteral("Are you sure you want to quit app?"), QStringLiteral("Quit"), options),
+    whenFinished(
+        showConfirmDialog(this, QStringLiteral("Quit"),
+            quitQuestion(m_actions && m_actions->unfinishedUploads ? m_actions->unfinishedUploads() : 0),
+            QStringLiteral("Quit"), options),
         this, [this](std::optional<bool> answer) {
             if (!answer || !*answer)
                 return;
             Q_EMIT closeRequested();
-            if (shellHooks().quitApplication) {
-                shellHooks().quitApplication();
+            if (m_actions && m_actions->quitApplication) {
+                m_actions->quitApplication();
                 return;
             }
             if (auto *window = this->window())
@@ -178,9 +226,9 @@ void AppDrawer::confirmRemoveProfile()
                 if (auto *router = AppRouter::instance())
                     router->go(QStringLiteral("/profiles"));
             };
-            if (profile && shellHooks().removeProfileAndSignOut)
+            if (profile && m_actions && m_actions->removeProfileAndSignOut)
                 // Only a removal that went through leaves for the profiles; a failure says so and stays.
-                whenFinished(shellHooks().removeProfileAndSignOut(*profile), qApp, goToProfiles,
+                whenFinished(m_actions->removeProfileAndSignOut(*profile), qApp, goToProfiles,
                     [](const QString &error) { showErrorToast(error); });
             else
                 goToProfiles();

@@ -11,10 +11,17 @@ class QVBoxLayout;
 namespace halvane {
 
 class DrawerProfileHeader;
+class RouteTable;
 class StorageUsageTile;
+struct ShellActions;
 
 // The side drawer: the current profile, the app-wide destinations, "Remove credentials" or
-// "Logout", "Quit", and the storage figures. Rebuilds when the current profile changes.
+// "Logout", "Quit", and the storage figures. Rebuilds when the current profile changes. Once the
+// window's routes and actions are given, an entry whose page or action this build does not have
+// is not shown.
+// The quit confirmation's text: the question, and how many uploads a quit would stop.
+QString quitQuestion(int unfinishedUploads);
+
 class AppDrawer : public QWidget
 {
     Q_OBJECT
@@ -28,6 +35,8 @@ public:
     QAbstractButton *button(DrawerEntry entry) const { return m_buttons.value(entry, nullptr); }
     StorageUsageTile *usageTile() const { return m_tile; }
 
+    // The window's route table and shell actions (both outlive the drawer); rebuilds.
+    void setServices(const RouteTable *routes, const ShellActions *actions);
     void rebuild();
     void confirmQuitApp();
     void confirmRemoveProfile();
@@ -39,12 +48,16 @@ Q_SIGNALS:
 private:
     QAbstractButton *addEntry(DrawerEntry entry, const QString &label, const QString &icon);
     void pushRoute(const QString &route);
+    // Whether the entry's page or action exists in this build.
+    bool provided(DrawerEntry entry) const;
 
     QWidget *m_content = nullptr;
     QVBoxLayout *m_layout = nullptr;
     QList<DrawerEntry> m_entries;
     QHash<DrawerEntry, QAbstractButton *> m_buttons;
     StorageUsageTile *m_tile = nullptr;
+    const RouteTable *m_routes = nullptr;
+    const ShellActions *m_actions = nullptr;
 };
 
 } // namespace halvane

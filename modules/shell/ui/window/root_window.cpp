@@ -2,7 +2,6 @@
 
 #include "profiles/profile_state.h"
 #include "shell/route_location.h"
-#include "shell/shell_hooks.h"
 #include "shell/ui/feedback/busy_spinner_overlay.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
@@ -57,11 +56,9 @@ RootWindow::RootWindow(QWidget *parent)
     if (!AppRouter::instance())
         AppRouter::setInstance(m_router);
 
-    m_router->setRedirect([](const QString &location) {
-        auto &hooks = shellHooks();
-        if (location == QLatin1String("/") && hooks.hasPendingLocalItems && hooks.hasPendingLocalItems()
-            && hooks.showClipboardTargetBar)
-            hooks.showClipboardTargetBar();
+    m_router->setRedirect([this](const QString &location) {
+        if (location == QLatin1String("/") && m_actions.showPendingUploadTarget)
+            m_actions.showPendingUploadTarget();
         return globalRedirect(location, ProfileState::instance().current().has_value());
     });
     m_logging = std::make_unique<RouteLoggingObserver>([this] {
@@ -106,6 +103,12 @@ RootWindow::~RootWindow()
 RootWindow *RootWindow::instance()
 {
     return g_root;
+}
+
+void RootWindow::setShellActions(ShellActions actions)
+{
+    m_actions = std::move(actions);
+    m_drawer->setServices(m_routes.get(), &m_actions);
 }
 
 void RootWindow::setNavigationListener(std::function<void()> listener)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/ui/routing/app_services.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -37,6 +39,11 @@ public:
     ToastHost *toasts() const { return m_toasts; }
     BusySpinnerOverlay *busySpinner() const { return m_busy; }
 
+    // What the drawer and the window's own steps start in other features; given once by the
+    // composition root after the routes are registered (the drawer then shows what exists).
+    void setShellActions(ShellActions actions);
+    const ShellActions &shellActions() const { return m_actions; }
+
     // Called for every navigation (the app lock's idle test).
     void setNavigationListener(std::function<void()> listener);
 
@@ -58,6 +65,7 @@ private:
     BusySpinnerOverlay *m_busy = nullptr;
     std::unique_ptr<RouteLoggingObserver> m_logging;
     std::function<void()> m_navigationListener;
+    ShellActions m_actions;
 };
 
 } // namespace halvane

@@ -2,10 +2,10 @@
 
 #include "core/util/when_finished.h"
 #include "profiles/storage_profile.h"
-#include "shell/shell_hooks.h"
 #include "shell/storage_usage_summary.h"
 #include "shell/ui/feedback/loading_spinner.h"
 #include "shell/ui/feedback/toasts.h"
+#include "shell/ui/routing/app_services.h"
 #include "shell/ui/window/svg_icon.h"
 
 #include <QCoreApplication>
@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,8 +34,10 @@ QString relativeAgeText(qint64 seconds)
     return phrase(seconds / 86400, "day");
 }
 
-StorageUsageTile::StorageUsageTile(const StorageProfile &profile, QWidget *parent)
+StorageUsageTile::StorageUsageTile(
+    const StorageProfile &profile, const ShellActions *actions, QWidget *parent)
     : QWidget(parent)
+    , m_actions(actions)
 {
     setObjectName(QStringLiteral("storageUsageTile"));
     const auto summary = storageUsageSummary(profile);
@@ -63,12 +66,13 @@ StorageUsageTile::StorageUsageTile(const StorageProfile &profile, QWidget *paren
         head->addWidget(age);
     }
     head->addStretch();
-    const bool loading = shellHooks().storageStatsLoading && shellHooks().storageStatsLoading();
+    const bool canRefresh = m_actions && m_actions->refreshStorageStats;
+    const bool loading = m_actions && m_actions->storageStatsLoading && m_actions->storageStatsLoading();
     if (loading) {
         m_spinner = new LoadingSpinner(this);
         m_spinner->setFixedSize(24, 24);
         head->addWidget(m_spinner);
-    } else {
+    } else if (canRefresh) {
         m_refresh = new QToolButton(this);
         m_refresh->setObjectName(QStringLiteral("storageUsageRefresh"));
         m_refresh->setIcon(svgIcon(QStringLiteral("refresh")));
@@ -81,12 +85,15 @@ StorageUsageTile::StorageUsageTile(const StorageProfile &profile, QWidget *paren
     }
     column->addLayout(head);
 
-    if (summary.showFetchHint) {
-        auto *hint = new QLabel(QStringLiteral("Click to fetch stats"), this);
-        hint->setObjectName(QStringLiteral("storageUsageHint"));
-        hint->setAlignment(Qt::AlignRight);
-        m_lines << hint;
-        column->addWidget(hint);
+    if (summary.showFetchHint && canRefresh && !loading) {
+        m_fetchHint = new QPushButton(QStringLiteral("Click to fetch stats"), this);
+        m_fetchHint->setObjectName(QStringLiteral("storageUsageHint"));
+        m_fetchHint->setFlat(true);
+        m_fetchHint->setCursor(Qt::PointingHandCursor);
+        m_fetchHint->setStyleSheet(QStringLiteral("text-align: right;"));
+        m_fetchHint->setAccessibleName(QStringLiteral("Click to fetch stats"));
+        connect(m_fetchHint, &QPushButton::clicked, this, &StorageUsageTile::refresh);
+        column->addWidget(m_fetchHint);
     }
     if (summary.hasFigures) {
         m_bar = new QProgressBar(this);
@@ -121,6 +128,8 @@ QString StorageUsageTile::headingText() const
 QStringList StorageUsageTile::lineTexts() const
 {
     QStringList texts;
+    if (m_fetchHint)
+        texts << m_fetchHint->text();
     for (auto *line : m_lines)
         texts << line->text();
     return texts;
@@ -128,12 +137,11 @@ QStringList StorageUsageTile::lineTexts() const
 
 void StorageUsageTile::refresh()
 {
-    auto &hooks = shellHooks();
-    if (!hooks.refreshStorageStats)
+    if (!m_actions || !m_actions->refreshStorageStats)
         return;
     // The drawer rebuilds its tile when the stats land, so the outcome is not bound to this one.
     whenFinished(
-        hooks.refreshStorageStats(), qApp, [] {}, [](const QString &error) { showErrorToast(error); });
+        m_actions->refreshStorageStats(), qApp, [] {}, [](const QString &error) { showErrorToast(error); });
 }
 
 } // namespace halvane

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "journey_app.h"
+
+#include "support/s3_peer.h"
+
+namespace halvane::test {
+
+// From the first screen to the root listing of a new S3 connection to the peer's bucket, as a
+// new user goes: "External provider? Connect", the provider chooser's "S3 compatible", the form.
+// Fails the calling test (ADD_FAILURE) and gives false where a step does not come.
+bool connectS3FromFirstScreen(JourneyApp &app, const S3Peer &peer, const QString &bucket);
+
+// The names `aws s3 ls` gives for the bucket's root (folders with their "/").
+QStringList awsRootNames(const S3Peer &peer, const QString &bucket);
+
+} // namespace halvane::test
