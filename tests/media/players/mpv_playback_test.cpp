@@ -25,6 +25,8 @@
 
 #include <unistd.h>
 
+#include "shell/ui/routing/app_services.h"
+
 #include <gtest/gtest.h>
 
 using namespace halvane;
@@ -111,12 +113,15 @@ TEST_F(MpvPlayback, APreviewNeverSpeaksToWhoeverTookTheProxyPort)
     entry.file_size = 1000;
     setPreviewListing({ { makeFileEntry(entry) }, false, false });
     QString played;
-    previewAppHooks().makeMediaPlayer = [&](const FileEntry &, const QString &source, QWidget *parent) {
+    PreviewViewerContext preview;
+    preview.makeMediaPlayer = [&](const FileEntry &, const QString &source, QWidget *parent) {
         played = source;
         return new QWidget(parent);
     };
+    AppServices services;
+    services.preview = &preview;
     RouteTable table;
-    registerMediaRoutes(table);
+    registerMediaRoutes(table, services);
     AppRouter router(table);
     router.setRedirect([](const QString &location) { return location; });
     AppRouter::setInstance(&router);
@@ -151,7 +156,6 @@ TEST_F(MpvPlayback, APreviewNeverSpeaksToWhoeverTookTheProxyPort)
 
     AppRouter::setInstance(nullptr);
     router.go(QStringLiteral("/"));
-    previewAppHooks() = {};
     setPreviewListing({});
     ProfileState::instance().setCurrent(std::nullopt);
 }

@@ -255,7 +255,7 @@ TEST(PreviewPageTest, TheRoutesBuildThePageFromTheListing)
 TEST(PreviewPageTest, APreviewFromARowMovesThroughThatPagesFiles)
 {
     RouteTable table;
-    registerMediaRoutes(table);
+    registerMediaRoutes(table, AppServices {});
     setPreviewListing({ listingOf({ QStringLiteral("elsewhere/old.jpg") }), false, false });
     StorageOperations operations;
     BrowserController browser(BrowserServices { .storageOperations = &operations });

@@ -357,7 +357,7 @@ TEST_F(FileBrowserPageTest, RoutesBuildPagesAndAPathFromOutsideStartsTheTargetMo
 TEST_F(FileBrowserPageTest, FolderRouteQueriesChooseTheSourceAndItsSort)
 {
     RouteTable table;
-    registerFileBrowserRoutes(table);
+    registerFileBrowserRoutes(table, AppServices {});
     struct Case
     {
         const char *location;

@@ -32,6 +32,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include "shell/ui/routing/app_services.h"
+
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
@@ -39,7 +41,7 @@
 #include <gtest/gtest.h>
 
 namespace halvane {
-void registerFileBrowserRoutes(RouteTable &table);
+void registerFileBrowserRoutes(RouteTable &table, const AppServices &services);
 namespace {
 
 using test::S3rverPeer;
@@ -94,7 +96,7 @@ protected:
         browser = suite->browser.get();
         browser->resetForProfileSwitch();
         root = std::make_unique<RootWindow>();
-        registerFileBrowserRoutes(root->routes());
+        registerFileBrowserRoutes(root->routes(), AppServices {});
         root->show();
         root->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
