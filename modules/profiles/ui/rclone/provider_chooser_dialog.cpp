@@ -58,7 +58,9 @@ ProviderChooserDialog::ProviderChooserDialog(ConnectionScreenHost host, QWidget 
         QPointer<ProviderListModel> model(m_model);
         runInRcloneWorker([] {
             return rcloneBackendTypes(getRcloneBridge());
-        }).then(this, [model](QFuture<QSet<QString>> done) {
+            // On the application, not the dialog: a dialog closed before rclone answers must not be
+            // the context of the continuation (Qt asserts on a context destroyed meanwhile).
+        }).then(qApp, [model](QFuture<QSet<QString>> done) {
             try {
                 if (model)
                     model->keepAvailableBackends(done.result());
