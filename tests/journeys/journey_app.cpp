@@ -9,11 +9,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
 
 namespace halvane::test {
 
@@ -215,6 +223,147 @@ bool JourneyApp::acceptFileDialog(const QString &path, int timeoutMs)
     QTest::keyClicks(name, path);
     QTest::keyClick(name, Qt::Key_Return);
     return waitFor([&] { return !dialog->isVisible(); }, timeoutMs);
+}
+
+void JourneyApp::whenShown(std::function<bool()> act, int timeoutMs)
+{
+    ++*m_armed;
+    auto *timer = new QTimer(qApp);
+    auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, deadline, armed = m_armed] {
+        if (act()) {
+            --*armed;
+            timer->deleteLater();
+        } else if (deadline->hasExpired()) {
+            ADD_FAILURE() << "an armed dialog step did not come";
+            timer->deleteLater();
+        }
+    });
+    timer->start(50);
+}
+
+namespace {
+
+QWidget *shownDialogWith(const std::function<bool(QWidget *)> &has)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog *>(top) && top->isVisible() && has(top))
+            return top;
+    }
+    return nullptr;
+}
+
+QAbstractButton *buttonIn(QWidget *dialog, const QString &text)
+{
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+        if (button->isVisible() && (button->text().remove(u'&') == text || button->accessibleName() == text))
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void JourneyApp::answerButton(const QString &button)
+{
+    whenShown([button] {
+        QWidget *dialog = shownDialogWith([&](QWidget *d) { return buttonIn(d, button) != nullptr; });
+        if (!dialog)
+            return false;
+        QAbstractButton *target = buttonIn(dialog, button);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+        return true;
+    });
+}
+
+void JourneyApp::answerText(const QString &field, const QString &text, const QString &button)
+{
+    whenShown([field, text, button] {
+        const auto edit = [&](QWidget *d) -> QLineEdit * {
+            for (QLineEdit *candidate : d->findChildren<QLineEdit *>()) {
+                if (candidate->isVisible() && candidate->accessibleName() == field)
+                    return candidate;
+            }
+            return nullptr;
+        };
+        QWidget *dialog = shownDialogWith([&](QWidget *d) { return edit(d) && buttonIn(d, button); });
+        if (!dialog)
+            return false;
+        QLineEdit *line = edit(dialog);
+        line->setFocus();
+        QTest::keyClicks(line, text);
+        QAbstractButton *target = buttonIn(dialog, button);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
+        return true;
+    });
+}
+
+void JourneyApp::answerFileDialog(const QString &path)
+{
+    whenShown([path] {
+        QWidget *dialog
+            = shownDialogWith([](QWidget *d) { return qobject_cast<QFileDialog *>(d) != nullptr; });
+        if (!dialog)
+            return false;
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return false;
+        name->setFocus();
+        // A list of files is typed as quoted names, as the dialog reads several; then "Open".
+        QTest::keyClicks(name, u'"' + path + u'"');
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        QAbstractButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!open)
+            open = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+        if (!open)
+            return false;
+        QTest::mouseClick(open, Qt::LeftButton, Qt::NoModifier, open->rect().center());
+        return true;
+    });
+}
+
+void JourneyApp::answerMenu(const QString &item)
+{
+    whenShown([item] {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *menu = qobject_cast<QMenu *>(top);
+            if (!menu || !menu->isVisible())
+                continue;
+            for (QAction *action : menu->actions()) {
+                if (action->text().remove(u'&') == item && action->isEnabled()) {
+                    QTest::mouseClick(
+                        menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                    return true;
+                }
+            }
+        }
+        return false;
+    });
+}
+
+bool JourneyApp::dropFiles(const QString &target, const QStringList &paths)
+{
+    QWidget *widget = findWidget(target, &QWidget::staticMetaObject);
+    if (!widget)
+        return false;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at = widget->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &drop);
+    return drop.isAccepted();
+}
+
+bool JourneyApp::answered() const
+{
+    return *m_armed == 0;
 }
 
 } // namespace halvane::test

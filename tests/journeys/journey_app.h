@@ -58,8 +58,24 @@ public:
     // Fills the open (non-native) file dialog with the path and accepts it.
     bool acceptFileDialog(const QString &path, int timeoutMs = 30000);
 
+    // Arms a step for a dialog the next action opens: `act` is tried every 50 ms on the event
+    // loop (the nested loop of a modal dialog included) until it gives true or the time runs out.
+    void whenShown(std::function<bool()> act, int timeoutMs = 60000);
+    // Armed steps: presses the button with that text in the shown dialog; types into the shown
+    // dialog's field (by accessible name) and presses the button; fills and accepts the file dialog.
+    void answerButton(const QString &button);
+    void answerText(const QString &field, const QString &text, const QString &button);
+    void answerFileDialog(const QString &path);
+    // Drags local files from the desktop and drops them on the control (a copy, as uploads take).
+    bool dropFiles(const QString &target, const QStringList &paths);
+    // Picks the item of the menu that pops up.
+    void answerMenu(const QString &item);
+    // Whether every armed step has acted.
+    bool answered() const;
+
 private:
     std::unique_ptr<AppContext> m_context;
+    std::shared_ptr<int> m_armed = std::make_shared<int>(0);
 };
 
 } // namespace halvane::test

@@ -152,3 +152,33 @@ TEST_F(RcloneEncryptionTest, AnS3ProfileNeverKeepsAStaleUnencryptedRemote)
     EXPECT_EQ(storedProfiles().value(0), *state.current());
     EXPECT_EQ(state.current()->v2CipherEnabled, false);
 }
+
+TEST_F(RcloneEncryptionTest, EnablingIsOneSaveFromTheCurrentRecordThenTheRemotes)
+{
+    StorageProfile plain = s3Profile(QStringLiteral("one-save"));
+    storeAndSelect(plain);
+    EncryptionSettingsState section(controller, plain, feedback());
+    QList<StorageProfile> refreshed;
+    section.setRemoteRefresh([&](const StorageProfile &profile) {
+        refreshed << profile;
+        return QtFuture::makeReadyFuture(std::optional<QString>());
+    });
+    // Another section of the same page changed the record after this one was made.
+    awaitFuture(controller.saveProfileOption(
+        *state.current(), ProfileChanges().set(&StorageProfile::md5VerificationEnabled, true)));
+
+    awaitFuture(section.enableE2ee(QStringLiteral("pw")));
+    ASSERT_EQ(storedProfiles().size(), 1);
+    const StorageProfile stored = storedProfiles().value(0);
+    EXPECT_EQ(stored.md5VerificationEnabled, true);
+    EXPECT_TRUE(stored.encryptionKey.has_value());
+    EXPECT_EQ(stored.v2CipherEnabled, true);
+    EXPECT_EQ(stored.filepathEncryptionEnabled, true);
+    // The remotes are remade once, last, for the record as stored.
+    ASSERT_EQ(refreshed.size(), 1);
+    EXPECT_EQ(refreshed.first(), stored);
+
+    awaitFuture(section.disableE2ee());
+    EXPECT_EQ(storedProfiles().value(0).md5VerificationEnabled, true);
+    EXPECT_FALSE(storedProfiles().value(0).encryptionKey.has_value());
+}
