@@ -4,6 +4,10 @@
 // Usage: browser_bench --endpoint URL --access-key K --secret-key S --bucket B [--password PW] list PREFIX
 //        browser_bench --endpoint URL ... stages PREFIX
 //        browser_bench view N
+//        browser_bench pages N
+// "pages N" lists a folder of N objects (a few sub-folders among them) served page by page from
+// 127.0.0.1 and prints the UI thread's CPU time for the first and the last pages: the work the
+// window does per page must not grow with what is already loaded.
 // "stages PREFIX" loads the folder's first page several times and prints where the time goes:
 // signing, the request (the server's share), parsing the reply, making the entries (names
 // decrypted, sorted) and the controller's own work on the UI thread.
@@ -23,7 +27,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -31,6 +37,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 using namespace halvane;
@@ -54,10 +61,25 @@ qint64 peakRss()
     return qint64(usage.ru_maxrss) * 1024;
 }
 
+// Runs the event loop until the future is done: the thread sleeps in between, so its CPU time is
+// the work it did.
 void waitFor(const QFuture<void> &future)
 {
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (future.isFinished())
+        return;
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+}
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 int usage()
@@ -66,7 +88,8 @@ int usage()
         "usage: browser_bench --endpoint URL --access-key K --secret-key S --bucket B [--password PW] list "
         "PREFIX\n"
         "       browser_bench --endpoint URL ... stages PREFIX\n"
-        "       browser_bench view N\n");
+        "       browser_bench view N\n"
+        "       browser_bench pages N\n");
     return 2;
 }
 
@@ -248,6 +271,103 @@ int benchStages(const StorageProfile &profile, const QString &prefix, const List
     return 0;
 }
 
+// One ListObjectsV2 page of a folder "big/" of `total` objects, 1000 a page, in name order; a
+// sub-folder every 250,000 objects sits among them as a common prefix, as S3 returns one.
+std::string syntheticPage(qsizetype total, qsizetype page)
+{
+    constexpr qsizetype perPage = 1000;
+    const qsizetype first = page * perPage;
+    const qsizetype last = std::min(total, first + perPage);
+    const bool truncated = last < total;
+    std::string xml
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"
+          "<Name>bench</Name><Prefix>big/</Prefix><Delimiter>/</Delimiter><MaxKeys>1000</MaxKeys>";
+    xml += "<KeyCount>" + std::to_string(last - first) + "</KeyCount>";
+    xml += truncated ? "<IsTruncated>true</IsTruncated><NextContinuationToken>" + std::to_string(page + 1)
+            + "</NextContinuationToken>"
+                     : std::string("<IsTruncated>false</IsTruncated>");
+    std::string prefixes;
+    char key[64];
+    for (qsizetype i = first; i < last; ++i) {
+        std::snprintf(key, sizeof key, "big/file-%08lld.dat", static_cast<long long>(i));
+        if (i % 250000 == 125000) {
+            std::snprintf(key, sizeof key, "big/file-%08lld.dir/", static_cast<long long>(i));
+            prefixes += std::string("<CommonPrefixes><Prefix>") + key + "</Prefix></CommonPrefixes>";
+            continue;
+        }
+        xml += std::string("<Contents><Key>") + key
+            + "</Key><LastModified>2026-12-01T10:00:00.000Z</LastModified>"
+              "<ETag>&quot;d41d8cd98f00b204e9800998ecf8427e&quot;</ETag><Size>"
+            + std::to_string(1000 + i % 9000) + "</Size><StorageClass>STANDARD</StorageClass></Contents>";
+    }
+    return xml + prefixes + "</ListBucketResult>";
+}
+
+int benchPages(qsizetype total)
+{
+    httplib::Server server;
+    server.Get(".*", [total](const httplib::Request &request, httplib::Response &response) {
+        const qsizetype page = request.has_param("continuation-token")
+            ? std::stoll(request.get_param_value("continuation-token"))
+            : 0;
+        response.set_content(syntheticPage(total, page), "application/xml");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&server] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    StorageProfile profile(QStringLiteral("bench"), QStringLiteral("bench-key"),
+        QStringLiteral("bench-secret"), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    profile = parseEndpointIntoProfile(profile);
+    profile.region = QStringLiteral("us-east-1");
+    StorageOperations operations;
+    BrowserController controller(BrowserServices {
+        &operations, nullptr, nullptr, {}, [] { return false; }, [profile] { return profile; } });
+    auto folder = makeFileEntry();
+    folder->id = QStringLiteral("big");
+    folder->type = QStringLiteral("folder");
+    ListingContext page(std::make_shared<FolderPageSource>(folder));
+
+    const qint64 baseline = currentRss();
+    QList<double> uiMs;
+    QElapsedTimer wall;
+    wall.start();
+    double before = threadCpuMs();
+    waitFor(controller.startBrowsing(page));
+    uiMs.append(threadCpuMs() - before);
+    while (!controller.lastError() && controller.cursor().hasNext.value_or(false)) {
+        before = threadCpuMs();
+        waitFor(controller.loadNextPage(page));
+        uiMs.append(threadCpuMs() - before);
+    }
+    const double totalMs = msSince(wall);
+    server.stop();
+    serving.join();
+    if (controller.lastError()) {
+        std::fprintf(stderr, "%s\n", qPrintable(controller.lastError()->shownText()));
+        return 1;
+    }
+    const qsizetype count = page->visibleEntries.size();
+    const qsizetype window = std::min<qsizetype>(10, uiMs.size());
+    const double firstMedian = median(uiMs.mid(0, window));
+    const double lastMedian = median(uiMs.mid(uiMs.size() - window));
+    std::printf("entries: %lld in %lld pages, total %.0f ms, memory per entry %.0f bytes\n",
+        static_cast<long long>(count), static_cast<long long>(uiMs.size()), totalMs,
+        count ? double(std::max<qint64>(0, peakRss() - baseline)) / double(count) : 0.0);
+    std::printf("UI thread CPU per page: first page %.2f ms, last page %.2f ms\n", uiMs.constFirst(),
+        uiMs.constLast());
+    std::printf("UI thread CPU per page, median of %lld: first pages %.2f ms, last pages %.2f ms (%.2fx)\n",
+        static_cast<long long>(window), firstMedian, lastMedian,
+        firstMedian > 0 ? lastMedian / firstMedian : 0.0);
+    double sum = 0;
+    for (const double ms : std::as_const(uiMs))
+        sum += ms;
+    std::printf("UI thread CPU in all: %.0f ms\n", sum);
+    return count == total ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -268,6 +388,8 @@ int main(int argc, char **argv)
     }
     if (command.size() == 2 && command.first() == QLatin1String("view"))
         return benchView(command.at(1).toLongLong());
+    if (command.size() == 2 && command.first() == QLatin1String("pages"))
+        return benchPages(command.at(1).toLongLong());
     if (command.size() != 2
         || (command.first() != QLatin1String("list") && command.first() != QLatin1String("stages"))
         || !options.contains(QStringLiteral("endpoint")) || !options.contains(QStringLiteral("bucket")))

@@ -485,6 +485,8 @@ void BrowserController::addEntryToFolderCache(const FileEntryPtr &entry)
 void BrowserController::cacheEntryInFolder(ListingPageSource &source)
 {
     const QString folderKey = source.folder ? source.folder->id : QString();
+    // Let go of the shared view first so that the merge does not copy it.
+    source.visibleEntries = {};
     source.visibleEntries = m_folderCache.sortedEntries(folderKey);
 }
 

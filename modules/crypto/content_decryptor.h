@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/content_cipher_stream.h"
-#include "crypto/md5_digest.h"
+#include "crypto/background_md5.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -56,7 +56,7 @@ private:
     std::optional<QByteArray> m_wrappedKeyOverride;
     QString m_objectKey;
     std::optional<ContentCipherStream> m_stream;
-    Md5Digest m_md5;
+    BackgroundMd5 m_md5;
     QByteArray m_header;
     Stage m_stage = Stage::Header;
     ContentFormat m_format = ContentFormat::Plain;

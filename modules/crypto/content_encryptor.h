@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/content_cipher_stream.h"
-#include "crypto/md5_digest.h"
+#include "crypto/background_md5.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -32,7 +32,7 @@ private:
     void emitHeader(QByteArray &out);
 
     ContentCipherStream m_stream;
-    Md5Digest m_md5;
+    BackgroundMd5 m_md5;
     qint64 m_plainBytes = 0;
     bool m_headerDone = false;
     bool m_finished = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "crypto/content_cipher_stream.h"
-#include "crypto/md5_digest.h"
+#include "crypto/background_md5.h"
 
 #include <QByteArray>
 #include <QString>
@@ -46,7 +46,7 @@ private:
     Source m_source;
     qint64 m_plainSize;
     qint64 m_plainRead = 0;
-    Md5Digest m_md5;
+    BackgroundMd5 m_md5;
     QByteArray m_plain; // the source's current chunk, or the whole plaintext in memory
     bool m_inMemory = false;
     QByteArray m_staged; // header, a chunk that did not fit the caller's buffer, the footer

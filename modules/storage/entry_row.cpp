@@ -4,17 +4,23 @@
 
 #include <QMetaType>
 #include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <tuple>
 
 namespace halvane {
 
 namespace {
 
-bool present(const QVariantMap &map, const char *key)
+// A field is absent when its key or column is missing or its value is NULL.
+QVariant fieldOf(const QVariantMap &map, const char *key)
 {
     const auto it = map.constFind(QLatin1String(key));
-    return it != map.constEnd() && !it->isNull();
+    return it == map.constEnd() || it->isNull() ? QVariant() : *it;
 }
 
 [[noreturn]] void wrongKind(const char *key, const char *kind)
@@ -23,21 +29,19 @@ bool present(const QVariantMap &map, const char *key)
         QStringLiteral("Entry field \"%1\" is not %2").arg(QLatin1String(key), QLatin1String(kind)));
 }
 
-std::optional<QString> textField(const QVariantMap &map, const char *key)
+std::optional<QString> textField(const QVariant &value, const char *key)
 {
-    if (!present(map, key))
+    if (!value.isValid() || value.isNull())
         return std::nullopt;
-    const QVariant value = map.value(QLatin1String(key));
     if (value.metaType().id() != QMetaType::QString)
         wrongKind(key, "text");
     return value.toString();
 }
 
-std::optional<qint64> integerField(const QVariantMap &map, const char *key)
+std::optional<qint64> integerField(const QVariant &value, const char *key)
 {
-    if (!present(map, key))
+    if (!value.isValid() || value.isNull())
         return std::nullopt;
-    const QVariant value = map.value(QLatin1String(key));
     switch (value.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -59,12 +63,48 @@ std::optional<qint64> integerField(const QVariantMap &map, const char *key)
     wrongKind(key, "an integer");
 }
 
-std::optional<QDateTime> dateField(const QVariantMap &map, const char *key)
+std::optional<QDateTime> dateField(const QVariant &value, const char *key)
 {
-    const std::optional<QString> text = textField(map, key);
+    const std::optional<QString> text = textField(value, key);
     if (!text)
         return std::nullopt;
     return parseIsoDate(*text);
+}
+
+const char *const kRowFields[]
+    = { "id", "name", "filePath", "file_size", "parent_id", "created_at", "updated_at", "type", "etag",
+          "thumbUrl", "fullUrl", "lastVersionId", "deleteMarkerVersionId", "share_id", "share_cek" };
+
+// The fields in one place for a map and for a query's row: `field(i)` gives the value of
+// kRowFields[i] or an invalid variant.
+template <typename Field> EntryRow readEntryRow(const Field &field)
+{
+    EntryRow row;
+    const std::optional<QString> id = textField(field(0), "id");
+    if (!id)
+        wrongKind("id", "text");
+    row.id = *id;
+    row.name = textField(field(1), "name");
+    row.filePath = textField(field(2), "filePath");
+    row.fileSize = integerField(field(3), "file_size");
+    row.parentId = textField(field(4), "parent_id").value_or(QString());
+    row.createdAt = dateField(field(5), "created_at");
+    row.updatedAt = dateField(field(6), "updated_at");
+    row.type = textField(field(7), "type").value_or(QString());
+    row.etag = textField(field(8), "etag");
+    row.thumbUrl = textField(field(9), "thumbUrl");
+    row.fullUrl = textField(field(10), "fullUrl");
+    row.lastVersionId = textField(field(11), "lastVersionId");
+    row.deleteMarkerVersionId = textField(field(12), "deleteMarkerVersionId");
+    row.shareId = textField(field(13), "share_id");
+    if (const std::optional<QString> cek = textField(field(14), "share_cek")) {
+        auto decoded
+            = QByteArray::fromBase64Encoding(cek->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            wrongKind("share_cek", "base64 text");
+        row.shareCek = *decoded;
+    }
+    return row;
 }
 
 // Qt binds a null QString as NULL: a present text is written as text, also when empty.
@@ -102,32 +142,35 @@ QDateTime parseIsoDate(const QString &text)
 
 EntryRow EntryRow::fromMap(const QVariantMap &map)
 {
-    EntryRow row;
-    const std::optional<QString> id = textField(map, "id");
-    if (!id)
-        wrongKind("id", "text");
-    row.id = *id;
-    row.name = textField(map, "name");
-    row.filePath = textField(map, "filePath");
-    row.fileSize = integerField(map, "file_size");
-    row.parentId = textField(map, "parent_id").value_or(QString());
-    row.createdAt = dateField(map, "created_at");
-    row.updatedAt = dateField(map, "updated_at");
-    row.type = textField(map, "type").value_or(QString());
-    row.etag = textField(map, "etag");
-    row.thumbUrl = textField(map, "thumbUrl");
-    row.fullUrl = textField(map, "fullUrl");
-    row.lastVersionId = textField(map, "lastVersionId");
-    row.deleteMarkerVersionId = textField(map, "deleteMarkerVersionId");
-    row.shareId = textField(map, "share_id");
-    if (const std::optional<QString> cek = textField(map, "share_cek")) {
-        auto decoded
-            = QByteArray::fromBase64Encoding(cek->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            wrongKind("share_cek", "base64 text");
-        row.shareCek = *decoded;
-    }
-    return row;
+    return readEntryRow([&map](size_t field) { return fieldOf(map, kRowFields[field]); });
+}
+
+EntryRowColumns::EntryRowColumns(const QSqlRecord &record)
+{
+    static_assert(std::size(kRowFields) == std::tuple_size_v<decltype(m_columns)>);
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i] = record.indexOf(QLatin1String(kRowFields[i]));
+}
+
+EntryRow EntryRow::fromQuery(const QSqlQuery &query, const EntryRowColumns &columns)
+{
+    return readEntryRow([&](size_t field) {
+        const int column = columns.m_columns[field];
+        return column < 0 ? QVariant() : query.value(column);
+    });
+}
+
+void EntryRow::bindIndexRow(QSqlQuery &query) const
+{
+    query.bindValue(0, nonNull(id));
+    query.bindValue(1, nullable(name));
+    query.bindValue(2, nullable(filePath));
+    query.bindValue(3, fileSize ? QVariant(*fileSize) : QVariant());
+    query.bindValue(4, parentId.isEmpty() ? QVariant() : QVariant(parentId));
+    query.bindValue(5, updatedAt ? QVariant(isoDateText(*updatedAt)) : QVariant());
+    query.bindValue(6, type.isEmpty() ? QVariant() : QVariant(type));
+    query.bindValue(7, nullable(etag));
+    query.bindValue(8, isFolder() ? 1 : 0);
 }
 
 SqlRow EntryRow::indexRow() const

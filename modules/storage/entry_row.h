@@ -7,9 +7,25 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
 #include <optional>
 
+class QSqlQuery;
+class QSqlRecord;
+
 namespace halvane {
+
+// Where each field of an entry row sits in a query's columns (-1: not selected); found once per
+// query, so the rows are read without a map each.
+class EntryRowColumns
+{
+public:
+    explicit EntryRowColumns(const QSqlRecord &record);
+
+private:
+    friend struct EntryRow;
+    std::array<int, 15> m_columns {};
+};
 
 // The stored form of one listing entry, as the file index, the offline files and the share
 // entries keep it. The browser turns it into its FileEntry and back.
@@ -40,9 +56,13 @@ struct EntryRow
     // null, must be of their kind (texts, an integral file_size, ISO 8601 dates, base64 share_cek).
     // Throws StorageError otherwise. "is_folder" is not read.
     static EntryRow fromMap(const QVariantMap &map);
+    // The same from the current row of a query (NULL reads as absent).
+    static EntryRow fromQuery(const QSqlQuery &query, const EntryRowColumns &columns);
 
     // The file index's row: id, name, filePath, file_size, parent_id, updated_at, type, etag, is_folder.
     SqlRow indexRow() const;
+    // Binds indexRow's values, in its order, to the positions 0..8 of a prepared statement.
+    void bindIndexRow(QSqlQuery &query) const;
     // The share table's row: the index row plus thumbUrl, fullUrl and share_cek.
     SqlRow shareRow() const;
 

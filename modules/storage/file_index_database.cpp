@@ -14,7 +14,8 @@ namespace {
 
 // The folder listing's order and the name search; made at every open, so stored indexes gain them.
 const char *const kIndexStatements[] = {
-    "CREATE INDEX IF NOT EXISTS entries_parent_order ON entries (parent_id, is_folder DESC, name COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS entries_parent_order ON entries (parent_id, is_folder DESC, name COLLATE "
+    "NOCASE)",
     "CREATE INDEX IF NOT EXISTS entries_name ON entries (name COLLATE NOCASE)",
 };
 const char kRebuildTable[] = "entries_rebuild";
@@ -37,9 +38,11 @@ void createIndexes(QSqlDatabase &db)
 {
     for (const char *statement : kIndexStatements)
         execSql(db, QString::fromLatin1(statement));
-    const bool fresh = selectValue(db,
-        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'entries_names'"))
-                           .toInt()
+    const bool fresh
+        = selectValue(db,
+              QStringLiteral(
+                  "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'entries_names'"))
+              .toInt()
         == 0;
     execSql(db,
         QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS entries_names USING fts5(name, content='entries', "
@@ -50,7 +53,6 @@ void createIndexes(QSqlDatabase &db)
         execSql(db, QStringLiteral("INSERT INTO entries_names (entries_names) VALUES ('rebuild')"));
 }
 
-
 const char kUpsert[]
     = "INSERT INTO %1 (id, name, filePath, file_size, parent_id, updated_at, type, etag, is_folder) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
@@ -58,15 +60,14 @@ const char kUpsert[]
       "file_size = excluded.file_size, parent_id = excluded.parent_id, updated_at = excluded.updated_at, "
       "type = excluded.type, etag = excluded.etag, is_folder = excluded.is_folder";
 
-void upsertRows(QSqlDatabase &db, const QList<EntryRow> &rows, const QString &table = QStringLiteral("entries"))
+void upsertRows(
+    QSqlDatabase &db, const QList<EntryRow> &rows, const QString &table = QStringLiteral("entries"))
 {
     QSqlQuery query(db);
     if (!query.prepare(QString::fromLatin1(kUpsert).arg(table)))
         throw StorageError(query.lastError().text());
     for (const EntryRow &row : rows) {
-        const SqlRow values = row.indexRow();
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, values.at(i).second);
+        row.bindIndexRow(query);
         if (!query.exec())
             throw StorageError(
                 QStringLiteral("Could not store the entry %1: %2").arg(row.id, query.lastError().text()));
@@ -170,7 +171,9 @@ QFuture<void> FileIndexDatabase::commitRebuild()
         counts->counts.clear();
         SqlTransaction transaction(db);
         execSql(db, QStringLiteral("DROP TABLE entries"));
-        execSql(db, QStringLiteral("ALTER TABLE ") + QLatin1String(kRebuildTable) + QStringLiteral(" RENAME TO entries"));
+        execSql(db,
+            QStringLiteral("ALTER TABLE ") + QLatin1String(kRebuildTable)
+                + QStringLiteral(" RENAME TO entries"));
         createIndexes(db);
         execSql(db, QStringLiteral("INSERT INTO entries_names (entries_names) VALUES ('rebuild')"));
         transaction.commit();
@@ -199,8 +202,9 @@ QFuture<EntryPage> FileIndexDatabase::queryEntries(int page, bool hideDotFiles, 
             countKey += QChar(0) + arg.toString();
         // Page 1 always counts: it starts a listing, and another process may have written meanwhile.
         const auto known = page == 1 ? counts->counts.constEnd() : counts->counts.constFind(countKey);
-        EntryPage result = readEntryPage(db, QStringLiteral("entries"), where, entriesOrderClause(query, true), page,
-            known == counts->counts.constEnd() ? std::nullopt : std::optional<qint64>(*known));
+        EntryPage result
+            = readEntryPage(db, QStringLiteral("entries"), where, entriesOrderClause(query, true), page,
+                known == counts->counts.constEnd() ? std::nullopt : std::optional<qint64>(*known));
         counts->counts.insert(countKey, result.totalCount);
         return result;
     });

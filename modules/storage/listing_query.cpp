@@ -4,6 +4,8 @@
 #include "storage/storage_error.h"
 
 #include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace halvane {
 
@@ -132,13 +134,17 @@ EntryPage readEntryPage(QSqlDatabase &db, const QString &table, const SqlClause 
         args << kEntriesPageSize << qint64(*page - 1) * kEntriesPageSize;
     }
     EntryPage result;
-    for (const QVariantMap &row : selectRows(db, sql, args))
-        result.entries.append(EntryRow::fromMap(row));
+    // Straight from the query's columns: no map per row.
+    QSqlQuery rows = execSql(db, sql, args);
+    const EntryRowColumns columns(rows.record());
+    while (rows.next())
+        result.entries.append(EntryRow::fromQuery(rows, columns));
     if (knownCount) {
         result.totalCount = *knownCount;
     } else {
         const QVariant count = selectValue(db,
-            QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" where ") + where.text, where.args);
+            QStringLiteral("SELECT COUNT(*) FROM ") + table + QStringLiteral(" where ") + where.text,
+            where.args);
         if (count.isNull())
             throw StorageError(QStringLiteral("The count of ") + table + QStringLiteral(" gave no value"));
         result.totalCount = count.toLongLong();

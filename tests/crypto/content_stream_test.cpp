@@ -2,13 +2,15 @@
 // ranged reads and the pull reader.
 #include "content_test_util.h"
 
+#include "core/log_capture.h"
 #include "crypto/aes_key_wrap.h"
+#include "crypto/background_md5.h"
 #include "crypto/content_decryptor.h"
 #include "crypto/content_encryptor.h"
 #include "crypto/crypto_error.h"
 #include "crypto/encrypting_reader.h"
+#include "crypto/md5_digest.h"
 #include "crypto/secure_random.h"
-#include "core/log_capture.h"
 
 #include <QBuffer>
 
@@ -121,7 +123,8 @@ TEST(ContentStream, APlainObjectOfAnEncryptedProfileIsReadButLoggedByKey)
     ASSERT_EQ(warnings.size(), 2);
     for (const LogRecord &record : warnings)
         EXPECT_EQ(record.message,
-            QStringLiteral("Object of an encrypted profile has no encryption header, read as plain: photos/old.txt"));
+            QStringLiteral(
+                "Object of an encrypted profile has no encryption header, read as plain: photos/old.txt"));
 }
 
 TEST(ContentStream, AStreamEndingInsideTheHeaderIsTruncated)
@@ -304,4 +307,51 @@ TEST(EncryptingReader, ASourceOfAnotherSizeFails)
     QByteArray buffer(100, Qt::Uninitialized);
     EXPECT_EQ(failing.read(buffer.data(), buffer.size()), -1);
     EXPECT_EQ(failing.read(buffer.data(), buffer.size()), -1);
+}
+
+TEST(BackgroundMd5, SameDigestAsOneThreadForAnySizeAndSlicing)
+{
+    // Around the hand-over buffer (256 KiB) and past the buffers in flight.
+    for (const qsizetype n : { qsizetype(0), qsizetype(1), qsizetype(65536), qsizetype(262143),
+             qsizetype(262144), qsizetype(262145), qsizetype(5 * 262144 + 3) }) {
+        const QByteArray plain = patternBytes(n, 3);
+        Md5Digest reference;
+        reference.addData(plain);
+        const QByteArray expected = reference.result();
+        for (const qsizetype slice : { qsizetype(7), qsizetype(65536), qsizetype(1 << 22) }) {
+            BackgroundMd5 md5;
+            for (qsizetype at = 0; at < n; at += slice)
+                md5.addData(QByteArrayView(plain).sliced(at, std::min(slice, n - at)));
+            EXPECT_EQ(md5.result().toHex(), expected.toHex()) << "n=" << n << " slice=" << slice;
+        }
+    }
+    // Dropped with work in flight: the worker stops.
+    BackgroundMd5 unfinished;
+    unfinished.addData(patternBytes(3 * 262144));
+}
+
+TEST(ContentStream, V2RoundTripsAtBlockBoundariesThroughEncryptorAndReader)
+{
+    for (const qint64 n : { qint64(65535), qint64(65536), qint64(65537), qint64(4 * 65536), qint64(262145),
+             qint64(17 * 65536 + 3) }) {
+        const QByteArray plain = patternBytes(n, 11);
+        for (const qsizetype slice : { qsizetype(1000), qsizetype(65536) }) {
+            ContentEncryptor encryptor = ContentEncryptor::create(true, kDataKey);
+            QByteArray object;
+            for (qsizetype at = 0; at < n; at += slice)
+                encryptor.push(QByteArrayView(plain).sliced(at, std::min<qint64>(slice, n - at)), object);
+            encryptor.finish(object);
+            EXPECT_EQ(object.size(), encryptedSizeFromPlain(n, true));
+            // The decryptor checks the footer's MD5 against the plaintext.
+            EXPECT_TRUE(decrypt(object, { 65552, 33 }) == plain) << "n=" << n << " slice=" << slice;
+        }
+        EncryptingReader reader(ContentCipherStream::forWriting(true, kDataKey), plain);
+        QByteArray object(reader.encryptedSize(), Qt::Uninitialized);
+        qint64 at = 0;
+        qint64 got = 0;
+        while ((got = reader.read(object.data() + at, std::min<qint64>(1 << 20, object.size() - at))) > 0)
+            at += got;
+        ASSERT_EQ(got, 0) << reader.errorString().toStdString();
+        EXPECT_TRUE(decrypt(object) == plain) << "reader n=" << n;
+    }
 }

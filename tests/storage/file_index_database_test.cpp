@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 using namespace halvane;
 using namespace halvane::test;
@@ -254,8 +257,9 @@ TEST(FileIndexStore, StorageIdsStayInsideTheSupportFolder)
 TEST_F(FileIndexTest, StoredIndexesGainTheListingAndSearchIndexes)
 {
     index->worker()->opened().waitForFinished();
-    EXPECT_EQ(sqlite(path(), "select name from sqlite_master where type = 'index' and tbl_name = 'entries' "
-                             "and name like 'entries_%' order by name;"),
+    EXPECT_EQ(sqlite(path(),
+                  "select name from sqlite_master where type = 'index' and tbl_name = 'entries' "
+                  "and name like 'entries_%' order by name;"),
         "entries_name\nentries_parent_order");
 }
 
@@ -291,8 +295,54 @@ TEST_F(FileIndexTest, ARebuildReplacesTheIndexOnlyWhenCommitted)
     EXPECT_EQ(sqlite(path(), "select count(*) from sqlite_master where name = 'entries_rebuild';"), "0");
     // The name search index follows the swapped-in table, and a quote in the text is no query syntax.
     index->insertEntryRows({ entry("say \"hi\".txt", "") }).waitForFinished();
-    EXPECT_EQ(names(index->queryEntries(1, false, query({ { "query", "new" } })).result()), QStringList { "new.txt" });
+    EXPECT_EQ(names(index->queryEntries(1, false, query({ { "query", "new" } })).result()),
+        QStringList { "new.txt" });
     EXPECT_EQ(names(index->queryEntries(1, false, query({ { "query", "\"hi\"" } })).result()),
         QStringList { "say \"hi\".txt" });
     EXPECT_EQ(names(index->queryEntries(1, false, query({ { "query", "OLD" } })).result()), QStringList {});
+}
+
+TEST(EntryRowReading, AQueryRowReadsAsItsMapDoesWithoutAMap)
+{
+    const QString connection = QStringLiteral("entry-row-reading");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        ASSERT_TRUE(db.open());
+        execSql(db,
+            "create table t (id, name, filePath, file_size, parent_id, created_at, updated_at, type, etag, "
+            "share_cek, extra)");
+        // Full, sparse, a wrong kind of size, a bad date, a bad base64 key, no id.
+        const QStringList inserts {
+            "insert into t values ('a/b', 'b', 'a/b', 12, 'a', '2024-01-02T03:04:05.006Z', "
+            "'2024-01-02T03:04:05.123456Z', 'file', 'e1', 'AAEC', 1)",
+            "insert into t (id) values ('only')",
+            "insert into t (id, file_size) values ('x', 'big')",
+            "insert into t (id, updated_at) values ('y', 'yesterday')",
+            "insert into t (id, share_cek) values ('z', '@@')",
+            "insert into t (name) values ('nameless')",
+        };
+        for (const QString &insert : inserts)
+            execSql(db, insert);
+        const QList<QVariantMap> maps = selectRows(db, "select * from t order by rowid");
+        QSqlQuery query = execSql(db, "select * from t order by rowid");
+        const EntryRowColumns columns(query.record());
+        int row = 0;
+        while (query.next()) {
+            SCOPED_TRACE(inserts.at(row).toStdString());
+            std::optional<EntryRow> fromMap;
+            std::optional<EntryRow> fromQuery;
+            try {
+                fromMap = EntryRow::fromMap(maps.at(row));
+            } catch (const StorageError &) { }
+            try {
+                fromQuery = EntryRow::fromQuery(query, columns);
+            } catch (const StorageError &) { }
+            EXPECT_EQ(fromQuery, fromMap);
+            ++row;
+        }
+        EXPECT_EQ(row, inserts.size());
+        EXPECT_EQ(EntryRow::fromMap(maps.at(0)).fileSize, 12);
+    }
+    QSqlDatabase::removeDatabase(connection);
 }

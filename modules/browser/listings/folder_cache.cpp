@@ -3,8 +3,9 @@
 #include "browser/entries/entry_completion.h"
 #include "s3/replies/entry_name_order.h"
 
+#include <QSet>
+
 #include <algorithm>
-#include <iterator>
 
 namespace halvane {
 
@@ -21,9 +22,19 @@ bool sortsBefore(const QString &lowerA, const FileEntry &a, const QString &lower
     return a.id < b.id;
 }
 
-bool keyBefore(const FileEntryPtr &a, const FileEntryPtr &b)
+QString lowerNameOf(const FileEntry &entry)
 {
-    return a->id < b->id;
+    return entry.displayName().toLower();
+}
+
+// Where `item` stands or would stand in `sorted`; each probe folds one name.
+qsizetype sortedPosition(const FileEntryList &sorted, const QString &lowerName, const FileEntry &item)
+{
+    const auto at = std::lower_bound(sorted.cbegin(), sorted.cend(), &item,
+        [&lowerName](const FileEntryPtr &value, const FileEntry *target) {
+            return sortsBefore(lowerNameOf(*value), *value, lowerName, *target);
+        });
+    return at - sorted.cbegin();
 }
 
 } // namespace
@@ -36,63 +47,26 @@ void FolderCache::keepName(const FileEntryPtr &entry) const
     }
 }
 
-void FolderCache::settleKeys(Folder &folder) const
-{
-    FileEntryList &ids = folder.byId;
-    if (folder.idSorted == ids.size())
-        return;
-    // Stable: of entries with one key, the one added last stays last.
-    std::stable_sort(ids.begin() + folder.idSorted, ids.end(), keyBefore);
-    std::inplace_merge(ids.begin(), ids.begin() + folder.idSorted, ids.end(), keyBefore);
-    qsizetype kept = 0;
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (i + 1 < ids.size() && ids[i]->id == ids[i + 1]->id) {
-            keepName(ids[i]);
-            folder.resortAll = true;
-            continue;
-        }
-        if (kept != i)
-            ids[kept] = std::move(ids[i]);
-        ++kept;
-    }
-    ids.resize(kept);
-    folder.idSorted = kept;
-}
-
-qsizetype FolderCache::keyIndex(const Folder &folder, const QString &key)
-{
-    const auto it = std::lower_bound(folder.byId.cbegin(), folder.byId.cend(), key,
-        [](const FileEntryPtr &entry, const QString &k) { return entry->id < k; });
-    return it != folder.byId.cend() && (*it)->id == key ? it - folder.byId.cbegin() : -1;
-}
-
-FolderCache::Folder *FolderCache::settledFolder(const QString &folderKey) const
-{
-    const auto it = m_folders.find(folderKey);
-    if (it == m_folders.end())
-        return nullptr;
-    settleKeys(*it);
-    return &*it;
-}
-
 void FolderCache::resetFolder(const QString &folderKey)
 {
-    if (Folder *old = settledFolder(folderKey))
-        for (const FileEntryPtr &entry : std::as_const(old->byId))
+    const auto it = m_folders.constFind(folderKey);
+    if (it != m_folders.cend())
+        for (const FileEntryPtr &entry : it->byKey)
             keepName(entry);
     m_folders.insert(folderKey, Folder {});
+    m_keyNamesStale = true;
 }
 
 void FolderCache::add(const FileEntryPtr &entry)
 {
     Folder &folder = m_folders[entryParentKey(*entry)];
-    const bool inOrder = folder.idSorted == folder.byId.size()
-        && (folder.byId.isEmpty() || folder.byId.constLast()->id < entry->id);
-    folder.byId.append(entry);
-    if (inOrder)
-        folder.idSorted = folder.byId.size();
-    if (!folder.resortAll)
-        folder.added.append({ entry->displayName().toLower(), entry });
+    FileEntryPtr &slot = folder.byKey[entry->id];
+    if (slot) {
+        keepName(slot);
+        folder.dropped.append(std::move(slot));
+    }
+    slot = entry;
+    folder.added.append({ lowerNameOf(*entry), entry });
     if (entry->name && !m_droppedNames.isEmpty())
         m_droppedNames.remove(entry->id);
     m_keyNamesStale = true;
@@ -100,16 +74,16 @@ void FolderCache::add(const FileEntryPtr &entry)
 
 void FolderCache::remove(const QString &folderKey, const QString &key)
 {
-    Folder *folder = settledFolder(folderKey);
-    if (!folder)
+    const auto it = m_folders.find(folderKey);
+    if (it == m_folders.end())
         return;
-    const qsizetype at = keyIndex(*folder, key);
-    if (at < 0)
+    const auto found = it->byKey.find(key);
+    if (found == it->byKey.end())
         return;
-    keepName(folder->byId.at(at));
-    folder->byId.removeAt(at);
-    folder->idSorted = folder->byId.size();
-    folder->resortAll = true;
+    keepName(*found);
+    it->dropped.append(std::move(*found));
+    it->byKey.erase(found);
+    m_keyNamesStale = true;
 }
 
 void FolderCache::clear()
@@ -123,11 +97,9 @@ void FolderCache::clear()
 const QHash<QString, QString> &FolderCache::keyNames() const
 {
     if (m_keyNamesStale) {
-        for (auto it = m_folders.begin(); it != m_folders.end(); ++it)
-            settleKeys(*it);
         m_keyNames = m_droppedNames;
-        for (const Folder &folder : std::as_const(m_folders))
-            for (const FileEntryPtr &entry : folder.byId)
+        for (const Folder &folder : m_folders)
+            for (const FileEntryPtr &entry : folder.byKey)
                 if (entry->name)
                     m_keyNames.insert(entry->id, *entry->name);
         m_keyNamesStale = false;
@@ -137,63 +109,98 @@ const QHash<QString, QString> &FolderCache::keyNames() const
 
 FileEntryPtr FolderCache::find(const QString &folderKey, const QString &key) const
 {
-    const Folder *folder = settledFolder(folderKey);
-    if (!folder)
-        return nullptr;
-    const qsizetype at = keyIndex(*folder, key);
-    return at < 0 ? nullptr : folder->byId.at(at);
+    const auto it = m_folders.constFind(folderKey);
+    return it == m_folders.cend() ? nullptr : it->byKey.value(key);
 }
 
 qsizetype FolderCache::folderSize(const QString &folderKey) const
 {
-    const Folder *folder = settledFolder(folderKey);
-    return folder ? folder->byId.size() : 0;
+    const auto it = m_folders.constFind(folderKey);
+    return it == m_folders.cend() ? 0 : it->byKey.size();
+}
+
+void FolderCache::merge(Folder &folder)
+{
+    FileEntryList &sorted = folder.sorted;
+    // Entries replaced or removed leave the view; each is found by binary search, and only an
+    // entry renamed in place since it was sorted in needs a scan.
+    if (!folder.dropped.isEmpty()) {
+        QSet<const FileEntry *> pending;
+        for (const Sorted &item : std::as_const(folder.added))
+            pending.insert(item.entry.get());
+        QSet<const FileEntry *> gone;
+        qsizetype first = sorted.size();
+        for (const FileEntryPtr &entry : std::as_const(folder.dropped)) {
+            qsizetype at = sortedPosition(sorted, lowerNameOf(*entry), *entry);
+            if ((at == sorted.size() || sorted.at(at) != entry) && !pending.contains(entry.get())) {
+                const auto it = std::find(sorted.cbegin(), sorted.cend(), entry);
+                at = it - sorted.cbegin();
+            }
+            if (at < sorted.size()) {
+                gone.insert(entry.get());
+                first = std::min(first, at);
+            }
+        }
+        if (!gone.isEmpty()) {
+            const auto from = sorted.begin() + first;
+            sorted.erase(std::remove_if(from, sorted.end(),
+                             [&gone](const FileEntryPtr &e) { return gone.contains(e.get()); }),
+                sorted.end());
+        }
+        folder.dropped.clear();
+    }
+    // Only what still stands for its key; then sorted, then merged from where the first one
+    // goes (a page in name order goes at the end, after a binary search).
+    QList<Sorted> &added = folder.added;
+    if (added.isEmpty())
+        return;
+    added.erase(std::remove_if(added.begin(), added.end(),
+                    [&folder](const Sorted &item) {
+                        const auto it = folder.byKey.constFind(item.entry->id);
+                        return it == folder.byKey.cend() || *it != item.entry;
+                    }),
+        added.end());
+    // One key put in twice with the same entry: keep one.
+    const auto before = [](const Sorted &a, const Sorted &b) {
+        return sortsBefore(a.lowerName, *a.entry, b.lowerName, *b.entry);
+    };
+    if (!std::is_sorted(added.cbegin(), added.cend(), before))
+        std::sort(added.begin(), added.end(), before);
+    added.erase(std::unique(added.begin(), added.end(),
+                    [](const Sorted &a, const Sorted &b) { return a.entry == b.entry; }),
+        added.end());
+    if (added.isEmpty())
+        return;
+    const Sorted &head = added.constFirst();
+    const qsizetype start = sortedPosition(sorted, head.lowerName, *head.entry);
+    const qsizetype oldSize = sorted.size();
+    sorted.resize(oldSize + added.size());
+    // From the back, so each entry moves once.
+    qsizetype write = sorted.size() - 1;
+    qsizetype read = oldSize - 1;
+    QString readLower = read >= start ? lowerNameOf(*sorted.at(read)) : QString();
+    for (qsizetype from = added.size() - 1; from >= 0; --write) {
+        Sorted &item = added[from];
+        if (read >= start && sortsBefore(item.lowerName, *item.entry, readLower, *sorted.at(read))) {
+            sorted[write] = std::move(sorted[read]);
+            --read;
+            if (read >= start)
+                readLower = lowerNameOf(*sorted.at(read));
+        } else {
+            sorted[write] = std::move(item.entry);
+            --from;
+        }
+    }
+    added.clear();
 }
 
 FileEntryList FolderCache::sortedEntries(const QString &folderKey)
 {
-    auto it = m_folders.find(folderKey);
+    const auto it = m_folders.find(folderKey);
     if (it == m_folders.end())
         return {};
-    Folder &folder = *it;
-    settleKeys(folder);
-    const auto before = [](const Sorted &a, const Sorted &b) {
-        return sortsBefore(a.lowerName, *a.entry, b.lowerName, *b.entry);
-    };
-    if (folder.resortAll) {
-        QList<Sorted> all;
-        all.reserve(folder.byId.size());
-        for (const FileEntryPtr &entry : std::as_const(folder.byId))
-            all.append({ entry->displayName().toLower(), entry });
-        std::sort(all.begin(), all.end(), before);
-        folder.sorted.clear();
-        folder.sorted.reserve(all.size());
-        for (Sorted &item : all)
-            folder.sorted.append(std::move(item.entry));
-        folder.added.clear();
-        folder.resortAll = false;
-    } else if (!folder.added.isEmpty()) {
-        // Each new entry finds its place by binary search, so only those few compare with the
-        // whole folder (and only they need a lower-case name kept).
-        std::sort(folder.added.begin(), folder.added.end(), before);
-        FileEntryList merged;
-        merged.reserve(folder.sorted.size() + folder.added.size());
-        auto from = folder.sorted.cbegin();
-        const auto end = folder.sorted.cend();
-        for (Sorted &item : folder.added) {
-            const auto at = std::upper_bound(
-                from, end, item, [](const Sorted &value, const FileEntryPtr &entry) {
-                    return sortsBefore(value.lowerName, *value.entry, entry->displayName().toLower(), *entry);
-                });
-            std::copy(from, at, std::back_inserter(merged));
-            merged.append(std::move(item.entry));
-            from = at;
-        }
-        std::copy(from, end, std::back_inserter(merged));
-        folder.sorted = std::move(merged);
-        folder.added.clear();
-    }
-    return folder.sorted;
+    merge(*it);
+    return it->sorted;
 }
 
 } // namespace halvane

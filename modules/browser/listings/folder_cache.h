@@ -8,11 +8,12 @@
 namespace halvane {
 
 // Contents of every folder loaded so far (the root under the empty key) and the display name of
-// every key put in. Each folder holds its entries in key order (a listing adds them in that order,
-// so adding is appending) and keeps its sorted view and brings it up to date by merging what was
-// added since, so paging through a long folder stays linear. The sorted view is handed out as a
-// shared list (the page's visible list is the same buffer), and the key names are gathered only
-// when asked: a large folder holds each entry once. UI thread only.
+// every key put in. Each folder finds its entries by key in a hash and keeps its sorted view up
+// to date by merging in what was added since: a listing page arrives sorted by name, so it lands
+// at the end of the view and the work per page does not grow with what is already loaded. The
+// sorted view is handed out as a shared list (the page's visible list is the same buffer); the
+// caller lets go of its copy before the next merge, or the merge copies it. The key names are
+// gathered only when asked. UI thread only.
 class FolderCache
 {
 public:
@@ -40,23 +41,18 @@ private:
     };
     struct Folder
     {
-        // By key: a sorted run, then what was added out of order since (keys may repeat
-        // there until the next look-up puts them in order and keeps the newest).
-        FileEntryList byId;
-        qsizetype idSorted = 0;
+        QHash<QString, FileEntryPtr> byKey;
         FileEntryList sorted;
-        QList<Sorted> added; // since the last sort
-        bool resortAll = false; // an entry was replaced or removed
+        // Since the last merge: entries put in (some may have been replaced again since) and
+        // entries replaced or removed that may still stand in the sorted view.
+        QList<Sorted> added;
+        FileEntryList dropped;
     };
-    // Puts byId in key order, one entry per key.
-    void settleKeys(Folder &folder) const;
-    static qsizetype keyIndex(const Folder &folder, const QString &key);
     // A named entry leaves the cache: its name stays in keyNames.
     void keepName(const FileEntryPtr &entry) const;
-    Folder *settledFolder(const QString &folderKey) const;
+    static void merge(Folder &folder);
 
-    // The key index is settled lazily, from const look-ups too.
-    mutable QHash<QString, Folder> m_folders;
+    QHash<QString, Folder> m_folders;
     // Names of entries replaced or dropped from their folder, unless put in again since.
     mutable QHash<QString, QString> m_droppedNames;
     mutable QHash<QString, QString> m_keyNames;
