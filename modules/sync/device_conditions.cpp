@@ -36,11 +36,12 @@ bool checkSyncConstraints(Logger &logger, const DeviceConditions &conditions, bo
             logger.warning(QStringLiteral("No battery level"));
         } else if (onlyBatteryNotLow && **level <= 20) {
             if (!charging) {
-                logger.info(QStringLiteral("Backup not starting, battery level: ") + QString::number(**level));
+                logger.info(
+                    QStringLiteral("Backup not starting, battery level: ") + QString::number(**level));
                 return false;
             }
-            logger.info(
-                QStringLiteral("Battery low: ") + QString::number(**level) + QStringLiteral(", but charger connected"));
+            logger.info(QStringLiteral("Battery low: ") + QString::number(**level)
+                + QStringLiteral(", but charger connected"));
         }
     } else {
         logger.warning(std::get<QString>(conditions.level));

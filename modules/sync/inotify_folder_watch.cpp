@@ -29,7 +29,8 @@ InotifyFolderWatch::InotifyFolderWatch(
     m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0) {
         Logger::get(QString::fromLatin1(kInstanceLoggerName))
-            .warning(QStringLiteral("File watcher could not start: ") + QString::fromLocal8Bit(std::strerror(errno)));
+            .warning(QStringLiteral("File watcher could not start: ")
+                + QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);

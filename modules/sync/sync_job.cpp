@@ -68,7 +68,8 @@ bool syncFilterDeletesExcluded(const std::optional<QString> &fileFilter)
 QString withDeleteExcludedDirective(const QString &fileFilter, bool deleteExcluded)
 {
     QStringList lines = fileFilter.split(QLatin1Char('\n'));
-    lines.removeIf([](const QString &line) { return line.trimmed() == QLatin1String(kDeleteExcludedDirective); });
+    lines.removeIf(
+        [](const QString &line) { return line.trimmed() == QLatin1String(kDeleteExcludedDirective); });
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
     if (deleteExcluded)

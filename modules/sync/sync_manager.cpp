@@ -32,7 +32,8 @@ QFuture<void> readyVoid()
 
 template <typename T> QFuture<T> failedWith(const QString &error)
 {
-    return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(std::runtime_error(error.toStdString())));
+    return QtFuture::makeExceptionalFuture<T>(
+        std::make_exception_ptr(std::runtime_error(error.toStdString())));
 }
 
 // Calls `done` with the finished future on the context's thread, whatever its outcome.
@@ -127,7 +128,8 @@ SyncManager::SyncManager(
     , m_clock(m_services.clock ? m_services.clock : &systemClock())
 {
     if (!m_services.runJob)
-        m_services.runJob = [](const SyncJobArguments &job) { return runSyncJobBlocking(getRcloneBridge(), job); };
+        m_services.runJob
+            = [](const SyncJobArguments &job) { return runSyncJobBlocking(getRcloneBridge(), job); };
     if (!m_services.stopGroup)
         m_services.stopGroup = [](const QString &group) { rcloneStopGroup(getRcloneBridge(), group); };
     Clock *clock = m_clock;
@@ -190,15 +192,16 @@ QFuture<void> SyncManager::startSyncWatchers()
         return readyVoid();
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    afterFuture<QList<SyncTask>>(readSyncTasks(m_table, true), this, [this, promise](QFuture<QList<SyncTask>> read) {
-        if (const auto failure = failureOf(read)) {
-            promise->setException(std::make_exception_ptr(std::runtime_error(failure->toStdString())));
-        } else {
-            for (const SyncTask &task : read.result())
-                startSyncWatcher(task);
-        }
-        promise->finish();
-    });
+    afterFuture<QList<SyncTask>>(
+        readSyncTasks(m_table, true), this, [this, promise](QFuture<QList<SyncTask>> read) {
+            if (const auto failure = failureOf(read)) {
+                promise->setException(std::make_exception_ptr(std::runtime_error(failure->toStdString())));
+            } else {
+                for (const SyncTask &task : read.result())
+                    startSyncWatcher(task);
+            }
+            promise->finish();
+        });
     return promise->future();
 }
 
@@ -295,15 +298,17 @@ QFuture<void> SyncManager::startSyncScheduleAll()
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    afterFuture<QList<SyncTask>>(readSyncTasks(m_table, true), this, [this, promise](QFuture<QList<SyncTask>> read) {
-        if (const auto failure = failureOf(read)) {
-            promise->setException(std::make_exception_ptr(std::runtime_error(failure->toStdString())));
-            promise->finish();
-            return;
-        }
-        afterFuture<void>(runTasksInOrder(read.result(), [this](const SyncTask &task) { return scheduleOne(task); }),
-            this, [promise](QFuture<void>) { promise->finish(); });
-    });
+    afterFuture<QList<SyncTask>>(
+        readSyncTasks(m_table, true), this, [this, promise](QFuture<QList<SyncTask>> read) {
+            if (const auto failure = failureOf(read)) {
+                promise->setException(std::make_exception_ptr(std::runtime_error(failure->toStdString())));
+                promise->finish();
+                return;
+            }
+            afterFuture<void>(
+                runTasksInOrder(read.result(), [this](const SyncTask &task) { return scheduleOne(task); }),
+                this, [promise](QFuture<void>) { promise->finish(); });
+        });
     return promise->future();
 }
 
@@ -312,9 +317,10 @@ QFuture<bool> SyncManager::scheduleOne(const SyncTask &task)
     Logger &log = Logger::get(syncTaskId(task));
     if (isRunning(task) || !isDue(task))
         return QtFuture::makeReadyFuture(true);
-    QFuture<DeviceConditions> read
-        = m_services.conditions ? m_services.conditions->read() : QtFuture::makeReadyFuture(DeviceConditions {
-              BatteryState::charging, false, std::optional<int>(), QStringList { QStringLiteral("ethernet") } });
+    QFuture<DeviceConditions> read = m_services.conditions
+        ? m_services.conditions->read()
+        : QtFuture::makeReadyFuture(DeviceConditions { BatteryState::charging, false, std::optional<int>(),
+            QStringList { QStringLiteral("ethernet") } });
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     afterFuture<DeviceConditions>(read, this, [this, task, promise, &log](QFuture<DeviceConditions> done) {
@@ -382,7 +388,8 @@ QFuture<void> SyncManager::runSyncTask(const SyncTask &task, bool force)
                               QString::fromLatin1(kMissingLocalFolder), failures),
             this, [this, key, promise](QFuture<void> written) {
                 if (const auto failure = failureOf(written))
-                    promise->setException(std::make_exception_ptr(std::runtime_error(failure->toStdString())));
+                    promise->setException(
+                        std::make_exception_ptr(std::runtime_error(failure->toStdString())));
                 reloadList();
                 Q_EMIT runFinished(key);
                 promise->finish();
@@ -397,7 +404,8 @@ QFuture<void> SyncManager::runSyncTask(const SyncTask &task, bool force)
     }
     log.info(QStringLiteral("Starting sync"));
     if (m_services.notifier)
-        m_services.notifier->show(QStringLiteral("Starting ") + syncDescription(task), syncNotificationId(key));
+        m_services.notifier->show(
+            QStringLiteral("Starting ") + syncDescription(task), syncNotificationId(key));
     setRunning(m_running + QStringList { key });
     if (m_services.jobStarted)
         m_services.jobStarted();
@@ -451,10 +459,16 @@ void SyncManager::finishRun(
     const QString source = task.sourceRemote;
     const QString destination = task.dstRemote;
     SyncSettingsTable table = m_table;
-    const bool cancelled = !outcome.success && isSyncCancelText(outcome.failureText);
+    // The daemon ends a stopped job with "context canceled"; only a stop we asked for counts.
+    const bool cancelled = !outcome.success
+        && (isSyncCancelText(outcome.failureText)
+            || (m_stopRequested.contains(key)
+                && outcome.failureText.contains(QLatin1String("context canceled"))));
+    m_stopRequested.remove(key);
     std::optional<QString> message;
     if (outcome.success) {
-        record.append([table, source, destination]() mutable { return table.markSyncTaskSynced(source, destination); });
+        record.append(
+            [table, source, destination]() mutable { return table.markSyncTaskSynced(source, destination); });
         record.append([table, source, destination]() mutable {
             return table.markSyncTaskFailed(source, destination, std::nullopt, std::nullopt);
         });
@@ -467,43 +481,51 @@ void SyncManager::finishRun(
     }
 
     auto alive = m_alive;
-    runSteps(record, this, [this, alive, task, failures, message, cancelled, promise, key, notificationId, source, destination](std::optional<QString> recordFailure) {
-        if (!*alive)
-            return;
-        Logger &log = Logger::get(syncTaskId(task));
-        if (message && !recordFailure) {
-            const std::chrono::seconds delay = syncBackoffDelay(failures);
-            const QDateTime next = now().addSecs(delay.count()).toLocalTime();
-            log.warning(QStringLiteral("Sync exponential fallback delay. Failed ") + QString::number(failures)
-                + QStringLiteral(" time(s). Delay: ") + formatSyncDelay(delay) + QStringLiteral(". Next try: ")
-                + next.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz000")) + QStringLiteral("."));
-            if (m_services.notifier)
-                m_services.notifier->show(QStringLiteral("Failed ") + syncDescription(task), notificationId);
-            Q_EMIT changed();
-        }
-        if (cancelled && m_services.notifier)
-            m_services.notifier->cancel(notificationId);
-        QStringList remaining = m_running;
-        remaining.removeAll(key);
-        setRunning(remaining);
-        SyncSettingsTable table = m_table;
-        runSteps({ [table, source, destination]() mutable {
-                     QFuture<QDateTime> marked = table.markSyncTaskExecuted(source, destination);
-                     return marked.then([](const QDateTime &) {});
-                 } },
-            this, [this, alive, task, key, promise, recordFailure](std::optional<QString> markFailure) {
-                if (!*alive)
-                    return;
+    runSteps(record, this,
+        [this, alive, task, failures, message, cancelled, promise, key, notificationId, source, destination](
+            std::optional<QString> recordFailure) {
+            if (!*alive)
+                return;
+            Logger &log = Logger::get(syncTaskId(task));
+            if (message && !recordFailure) {
+                const std::chrono::seconds delay = syncBackoffDelay(failures);
+                const QDateTime next = now().addSecs(delay.count()).toLocalTime();
+                log.warning(QStringLiteral("Sync exponential fallback delay. Failed ")
+                    + QString::number(failures) + QStringLiteral(" time(s). Delay: ") + formatSyncDelay(delay)
+                    + QStringLiteral(". Next try: ")
+                    + next.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz000")) + QStringLiteral("."));
+                if (m_services.notifier)
+                    m_services.notifier->show(
+                        QStringLiteral("Failed ") + syncDescription(task), notificationId);
                 Q_EMIT changed();
-                Logger::get(syncTaskId(task)).info(QStringLiteral("Finished sync"));
-                reloadList();
-                Q_EMIT runFinished(key);
-                const std::optional<QString> failure = recordFailure ? recordFailure : markFailure;
-                if (failure)
-                    promise->setException(std::make_exception_ptr(std::runtime_error(failure->toStdString())));
-                promise->finish();
-            });
-    });
+            }
+            if (cancelled && m_services.notifier)
+                m_services.notifier->cancel(notificationId);
+            QStringList remaining = m_running;
+            remaining.removeAll(key);
+            setRunning(remaining);
+            SyncSettingsTable table = m_table;
+            runSteps({ [table, source, destination]() mutable {
+                QFuture<QDateTime> marked = table.markSyncTaskExecuted(source, destination);
+                return marked.then([](const QDateTime &) {});
+            } },
+                this, [this, alive, task, key, promise, recordFailure](std::optional<QString> markFailure) {
+                    if (!*alive)
+                        return;
+                    Q_EMIT changed();
+                    Logger::get(syncTaskId(task)).info(QStringLiteral("Finished sync"));
+                    const std::optional<QString> failure = recordFailure ? recordFailure : markFailure;
+                    // The run ends once the visible list shows its outcome.
+                    afterFuture<void>(m_model ? m_model->loadSyncTasks() : readyVoid(), this,
+                        [this, key, promise, failure](QFuture<void>) {
+                            Q_EMIT runFinished(key);
+                            if (failure)
+                                promise->setException(
+                                    std::make_exception_ptr(std::runtime_error(failure->toStdString())));
+                            promise->finish();
+                        });
+                });
+        });
 }
 
 // Watchers
@@ -518,10 +540,11 @@ void SyncManager::startSyncWatcher(const SyncTask &task)
         return;
     const QString key = syncTaskKey(task);
     auto alive = m_alive;
-    m_watchers.insert_or_assign(key, m_services.watch(task.sourceRemote, [this, alive, task](const FolderWatchEvent &event) {
-        if (*alive)
-            onSyncWatchEvent(task, event);
-    }));
+    m_watchers.insert_or_assign(
+        key, m_services.watch(task.sourceRemote, [this, alive, task](const FolderWatchEvent &event) {
+            if (*alive)
+                onSyncWatchEvent(task, event);
+        }));
 }
 
 void SyncManager::stopSyncWatcher(const SyncTask &task)
@@ -553,8 +576,8 @@ void SyncManager::onSyncWatchEvent(const SyncTask &task, const FolderWatchEvent 
     if (!accepts(task))
         return;
     auto alive = m_alive;
-    afterFuture<std::optional<QVariantMap>>(m_table.findEnabledSyncTask(task.sourceRemote, task.dstRemote), this,
-        [this, alive, accepts](QFuture<std::optional<QVariantMap>> found) {
+    afterFuture<std::optional<QVariantMap>>(m_table.findEnabledSyncTask(task.sourceRemote, task.dstRemote),
+        this, [this, alive, accepts](QFuture<std::optional<QVariantMap>> found) {
             if (!*alive || failureOf(found) || !found.result())
                 return;
             // The stored row, never the copy the watcher was started with: an edit or a failure
@@ -563,13 +586,15 @@ void SyncManager::onSyncWatchEvent(const SyncTask &task, const FolderWatchEvent 
             try {
                 stored = syncTaskFromJson(*found.result());
             } catch (const std::exception &error) {
-                instanceLog().warning(QStringLiteral("Watched sync task cannot be read"), QString::fromUtf8(error.what()));
+                instanceLog().warning(
+                    QStringLiteral("Watched sync task cannot be read"), QString::fromUtf8(error.what()));
                 return;
             }
             if (!stored.fileWatcher || !accepts(stored))
                 return;
             if (!backoffPassed(stored)) {
-                Logger::get(syncTaskId(stored)).fine(QStringLiteral("File change while backing off; the schedule retries"));
+                Logger::get(syncTaskId(stored))
+                    .fine(QStringLiteral("File change while backing off; the schedule retries"));
                 return;
             }
             (void)runSyncTask(stored);
@@ -580,6 +605,8 @@ void SyncManager::onSyncWatchEvent(const SyncTask &task, const FolderWatchEvent 
 
 QFuture<void> SyncManager::stopSyncGroup(const QString &key)
 {
+    if (m_running.contains(key))
+        m_stopRequested.insert(key);
     const auto stop = m_services.stopGroup;
     return runInRcloneWorker([stop, key] { stop(key); });
 }
@@ -594,17 +621,17 @@ QFuture<void> SyncManager::stopAllSyncTasks()
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
-    afterFuture<QList<SyncTask>>(readSyncTasks(m_table, true), this, [this, promise](QFuture<QList<SyncTask>> read) {
-        if (failureOf(read)) {
-            promise->finish();
-            return;
-        }
-        afterFuture<void>(runTasksInOrder(read.result(),
-                              [this](const SyncTask &task) {
-                                  return stopSyncTask(task).then([] { return true; });
-                              }),
-            this, [promise](QFuture<void>) { promise->finish(); });
-    });
+    afterFuture<QList<SyncTask>>(
+        readSyncTasks(m_table, true), this, [this, promise](QFuture<QList<SyncTask>> read) {
+            if (failureOf(read)) {
+                promise->finish();
+                return;
+            }
+            afterFuture<void>(
+                runTasksInOrder(read.result(),
+                    [this](const SyncTask &task) { return stopSyncTask(task).then([] { return true; }); }),
+                this, [promise](QFuture<void>) { promise->finish(); });
+        });
     return promise->future();
 }
 
@@ -639,23 +666,25 @@ QFuture<void> SyncManager::runSyncTasksAffectedByEntry(const FileEntryPtr &entry
                 remote = m_services.ensureRemote(*profile);
             else
                 remote = failedWith<QString>(QStringLiteral("No rclone remote for the profile"));
-            afterFuture<QString>(remote, this, [this, promise, tasks, entryPath, onlyMirroring](QFuture<QString> named) {
-                if (failureOf(named)) {
-                    promise->finish();
-                    return;
-                }
-                const QString remoteName = named.result();
-                QList<SyncTask> affected;
-                for (const SyncTask &task : tasks) {
-                    if (isSyncTaskAffectedByEntry(task, remoteName, entryPath, onlyMirroring) && backoffPassed(task))
-                        affected.append(task);
-                }
-                afterFuture<void>(runTasksInOrder(affected,
-                                      [this](const SyncTask &task) {
-                                          return runSyncTask(task).then([] { return true; });
-                                      }),
-                    this, [promise](QFuture<void>) { promise->finish(); });
-            });
+            afterFuture<QString>(
+                remote, this, [this, promise, tasks, entryPath, onlyMirroring](QFuture<QString> named) {
+                    if (failureOf(named)) {
+                        promise->finish();
+                        return;
+                    }
+                    const QString remoteName = named.result();
+                    QList<SyncTask> affected;
+                    for (const SyncTask &task : tasks) {
+                        if (isSyncTaskAffectedByEntry(task, remoteName, entryPath, onlyMirroring)
+                            && backoffPassed(task))
+                            affected.append(task);
+                    }
+                    afterFuture<void>(runTasksInOrder(affected,
+                                          [this](const SyncTask &task) {
+                                              return runSyncTask(task).then([] { return true; });
+                                          }),
+                        this, [promise](QFuture<void>) { promise->finish(); });
+                });
         });
     return promise->future();
 }

@@ -12,6 +12,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <chrono>
@@ -128,8 +129,8 @@ private:
     struct Outcome;
     QFuture<void> runTasksInOrder(QList<SyncTask> tasks, std::function<QFuture<bool>(const SyncTask &)> step);
     QFuture<bool> scheduleOne(const SyncTask &task);
-    void finishRun(const SyncTask &task, int failures, const Outcome &outcome,
-        std::shared_ptr<QPromise<void>> promise);
+    void finishRun(
+        const SyncTask &task, int failures, const Outcome &outcome, std::shared_ptr<QPromise<void>> promise);
     void setRunning(const QStringList &keys);
     std::optional<QString> missingLocalFolder(const SyncTask &task) const;
     bool backoffPassed(const SyncTask &task) const;
@@ -140,6 +141,7 @@ private:
     SyncManagerServices m_services;
     Clock *m_clock;
     QStringList m_running;
+    QSet<QString> m_stopRequested;
     std::map<QString, std::unique_ptr<FolderWatch>> m_watchers;
     std::unique_ptr<ClockTimer> m_startTimer;
     std::unique_ptr<ClockTimer> m_cronTimer;

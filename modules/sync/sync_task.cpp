@@ -34,9 +34,9 @@ bool isNull(const QVariant &value)
 
 [[noreturn]] void badValue(const QString &key, const QVariant &value)
 {
-    throw SyncTaskFormatError(("The stored task has a value of another type under \"" + key + "\": "
-        + value.toString())
-                                  .toStdString());
+    throw SyncTaskFormatError(
+        ("The stored task has a value of another type under \"" + key + "\": " + value.toString())
+            .toStdString());
 }
 
 QString requiredText(const QVariantMap &map, const QString &key)
@@ -250,8 +250,7 @@ EntryOperationKind operationTypeForMode(SyncModeRclone mode)
     case SyncModeRclone::move:
         return EntryOperationKind::move;
     default:
-        throw std::invalid_argument(
-            ("Unsupported mode: SyncModeRclone." + enumToName(mode)).toStdString());
+        throw std::invalid_argument(("Unsupported mode: SyncModeRclone." + enumToName(mode)).toStdString());
     }
 }
 

@@ -25,6 +25,29 @@ SyncTaskEditState SyncTaskEditState::fromTask(const SyncTask &task)
     return state;
 }
 
+SqlRow syncTaskRow(const SyncTask &task)
+{
+    static const char *const keys[] = { "sourceRemote", "sourceAccountType", "dstRemote", "dstAccountType",
+        "mode", "conflict", "syncEverySeconds", "bisyncMaxDelete", "enabled", "lastExecuted", "lastSynced",
+        "error", "failureCount", "fileFilter", "fileWatcher", "onlyWifi", "onlyWhileCharging",
+        "onlyBatteryNotLow" };
+    const QVariantMap map = syncTaskToJson(task);
+    SqlRow row;
+    for (const char *key : keys)
+        row.append({ QString::fromLatin1(key), map.value(QString::fromLatin1(key)) });
+    return row;
+}
+
+QFuture<void> insertSyncTask(SyncSettingsTable table, const SyncTask &task)
+{
+    return table.insertSyncTask(syncTaskRow(task));
+}
+
+QFuture<void> updateSyncTask(SyncSettingsTable table, const SyncTask &oldTask, const SyncTask &newTask)
+{
+    return table.updateSyncTask(oldTask.sourceRemote, oldTask.dstRemote, syncTaskRow(newTask));
+}
+
 QFuture<QList<SyncTask>> readSyncTasks(SyncSettingsTable table, std::optional<bool> enabled)
 {
     return table.querySyncTasks(enabled).then([](const QList<QVariantMap> &rows) {
@@ -35,8 +58,8 @@ QFuture<QList<SyncTask>> readSyncTasks(SyncSettingsTable table, std::optional<bo
             } catch (const std::exception &error) {
                 Logger::get(QString::fromLatin1(kInstanceLoggerName))
                     .warning(QStringLiteral("Skipping a sync task that cannot be read: ")
-                        + row.value(QStringLiteral("sourceRemote")).toString() + QStringLiteral(" -> ")
-                        + row.value(QStringLiteral("dstRemote")).toString(),
+                            + row.value(QStringLiteral("sourceRemote")).toString() + QStringLiteral(" -> ")
+                            + row.value(QStringLiteral("dstRemote")).toString(),
                         QString::fromUtf8(error.what()));
             }
         }

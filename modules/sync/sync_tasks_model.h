@@ -34,6 +34,13 @@ struct SyncTaskEditState
 // damaged row never hides the others. Blocking parts run on the table's worker.
 QFuture<QList<SyncTask>> readSyncTasks(SyncSettingsTable table, std::optional<bool> enabled = std::nullopt);
 
+// The row of a task, in the stored key order.
+SqlRow syncTaskRow(const SyncTask &task);
+// A task with the pair of an existing row replaces it.
+QFuture<void> insertSyncTask(SyncSettingsTable table, const SyncTask &task);
+// All 18 keys of the new task over the row of the old task's pair (an edit may move the pair).
+QFuture<void> updateSyncTask(SyncSettingsTable table, const SyncTask &oldTask, const SyncTask &newTask);
+
 // The task list that the sync screens show, with the editor's state. UI thread.
 class SyncTasksModel : public QObject
 {

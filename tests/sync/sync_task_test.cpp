@@ -87,9 +87,8 @@ TEST(SyncTaskRecord, StoredFlagsIntervalsAndTimesReadAsBefore)
 
 TEST(SyncTaskRecord, ValuesOfAnotherTypeOrAnUnknownModeFailTheRead)
 {
-    for (const auto &[key, value] : std::vector<std::pair<QString, QVariant>> {
-             { "mode", "mirror" }, { "mode", 3 }, { "sourceRemote", QVariant() }, { "failureCount", "2" },
-             { "error", 5 } }) {
+    for (const auto &[key, value] : std::vector<std::pair<QString, QVariant>> { { "mode", "mirror" },
+             { "mode", 3 }, { "sourceRemote", QVariant() }, { "failureCount", "2" }, { "error", 5 } }) {
         QVariantMap row = storedRow();
         row[key] = value;
         EXPECT_THROW(syncTaskFromJson(row), SyncTaskFormatError) << key.toStdString();
@@ -124,7 +123,8 @@ TEST(SyncTaskRecord, BackoffGrowsWithTheSquareOfTheFailures)
     task.lastExecuted = now.addSecs(-3);
     EXPECT_EQ(syncRetryBackoff(task, now).delay.count(), 0);
     EXPECT_EQ(syncRetryBackoff(task, now).nextTry, now);
-    for (const auto &[n, seconds] : std::vector<std::pair<int, int>> { { 0, 5 }, { 1, 10 }, { 2, 25 }, { 3, 50 }, { 10, 505 } }) {
+    for (const auto &[n, seconds] :
+        std::vector<std::pair<int, int>> { { 0, 5 }, { 1, 10 }, { 2, 25 }, { 3, 50 }, { 10, 505 } }) {
         task.failureCount = n;
         EXPECT_EQ(syncRetryBackoff(task, now).delay.count(), seconds);
         EXPECT_EQ(syncRetryBackoff(task, now).nextTry, task.lastExecuted->addSecs(seconds));
@@ -160,8 +160,9 @@ TEST(SyncJob, PathsSplitAtTheFirstColonOnly)
     {
         QString path, remote, part;
     };
-    for (const Case &c : { Case { "/home/a/b", "/", "home/a/b" }, Case { "box:docs/x:y:z", "box", "docs/x:y:z" },
-             Case { "box:", "box", "" }, Case { "C:\\Users\\a", "C", "\\Users\\a" } }) {
+    for (const Case &c :
+        { Case { "/home/a/b", "/", "home/a/b" }, Case { "box:docs/x:y:z", "box", "docs/x:y:z" },
+            Case { "box:", "box", "" }, Case { "C:\\Users\\a", "C", "\\Users\\a" } }) {
         EXPECT_EQ(splitSyncPath(c.path).remote, c.remote);
         EXPECT_EQ(splitSyncPath(c.path).path, c.part);
     }
@@ -170,9 +171,10 @@ TEST(SyncJob, PathsSplitAtTheFirstColonOnly)
 
 TEST(SyncJob, FilterLinesKeepInnerBlanksAndTurnNegationsIntoIncludes)
 {
-    const QString text = QStringLiteral("  # comment\n\n+ keep/**\n*.tmp,\nmy file.txt\n   \n- .git/**\n!important.tmp\r\n-x");
-    EXPECT_EQ(syncFilterRules(text), (QStringList { "+ important.tmp", "+ keep/**", "- *.tmp", "- my file.txt",
-                                         "- .git/**", "- x" }));
+    const QString text = QStringLiteral(
+        "  # comment\n\n+ keep/**\n*.tmp,\nmy file.txt\n   \n- .git/**\n!important.tmp\r\n-x");
+    EXPECT_EQ(syncFilterRules(text),
+        (QStringList { "+ important.tmp", "+ keep/**", "- *.tmp", "- my file.txt", "- .git/**", "- x" }));
     EXPECT_TRUE(syncFilterRules(std::nullopt).isEmpty());
     EXPECT_TRUE(syncFilterRules(QStringLiteral("\n  \n# only")).isEmpty());
 }
@@ -217,7 +219,8 @@ TEST(SyncJob, FailureTextsAndDescriptions)
 {
     EXPECT_TRUE(syncFailureMessage("x", true).startsWith("Not deleting files as there were IO errors."));
     EXPECT_TRUE(syncFailureMessage("Exception: bisync aborted", false).startsWith("Two-way sync failed."));
-    EXPECT_TRUE(syncFailureMessage("didn't find section in config file", false).startsWith("Missing sync config"));
+    EXPECT_TRUE(
+        syncFailureMessage("didn't find section in config file", false).startsWith("Missing sync config"));
     EXPECT_EQ(syncFailureMessage("Exception: other", false), "Exception: other");
     EXPECT_TRUE(isSyncCancelText("x: RequestCanceled: request context canceled"));
 
@@ -263,6 +266,7 @@ TEST(SyncJob, EntryChangesMatchWholeRemoteNamesAndSegments)
              Case { task("gdrive:docs", "/l", SyncModeRclone::sync), "docs/a.txt", true, true },
          }) {
         EXPECT_EQ(isSyncTaskAffectedByEntry(c.task, "gdrive:", c.entry, c.onlyMirroring), c.affected)
-            << c.task.sourceRemote.toStdString() << " " << c.task.dstRemote.toStdString() << " " << c.entry.toStdString();
+            << c.task.sourceRemote.toStdString() << " " << c.task.dstRemote.toStdString() << " "
+            << c.entry.toStdString();
     }
 }
