@@ -543,7 +543,7 @@ void SyncManager::startSyncWatcher(const SyncTask &task)
     m_watchers.insert_or_assign(
         key, m_services.watch(task.sourceRemote, [this, alive, task](const FolderWatchEvent &event) {
             if (*alive)
-                onSyncWatchEvent(task, event);
+                (void)onSyncWatchEvent(task, event);
         }));
 }
 
@@ -563,21 +563,25 @@ void SyncManager::cancelAllSyncWatchers()
     m_watchers.clear();
 }
 
-void SyncManager::onSyncWatchEvent(const SyncTask &task, const FolderWatchEvent &event)
+QFuture<void> SyncManager::onSyncWatchEvent(const SyncTask &task, const FolderWatchEvent &event)
 {
     if (ignoredWatchName(lastSegment(event.path)))
-        return;
-    auto accepts = [&event](const SyncTask &t) {
+        return readyVoid();
+    const auto kind = event.kind;
+    auto accepts = [kind](const SyncTask &t) {
         if (t.mode == SyncModeRclone::bisync)
             return false;
-        return !(event.kind == FolderWatchEvent::Kind::removed
+        return !(kind == FolderWatchEvent::Kind::removed
             && (t.mode == SyncModeRclone::copy || t.mode == SyncModeRclone::move));
     };
     if (!accepts(task))
-        return;
+        return readyVoid();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
     auto alive = m_alive;
     afterFuture<std::optional<QVariantMap>>(m_table.findEnabledSyncTask(task.sourceRemote, task.dstRemote),
-        this, [this, alive, accepts](QFuture<std::optional<QVariantMap>> found) {
+        this, [this, alive, accepts, promise](QFuture<std::optional<QVariantMap>> found) {
+            promise->finish();
             if (!*alive || failureOf(found) || !found.result())
                 return;
             // The stored row, never the copy the watcher was started with: an edit or a failure
@@ -599,6 +603,7 @@ void SyncManager::onSyncWatchEvent(const SyncTask &task, const FolderWatchEvent 
             }
             (void)runSyncTask(stored);
         });
+    return promise->future();
 }
 
 // Stopping

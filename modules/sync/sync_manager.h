@@ -103,7 +103,8 @@ public:
     // After an edit: the old task's watcher ends, the new one's starts (when it wants one).
     void replaceSyncWatcher(const SyncTask &oldTask, const SyncTask &newTask);
     // The handler of a watcher's events (public for tests and for other watch sources).
-    void onSyncWatchEvent(const SyncTask &task, const FolderWatchEvent &event);
+    // Completes when the event was judged (and its run, if any, started).
+    QFuture<void> onSyncWatchEvent(const SyncTask &task, const FolderWatchEvent &event);
 
     // Stopping.
     QFuture<void> stopSyncGroup(const QString &key);
