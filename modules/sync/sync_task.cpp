@@ -254,19 +254,4 @@ EntryOperationKind operationTypeForMode(SyncModeRclone mode)
     }
 }
 
-QString syncModeLabel(SyncModeRclone mode)
-{
-    switch (mode) {
-    case SyncModeRclone::copy:
-        return QStringLiteral("Copy");
-    case SyncModeRclone::sync:
-        return QStringLiteral("Sync");
-    case SyncModeRclone::move:
-        return QStringLiteral("Move");
-    case SyncModeRclone::bisync:
-        return QStringLiteral("Two-way");
-    }
-    return {};
-}
-
 } // namespace halvane

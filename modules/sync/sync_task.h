@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/settings/enum_labels.h"
 #include "core/settings/shared_enums.h"
 
 #include <QDateTime>
@@ -101,8 +102,5 @@ std::chrono::seconds syncBackoffDelay(int failureCount);
 
 // copy, sync and move; anything else throws "Unsupported mode: SyncModeRclone.<name>".
 EntryOperationKind operationTypeForMode(SyncModeRclone mode);
-
-// "Copy", "Sync", "Move", "Two-way".
-QString syncModeLabel(SyncModeRclone mode);
 
 } // namespace halvane

@@ -38,14 +38,33 @@ SqlRow syncTaskRow(const SyncTask &task)
     return row;
 }
 
+namespace {
+
+// "media_backup" lacks the sync-only columns; its rows are written without them.
+SqlRow rowFor(const SyncSettingsTable &table, const SyncTask &task)
+{
+    SqlRow row = syncTaskRow(task);
+    if (table.table() == QLatin1String(SyncSettingsTable::kMediaBackupTable)) {
+        row.removeIf([](const QPair<QString, QVariant> &column) {
+            return column.first == QLatin1String("conflict")
+                || column.first == QLatin1String("bisyncMaxDelete")
+                || column.first == QLatin1String("fileFilter")
+                || column.first == QLatin1String("fileWatcher");
+        });
+    }
+    return row;
+}
+
+} // namespace
+
 QFuture<void> insertSyncTask(SyncSettingsTable table, const SyncTask &task)
 {
-    return table.insertSyncTask(syncTaskRow(task));
+    return table.insertSyncTask(rowFor(table, task));
 }
 
 QFuture<void> updateSyncTask(SyncSettingsTable table, const SyncTask &oldTask, const SyncTask &newTask)
 {
-    return table.updateSyncTask(oldTask.sourceRemote, oldTask.dstRemote, syncTaskRow(newTask));
+    return table.updateSyncTask(oldTask.sourceRemote, oldTask.dstRemote, rowFor(table, newTask));
 }
 
 QFuture<QList<SyncTask>> readSyncTasks(SyncSettingsTable table, std::optional<bool> enabled)
