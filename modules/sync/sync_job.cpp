@@ -48,6 +48,9 @@ QStringList syncFilterRules(const std::optional<QString> &fileFilter)
             rules.append(QStringLiteral("- ") + line.mid(1).trimmed());
         else if (line.startsWith(QLatin1Char('!')))
             includes.append(QStringLiteral("+ ") + line.mid(1).trimmed());
+        else if (line.endsWith(QLatin1Char('/')))
+            // A gitignore folder line excludes what the folder holds, at any depth.
+            rules.append(QStringLiteral("- ") + line + QStringLiteral("**"));
         else
             rules.append(QStringLiteral("- ") + line);
     }

@@ -172,9 +172,10 @@ TEST(SyncJob, PathsSplitAtTheFirstColonOnly)
 TEST(SyncJob, FilterLinesKeepInnerBlanksAndTurnNegationsIntoIncludes)
 {
     const QString text = QStringLiteral(
-        "  # comment\n\n+ keep/**\n*.tmp,\nmy file.txt\n   \n- .git/**\n!important.tmp\r\n-x");
+        "  # comment\n\n+ keep/**\n*.tmp,\nmy file.txt\n   \n- .git/**\n!important.tmp\r\n-x\nbuild/");
     EXPECT_EQ(syncFilterRules(text),
-        (QStringList { "+ important.tmp", "+ keep/**", "- *.tmp", "- my file.txt", "- .git/**", "- x" }));
+        (QStringList {
+            "+ important.tmp", "+ keep/**", "- *.tmp", "- my file.txt", "- .git/**", "- x", "- build/**" }));
     EXPECT_TRUE(syncFilterRules(std::nullopt).isEmpty());
     EXPECT_TRUE(syncFilterRules(QStringLiteral("\n  \n# only")).isEmpty());
 }

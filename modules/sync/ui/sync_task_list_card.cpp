@@ -189,7 +189,7 @@ void SyncTaskListCard::refresh()
     const bool scheduling = m_services.settings && m_services.settings->startSyncAfterAppStarts();
     if (scheduling && m_task.enabled && !running && m_services.manager) {
         const QDateTime next = m_services.manager->nextSyncTime(m_task);
-        if (next < now)
+        if (next <= now)
             lines.append(QStringLiteral("Next try due now"));
         else
             lines.append(QStringLiteral("Next try ") + syncRelativeTime(next, now) + QStringLiteral(" at ")
