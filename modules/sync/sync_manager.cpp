@@ -3,10 +3,14 @@
 #include "core/logging/logger.h"
 #include "core/settings/app_settings.h"
 #include "core/util/clock.h"
+#include "profiles/profile_state.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_error.h"
 #include "rclone/daemon/rclone_worker.h"
 #include "rclone/operations/rclone_operations.h"
+#include "rclone/remotes/managed_remotes.h"
+#include "sync/dbus_device_conditions.h"
+#include "sync/inotify_folder_watch.h"
 #include "sync/sync_job_runner.h"
 #include "sync/sync_notifier.h"
 #include "sync/sync_tasks_model.h"
@@ -111,6 +115,19 @@ bool folderHoldsNothing(const QString &path)
 }
 
 } // namespace
+
+SyncManagerServices SyncManagerServices::desktop(NotificationService *notifications, AppSettings *settings)
+{
+    SyncManagerServices services;
+    services.notifier = std::make_shared<DesktopSyncNotifier>(notifications);
+    services.conditions = std::make_shared<DbusDeviceConditions>();
+    services.watch = InotifyFolderWatch::factory();
+    services.currentProfile = [] { return ProfileState::instance().current(); };
+    services.ensureRemote
+        = [](const StorageProfile &profile) { return ensureRcloneRemoteForProfileAsync(profile); };
+    services.settings = settings;
+    return services;
+}
 
 struct SyncManager::Outcome
 {

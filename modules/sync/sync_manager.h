@@ -27,6 +27,7 @@ class AppSettings;
 class Clock;
 class ClockTimer;
 class Logger;
+class NotificationService;
 class SyncNotifier;
 class SyncTasksModel;
 
@@ -39,7 +40,7 @@ struct SyncManagerServices
     std::function<RcloneRpcResult(const SyncJobArguments &)> runJob;
     // Blocking, on an rclone worker: "job/stopgroup". Default: the daemon.
     std::function<void(const QString &group)> stopGroup;
-    SyncNotifier *notifier = nullptr;
+    std::shared_ptr<SyncNotifier> notifier;
     std::shared_ptr<DeviceConditionsSource> conditions;
     FolderWatchFactory watch;
     // The current profile, none when none is selected.
@@ -50,6 +51,11 @@ struct SyncManagerServices
     std::function<void()> jobStarted;
     // "startSyncAfterAppStarts"; none in the background service.
     AppSettings *settings = nullptr;
+
+    // What the desktop build hands in: the daemon, desktop notifications (none: none shown),
+    // the inotify watch, UPower/power-profiles-daemon/NetworkManager over the system bus, the
+    // process's current profile and its app-made rclone remote.
+    static SyncManagerServices desktop(NotificationService *notifications, AppSettings *settings);
 };
 
 // Decides when sync tasks run and runs them: the scheduler pass every 5 s once started, the

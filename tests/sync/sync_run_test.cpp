@@ -54,7 +54,7 @@ protected:
         table = std::make_unique<SyncSettingsTable>(SyncSettingsTable::syncTasks(makeTempDir("support")));
         model = std::make_unique<SyncTasksModel>(*table);
         SyncManagerServices services;
-        services.notifier = &notifier;
+        services.notifier = notifier;
         manager = std::make_unique<SyncManager>(*table, model.get(), services);
     }
 
@@ -87,7 +87,7 @@ protected:
     static inline QString plain;
     static inline QString vault;
     static inline QString bucket;
-    RecordingNotifier notifier;
+    std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::unique_ptr<SyncSettingsTable> table;
     std::unique_ptr<SyncTasksModel> model;
     std::unique_ptr<SyncManager> manager;
@@ -121,9 +121,9 @@ TEST_F(SyncRunTest, CopyToCryptRecordsSuccessAndAnnouncesTheRun)
     EXPECT_TRUE(after.lastExecuted.has_value());
     EXPECT_FALSE(after.error.has_value());
     EXPECT_FALSE(after.failureCount.has_value());
-    ASSERT_EQ(notifier.shown.size(), 1);
-    EXPECT_EQ(notifier.shown.first().first, "Starting copy from " + source + " to vault:photos");
-    EXPECT_EQ(notifier.cancelled, QList<int> { syncNotificationId(syncTaskKey(t)) });
+    ASSERT_EQ(notifier->shown.size(), 1);
+    EXPECT_EQ(notifier->shown.first().first, "Starting copy from " + source + " to vault:photos");
+    EXPECT_EQ(notifier->cancelled, QList<int> { syncNotificationId(syncTaskKey(t)) });
     EXPECT_TRUE(manager->runningSyncKeys().isEmpty());
     EXPECT_EQ(model->tasks().size(), 1);
 }
@@ -170,7 +170,7 @@ TEST_F(SyncRunTest, OneWaySyncRefusesToDeleteMoreThanItsLimit)
     EXPECT_TRUE(after.error->contains("would delete 8 of 10 files")) << after.error->toStdString();
     EXPECT_EQ(after.failureCount, std::optional<int>(1));
     EXPECT_EQ(QDir(destination).entryList(QDir::Files).size(), 10) << "nothing was deleted";
-    EXPECT_EQ(notifier.shown.last().first, "Failed sync from " + source + " to " + destination);
+    EXPECT_EQ(notifier->shown.last().first, "Failed sync from " + source + " to " + destination);
 }
 
 TEST_F(SyncRunTest, MissingOrEmptyLocalFoldersStopMirroringRuns)
@@ -195,7 +195,7 @@ TEST_F(SyncRunTest, MissingOrEmptyLocalFoldersStopMirroringRuns)
         EXPECT_EQ(after.failureCount, std::optional<int>(3));
         EXPECT_FALSE(after.lastExecuted.has_value()) << "the back-off does not move";
     }
-    EXPECT_TRUE(notifier.shown.isEmpty());
+    EXPECT_TRUE(notifier->shown.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(destination + "/precious.txt"));
 }
 
@@ -269,5 +269,5 @@ TEST_F(SyncRunTest, StoppingTheGroupCancelsTheRunWithoutAFailure)
     EXPECT_TRUE(after.lastExecuted.has_value());
     EXPECT_FALSE(after.lastSynced.has_value());
     EXPECT_FALSE(manager->isRunning(t));
-    EXPECT_EQ(notifier.shown.size(), 1) << "no failure notification";
+    EXPECT_EQ(notifier->shown.size(), 1) << "no failure notification";
 }
