@@ -24,8 +24,8 @@ void settle(const std::function<bool()> &done)
 
 QString sampleFolder()
 {
-    static QTemporaryDir dir;
-    return dir.path();
+    static auto *dir = new QTemporaryDir;
+    return dir->path();
 }
 
 // A table with three sample tasks, a model and a manager that runs nothing.
@@ -80,10 +80,12 @@ struct SampleSync
     }
 };
 
+// Kept for the whole run and never destroyed: the picture tool exits without tearing down
+// database workers behind the application's back.
 SampleSync &sample()
 {
-    static SampleSync sync;
-    return sync;
+    static SampleSync *sync = new SampleSync;
+    return *sync;
 }
 
 SyncUiServices sampleServices()
@@ -137,11 +139,11 @@ void registerSyncScreenshotScenes(ScreenshotScenes &scenes)
         settle([page] { return !page->cards().isEmpty(); });
     });
     scenes.add(QStringLiteral("sync-empty"), [](ScreenshotStage &stage) {
-        static SyncSettingsTable empty
-            = SyncSettingsTable::syncTasks(sampleFolder() + QStringLiteral("/empty"));
-        static SyncTasksModel model(empty);
+        static auto *empty
+            = new SyncSettingsTable(SyncSettingsTable::syncTasks(sampleFolder() + QStringLiteral("/empty")));
+        static auto *model = new SyncTasksModel(*empty);
         SyncUiServices services = sampleServices();
-        services.model = &model;
+        services.model = model;
         auto *page = new SyncPage(services);
         stage.showInPageArea(page);
         settle([page] { return page->showsEmptyState(); });
@@ -190,9 +192,9 @@ void registerSyncScreenshotScenes(ScreenshotScenes &scenes)
         settle([page] { return !page->cards().isEmpty(); });
     });
     scenes.add(QStringLiteral("media-backup-empty"), [](ScreenshotStage &stage) {
-        static SyncSettingsTable empty
-            = SyncSettingsTable::mediaBackupTasks(sampleFolder() + QStringLiteral("/backup-empty"));
-        auto *model = new MediaBackupTasksModel(empty);
+        static auto *empty = new SyncSettingsTable(
+            SyncSettingsTable::mediaBackupTasks(sampleFolder() + QStringLiteral("/backup-empty")));
+        auto *model = new MediaBackupTasksModel(*empty);
         auto *page = new MediaBackupListPage(model, sampleServices());
         model->setParent(page);
         stage.showInPageArea(page);
