@@ -257,11 +257,9 @@ TEST_F(SyncScreensTest, TheEditorOffersGitignoreImportAndFollowsTheMode)
     EXPECT_EQ(model->editState().filter, std::optional<QString>("")) << "an emptied filter is the empty text";
 }
 
-TEST_F(SyncScreensTest, EditingADestinationMovesTheRowAndItsWatcher)
+TEST_F(SyncScreensTest, EditingADestinationMovesTheRowAndKeepsTheOutcome)
 {
     const QString source = makeTempDir("watched");
-    SyncManagerServices watching;
-    int watchersMade = 0;
     SyncTask old;
     old.sourceRemote = source;
     old.dstRemote = "box:one";
@@ -276,7 +274,6 @@ TEST_F(SyncScreensTest, EditingADestinationMovesTheRowAndItsWatcher)
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().dstRemote, "box:two");
     EXPECT_EQ(stored.first().failureCount, std::optional(1)) << "the outcome is kept";
-    (void)watchersMade;
 }
 
 TEST_F(SyncScreensTest, DeleteLockRemovesOnlyRcloneLockFiles)
