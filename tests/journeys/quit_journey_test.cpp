@@ -2,7 +2,13 @@
 // torn down in the reverse order of its making (under AddressSanitizer a use of the app lock
 // after it was destroyed, as the lock overlay made, ends this program).
 #include "journey_app.h"
+#include "journey_steps.h"
 
+#include "support/shared_peer.h"
+#include "support/swift_peer.h"
+
+#include "account/account_services.h"
+#include "account/hosted_auth.h"
 #include "core/applock/app_lock.h"
 #include "core/ui/desktop_shell.h"
 #include "rclone/mounts/mount_drive.h"
@@ -20,14 +26,19 @@ using namespace halvane::test;
 
 TEST(Journeys, QuitAsksThenClosesAndTearsTheRootDown)
 {
+    SwiftS3Peer &peer = sharedPeer<SwiftS3Peer>();
+    const QString bucket = peer.createUniqueBucket(QStringLiteral("quit"));
     auto app = std::make_unique<JourneyApp>();
     ASSERT_TRUE(app->waitFor([&] { return app->window().isVisible(); }));
     // The lock's overlay is on the window: the lock must outlive it.
     ASSERT_TRUE(app->context().appLock);
-    // The accounts page has the drawer with its "Quit".
-    ASSERT_TRUE(app->click(QStringLiteral("Connect")));
-    if (QWidget *chooser = app->find<QWidget>(QStringLiteral("Providers"), 3000))
-        QTest::keyClick(chooser, Qt::Key_Escape);
+    // The listing of a connection has the drawer with its "Quit".
+    ASSERT_TRUE(connectS3FromFirstScreen(*app, peer, bucket));
+    // The hosted account's set-up, started without waiting at start-up, has settled: quitting
+    // while it runs leaves its answer for objects already gone.
+    ASSERT_TRUE(app->context().account);
+    const QFuture<HostedAuthClient *> authReady = app->context().account->auth().initHostedAuth();
+    ASSERT_TRUE(app->waitFor([&] { return authReady.isFinished(); }));
     ASSERT_TRUE(app->waitFor([&] { return app->window().drawer()->isVisible(); }));
     ASSERT_TRUE(app->click(QStringLiteral("Quit")));
     ConfirmDialog *dialog = nullptr;

@@ -42,6 +42,7 @@
 
 namespace halvane {
 void registerFileBrowserRoutes(RouteTable &table, const AppServices &services);
+void wireFileBrowserFeedback(FileBrowserContext &context, AppRouter &router);
 namespace {
 
 using test::S3rverPeer;
@@ -97,6 +98,8 @@ protected:
         browser->resetForProfileSwitch();
         root = std::make_unique<RootWindow>();
         registerFileBrowserRoutes(root->routes(), AppServices {});
+        // The index prompts and toasts, as the app wires them once for the run.
+        wireFileBrowserFeedback(FileBrowserContext::current(), *root->router());
         root->show();
         root->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
