@@ -15,6 +15,7 @@ namespace halvane {
 
 class AccountServices;
 class AppLock;
+struct BackupFeature;
 class AppSettings;
 class BrowserController;
 class DelayedJobs;
@@ -81,6 +82,8 @@ struct AppContext
     FileBrowserPageServices listingPages;
     PreviewViewerContext preview;
     AppServices services;
+    // Photo backup: its controller, locks and screens.
+    std::unique_ptr<BackupFeature> backup;
     std::unique_ptr<RootWindow> rootWindow;
     std::unique_ptr<DesktopShell> desktopShell;
     std::unique_ptr<LifecycleObserver> lifecycle;

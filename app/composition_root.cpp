@@ -2,12 +2,15 @@
 
 #include "app_context.h"
 #include "app_features.h"
+#include "backup_feature.h"
 #include "profile_change_follower.h"
 
 #include "account/account_services.h"
 #include "account/profile_removal.h"
 #include "account/storage_ready_notice.h"
 #include "account/ui/storage_ready_dialog.h"
+#include "backup/backup_controller.h"
+#include "backup/ui/backup_screens.h"
 #include "browser/browser_controller.h"
 #include "browser/entry_clipboard.h"
 #include "browser/file_index_model.h"
@@ -195,6 +198,8 @@ void composeAppServices(AppContext &context)
     };
     shell.aboutSupportSection = makeAboutSupportSection;
 
+    context.backup = makeBackupFeature(context);
+
     context.profileChanges = std::make_unique<ProfileChangeFollower>(ProfileState::instance(),
         ProfileChangeFollower::Dependants { .browser = context.browser.get(),
             .fileIndex = context.fileIndex.get(),
@@ -205,6 +210,9 @@ void buildRootWindow(AppContext &context)
 {
     context.rootWindow = std::make_unique<RootWindow>();
     registerAppFeatures(context.rootWindow->routes(), context.services);
+    // Photo backup's pages take its own objects, which the shell's services do not carry.
+    if (context.backup)
+        registerBackupRoutes(context.rootWindow->routes(), context.backup->screens);
     context.rootWindow->setShellActions(context.services.shell);
     wireFileBrowserFeedback(context.fileBrowser, *context.rootWindow->router());
     installFileBrowserTransfers(*context.transfers, *context.browser);
@@ -222,6 +230,7 @@ void tearDownRoot(AppContext &context)
     context.lifecycle.reset();
     context.desktopShell.reset();
     context.rootWindow.reset();
+    context.backup.reset();
     context.profileChanges.reset();
     context.storageReadyNotice.reset();
     context.services = {};

@@ -1,6 +1,7 @@
 #include "ui_startup.h"
 
 #include "app_context.h"
+#include "backup_feature.h"
 #include "composition_root.h"
 #include "entry_action_wiring.h"
 #include "profile_change_follower.h"

@@ -14,7 +14,7 @@ QList<DrawerEntry> drawerEntries(const std::optional<StorageProfile> &profile)
     entries << E::accountSettings << E::transfers;
     if (profile && shellProfileKind(*profile) == ShellProfileKind::hosted)
         entries << E::shareLinks;
-    entries << E::divider << E::sync << E::settings << E::about << E::removeProfile << E::quit << E::divider;
+    entries << E::divider << E::sync << E::photoBackup << E::settings << E::about << E::removeProfile << E::quit << E::divider;
     if (profile)
         entries << E::storageUsage;
     return entries;

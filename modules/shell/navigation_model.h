@@ -17,6 +17,8 @@ enum class DrawerEntry {
     shareLinks,
     divider,
     sync,
+    // The photo backup page: the desktop's way to it besides a backup notification.
+    photoBackup,
     settings,
     about,
     removeProfile,

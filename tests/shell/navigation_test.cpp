@@ -55,7 +55,7 @@ TEST(DrawerEntries, ByProfileKind)
 {
     using E = DrawerEntry;
     const QList<E> common { E::accountSettings, E::transfers };
-    const QList<E> tail { E::divider, E::sync, E::settings, E::about, E::removeProfile, E::quit, E::divider };
+    const QList<E> tail { E::divider, E::sync, E::photoBackup, E::settings, E::about, E::removeProfile, E::quit, E::divider };
     EXPECT_EQ(drawerEntries(std::nullopt), common + tail);
     EXPECT_EQ(
         drawerEntries(s3()), QList<E> { E::profileHeader } + common + tail + QList<E> { E::storageUsage });

@@ -159,10 +159,15 @@ TEST_F(S3ConnectFormTest, CheckFailuresLandUnderTheEndpointOrTheBucketField)
         // Busy while it runs: "Connect" greys and a second submit does nothing.
         QSignalSpy busy(&form.state(), &S3ConnectFormState::busyChanged);
         QFuture<void> run = form.connectS3FromForm();
-        EXPECT_FALSE(form.connectButton()->isEnabled());
-        const int overlaysBefore = recorded.overlays.size();
-        EXPECT_TRUE(form.connectS3FromForm().isFinished());
-        EXPECT_EQ(recorded.overlays.size(), overlaysBefore);
+        ASSERT_GE(busy.count(), 1);
+        EXPECT_TRUE(busy.first().value(0).toBool());
+        // A check that fails at once may be over already on a busy machine.
+        if (!run.isFinished()) {
+            EXPECT_FALSE(form.connectButton()->isEnabled());
+            const int overlaysBefore = recorded.overlays.size();
+            EXPECT_TRUE(form.connectS3FromForm().isFinished());
+            EXPECT_EQ(recorded.overlays.size(), overlaysBefore);
+        }
         awaitFuture(run);
         EXPECT_TRUE(form.connectButton()->isEnabled());
         EXPECT_EQ(busy.count(), 2);

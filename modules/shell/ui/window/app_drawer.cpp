@@ -97,6 +97,8 @@ bool AppDrawer::provided(DrawerEntry entry) const
         return hasPage(QStringLiteral("/links"));
     case DrawerEntry::sync:
         return hasPage(QStringLiteral("/sync"));
+    case DrawerEntry::photoBackup:
+        return hasPage(QStringLiteral("/backupController"));
     case DrawerEntry::settings:
         return hasPage(QStringLiteral("/settings"));
     case DrawerEntry::about:
@@ -152,6 +154,10 @@ void AppDrawer::rebuild()
         case DrawerEntry::sync:
             connect(addEntry(entry, QStringLiteral("Sync"), QStringLiteral("sync")),
                 &QAbstractButton::clicked, this, [this] { pushRoute(QStringLiteral("/sync")); });
+            break;
+        case DrawerEntry::photoBackup:
+            connect(addEntry(entry, QStringLiteral("Photo backup"), QStringLiteral("sync")),
+                &QAbstractButton::clicked, this, [this] { pushRoute(QStringLiteral("/backupController")); });
             break;
         case DrawerEntry::settings:
             connect(addEntry(entry, QStringLiteral("Settings"), QStringLiteral("settings")),
