@@ -16,6 +16,7 @@ namespace halvane {
 class AccountServices;
 class AppLock;
 struct BackupFeature;
+struct SyncFeature;
 class AppSettings;
 class BrowserController;
 class DelayedJobs;
@@ -84,6 +85,8 @@ struct AppContext
     AppServices services;
     // Photo backup: its controller, locks and screens.
     std::unique_ptr<BackupFeature> backup;
+    // Sync tasks: their model and manager.
+    std::unique_ptr<SyncFeature> sync;
     std::unique_ptr<RootWindow> rootWindow;
     std::unique_ptr<DesktopShell> desktopShell;
     std::unique_ptr<LifecycleObserver> lifecycle;

@@ -18,6 +18,8 @@
 #include "shell/ui/routing/app_router.h"
 #include "storage/object_store.h"
 #include "storage/storage_error.h"
+#include "sync/dbus_device_conditions.h"
+#include "core/logging/logger.h"
 #include "transfers/transfer_manager.h"
 
 #include <QCoreApplication>
@@ -80,6 +82,17 @@ std::unique_ptr<BackupFeature> makeBackupFeature(AppContext &context)
         };
         services.cancelNotification = [notifications] { notifications->cancelLocalNotification(kBackupNotificationId); };
     }
+    // The same power and network readings as sync's conditions.
+    auto conditions = std::make_shared<DbusDeviceConditions>();
+    services.constraintsMet = [conditions](bool batteryNotLow, bool charging, bool wifi) {
+        try {
+            return checkSyncConstraints(Logger::get(QString::fromLatin1(kBackupLoggerName)), conditions->readNow(),
+                batteryNotLow, charging, wifi);
+        } catch (const std::exception &error) {
+            Logger::get(QString::fromLatin1(kBackupLoggerName)).warning(QStringLiteral("Backup conditions unknown"), QString::fromUtf8(error.what()));
+            return false;
+        }
+    };
     services.makeThumbnail = [](const StorageProfile &profile, const FileEntry &entry, const QString &localFile) {
         if (isRcloneProfile(profile))
             return;

@@ -3,6 +3,7 @@
 #include "app_context.h"
 #include "app_features.h"
 #include "backup_feature.h"
+#include "sync_feature.h"
 #include "profile_change_follower.h"
 
 #include "account/account_services.h"
@@ -199,6 +200,7 @@ void composeAppServices(AppContext &context)
     shell.aboutSupportSection = makeAboutSupportSection;
 
     context.backup = makeBackupFeature(context);
+    context.sync = makeSyncFeature(context);
 
     context.profileChanges = std::make_unique<ProfileChangeFollower>(ProfileState::instance(),
         ProfileChangeFollower::Dependants { .browser = context.browser.get(),
@@ -213,6 +215,7 @@ void buildRootWindow(AppContext &context)
     // Photo backup's pages take its own objects, which the shell's services do not carry.
     if (context.backup)
         registerBackupRoutes(context.rootWindow->routes(), context.backup->screens);
+    registerSyncFeature(context.rootWindow->routes(), context);
     context.rootWindow->setShellActions(context.services.shell);
     wireFileBrowserFeedback(context.fileBrowser, *context.rootWindow->router());
     installFileBrowserTransfers(*context.transfers, *context.browser);
@@ -231,6 +234,7 @@ void tearDownRoot(AppContext &context)
     context.desktopShell.reset();
     context.rootWindow.reset();
     context.backup.reset();
+    context.sync.reset();
     context.profileChanges.reset();
     context.storageReadyNotice.reset();
     context.services = {};

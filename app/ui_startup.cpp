@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "backup_feature.h"
+#include "sync_feature.h"
 #include "composition_root.h"
 #include "entry_action_wiring.h"
 #include "profile_change_follower.h"

@@ -46,6 +46,7 @@ SettingsContext appSettingsContext(const AppServices &services)
     context.controller = services.profiles ? services.profiles : ProfileController::appController();
     context.settings = services.settings ? services.settings : AppSettings::instance();
     context.reloadListing = services.reloadOpenListings;
+    context.setSyncProcess = services.setSyncProcess;
     context.dialogs = &dialogs;
     context.rcloneCertPath = rcloneCaCertPath();
     context.thumbnailCacheDir = thumbnailCacheFolder();

@@ -60,6 +60,8 @@ struct AppServices
     PreviewViewerContext *preview = nullptr;
     // Loads the open listings again (a setting changed what they show).
     std::function<void()> reloadOpenListings;
+    // The settings' "Sync process enabled" switch; none without sync.
+    std::function<void(bool)> setSyncProcess;
     // The home screen's start-up checks, each time the root listing is made (the storage-ready
     // notice of a hosted account).
     std::function<void(QWidget *home)> homeStartChecks;
