@@ -17,6 +17,7 @@ class AccountServices;
 class AppLock;
 struct BackupFeature;
 struct SyncFeature;
+class ListingReplication;
 class AppSettings;
 class BrowserController;
 class DelayedJobs;
@@ -87,6 +88,8 @@ struct AppContext
     std::unique_ptr<BackupFeature> backup;
     // Sync tasks: their model and manager.
     std::unique_ptr<SyncFeature> sync;
+    // Listing replication between the devices of the hosted account.
+    std::unique_ptr<ListingReplication> replication;
     std::unique_ptr<RootWindow> rootWindow;
     std::unique_ptr<DesktopShell> desktopShell;
     std::unique_ptr<LifecycleObserver> lifecycle;

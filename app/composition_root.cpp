@@ -4,6 +4,9 @@
 #include "app_features.h"
 #include "backup_feature.h"
 #include "sync_feature.h"
+#include "replication_feature.h"
+
+#include "account/replication/listing_replication.h"
 #include "profile_change_follower.h"
 
 #include "account/account_services.h"
@@ -201,6 +204,7 @@ void composeAppServices(AppContext &context)
 
     context.backup = makeBackupFeature(context);
     context.sync = makeSyncFeature(context);
+    context.replication = makeListingReplication(context);
 
     context.profileChanges = std::make_unique<ProfileChangeFollower>(ProfileState::instance(),
         ProfileChangeFollower::Dependants { .browser = context.browser.get(),
@@ -233,8 +237,9 @@ void tearDownRoot(AppContext &context)
     context.lifecycle.reset();
     context.desktopShell.reset();
     context.rootWindow.reset();
-    context.backup.reset();
+    context.replication.reset();
     context.sync.reset();
+    context.backup.reset();
     context.profileChanges.reset();
     context.storageReadyNotice.reset();
     context.services = {};

@@ -3,6 +3,9 @@
 #include "app_context.h"
 #include "backup_feature.h"
 #include "sync_feature.h"
+#include "replication_feature.h"
+
+#include "account/replication/listing_replication.h"
 #include "composition_root.h"
 #include "entry_action_wiring.h"
 #include "profile_change_follower.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/hosted_api_types.h"
+
 #include "profiles/storage_profile.h"
 
 #include <QDateTime>
@@ -17,11 +19,7 @@ class Clock;
 class ProfileController;
 
 // The reply of the hosted API's replication info: the account's exchange name lease.
-struct ReplicationInfo
-{
-    QString replicationName;
-    QDateTime expireAt;
-};
+using ReplicationInfo = HostedReplicationInfo;
 
 // The exchange to use now and until when.
 struct ReplicationTarget

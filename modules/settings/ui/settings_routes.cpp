@@ -47,6 +47,7 @@ SettingsContext appSettingsContext(const AppServices &services)
     context.settings = services.settings ? services.settings : AppSettings::instance();
     context.reloadListing = services.reloadOpenListings;
     context.setSyncProcess = services.setSyncProcess;
+    context.setReplication = services.setReplication;
     context.dialogs = &dialogs;
     context.rcloneCertPath = rcloneCaCertPath();
     context.thumbnailCacheDir = thumbnailCacheFolder();

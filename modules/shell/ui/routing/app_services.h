@@ -62,6 +62,8 @@ struct AppServices
     std::function<void()> reloadOpenListings;
     // The settings' "Sync process enabled" switch; none without sync.
     std::function<void(bool)> setSyncProcess;
+    // The profile's "Sync file updates" switch (listing replication); none without it.
+    std::function<void(bool)> setReplication;
     // The home screen's start-up checks, each time the root listing is made (the storage-ready
     // notice of a hosted account).
     std::function<void(QWidget *home)> homeStartChecks;
