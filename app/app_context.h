@@ -18,6 +18,7 @@ class AppLock;
 struct BackupFeature;
 struct SyncFeature;
 class ListingReplication;
+class SharingServices;
 class AppSettings;
 class BrowserController;
 class DelayedJobs;
@@ -90,6 +91,8 @@ struct AppContext
     std::unique_ptr<SyncFeature> sync;
     // Listing replication between the devices of the hosted account.
     std::unique_ptr<ListingReplication> replication;
+    // Share links: their services and controllers.
+    std::unique_ptr<SharingServices> sharing;
     std::unique_ptr<RootWindow> rootWindow;
     std::unique_ptr<DesktopShell> desktopShell;
     std::unique_ptr<LifecycleObserver> lifecycle;

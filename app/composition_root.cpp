@@ -5,6 +5,10 @@
 #include "backup_feature.h"
 #include "sync_feature.h"
 #include "replication_feature.h"
+#include "sharing_feature.h"
+
+#include "sharing/sharing_services.h"
+#include "sharing/ui/sharing_routes.h"
 
 #include "account/replication/listing_replication.h"
 #include "profile_change_follower.h"
@@ -205,6 +209,13 @@ void composeAppServices(AppContext &context)
     context.backup = makeBackupFeature(context);
     context.sync = makeSyncFeature(context);
     context.replication = makeListingReplication(context);
+    if (context.sharing) {
+        services.sharedFolderSource = [&context](const RouteMatch &match) -> std::shared_ptr<ListingPageSource> {
+            if (!context.sharing)
+                return nullptr;
+            return sharedFolderPageSource(match, *context.sharing, sharingRouteDeps(context));
+        };
+    }
 
     context.profileChanges = std::make_unique<ProfileChangeFollower>(ProfileState::instance(),
         ProfileChangeFollower::Dependants { .browser = context.browser.get(),
@@ -220,6 +231,7 @@ void buildRootWindow(AppContext &context)
     if (context.backup)
         registerBackupRoutes(context.rootWindow->routes(), context.backup->screens);
     registerSyncFeature(context.rootWindow->routes(), context);
+    registerSharingFeature(context.rootWindow->routes(), context);
     context.rootWindow->setShellActions(context.services.shell);
     wireFileBrowserFeedback(context.fileBrowser, *context.rootWindow->router());
     installFileBrowserTransfers(*context.transfers, *context.browser);
@@ -238,6 +250,7 @@ void tearDownRoot(AppContext &context)
     context.desktopShell.reset();
     context.rootWindow.reset();
     context.replication.reset();
+    context.sharing.reset();
     context.sync.reset();
     context.backup.reset();
     context.profileChanges.reset();

@@ -1,5 +1,9 @@
 #include "entry_action_wiring.h"
 
+#include "sharing/sharing_services.h"
+#include "sharing/ui/share_ui_actions.h"
+#include "shell/ui/routing/app_router.h"
+
 #include "app_context.h"
 
 #include "browser/browser_controller.h"
@@ -83,6 +87,14 @@ void wireEntryActions(AppContext &context)
               openPreview(profile, entry, options);
           };
     services.openTransfersPanel = [] { openTransfersPanel(); };
+    if (SharingServices *sharing = context.sharing.get()) {
+        services.shareEntries = [sharing](const FileEntryList &entries) {
+            openShareFlow(*sharing, entries, [](const QString &location, std::any extra) {
+                if (AppRouter *router = AppRouter::instance())
+                    router->push(location, std::move(extra));
+            });
+        };
+    }
     installEntryActionRunners(std::move(services));
 
     entryPropertiesMedia().canMakeThumbnail

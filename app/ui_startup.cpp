@@ -4,6 +4,9 @@
 #include "backup_feature.h"
 #include "sync_feature.h"
 #include "replication_feature.h"
+#include "sharing_feature.h"
+
+#include "sharing/sharing_services.h"
 
 #include "account/replication/listing_replication.h"
 #include "composition_root.h"
@@ -264,6 +267,7 @@ StartupSequence buildUiStartupSequence(AppContext &context)
         context.transfers = std::make_unique<TransferManager>(ProfileState::instance());
         context.transfers->setNotificationService(context.notifications.get());
         makeListingObjects(context);
+        context.sharing = makeSharingServices(context);
         wireEntryActions(context);
         addMediaPlayers(context.preview);
         // Previews read their files through the transfer manager, behind the fetch card.

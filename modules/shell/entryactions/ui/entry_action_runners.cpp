@@ -245,6 +245,8 @@ void installEntryActionRunners(EntryActionServices services)
         downloadToChosenFolder(r.context, r.entries, isOfflinePage(r), r.profile, r.browser);
     };
     runners[A::downloadZip] = downloadZip;
+    if (const auto share = entryActionServices().shareEntries)
+        runners[A::shareableLink] = [share](const EntryActionRequest &r) { share(r.entries); };
     if (entryActionServices().offlineFiles)
         runners[A::toggleOffline] = toggleOffline;
     else

@@ -49,13 +49,15 @@ struct EntryActionServices
     std::function<bool(const QString &path)> openWithSystem;
     std::function<std::optional<QString>()> downloadsFolder;
     std::function<void()> openTransfersPanel;
+    // "Share link": the share sheet of the entries; none keeps the action off the sheet.
+    std::function<void(const FileEntryList &entries)> shareEntries;
 };
 
 EntryActionServices &entryActionServices();
 
 // Keeps the services and gives the actions that run through them their runners: open
 // externally, preview, preview as text, play, download, download (zip) and, with an offline
-// controller, the offline toggle. Share link has no runner until share links are built.
+// controller, the offline toggle; with a share sheet, Share link.
 void installEntryActionRunners(EntryActionServices services);
 
 // A request over the app-wide browser controller and clipboard and the current profile; the

@@ -72,19 +72,24 @@ void wireFileBrowserFeedback(FileBrowserContext &context, AppRouter &router)
     }
 }
 
-void registerFileBrowserRoutes(RouteTable &table, const AppServices &services)
+std::function<FileBrowserPage *(std::shared_ptr<ListingPageSource>, const RouteMatch &)> fileBrowserPageMaker(
+    const AppServices &services)
 {
     const FileBrowserPageServices pageServices
         = services.listingPages ? *services.listingPages : FileBrowserPageServices {};
     FileBrowserContext *given = services.fileBrowser;
-    const auto browserPage = [pageServices, given](
-                                 std::shared_ptr<ListingPageSource> source, const RouteMatch &match) {
+    return [pageServices, given](std::shared_ptr<ListingPageSource> source, const RouteMatch &match) {
         applySortQuery(*source, match);
         FileBrowserContext &context = given ? *given : FileBrowserContext::ensure();
         auto *page = new FileBrowserPage(std::move(source), context.browser, context.clipboard, pageServices);
         page->startBrowsing();
         return page;
     };
+}
+
+void registerFileBrowserRoutes(RouteTable &table, const AppServices &services)
+{
+    const auto browserPage = fileBrowserPageMaker(services);
     table.registerPage(
         QStringLiteral("/"), [browserPage, checks = services.homeStartChecks](const RouteMatch &match) {
             FileBrowserPage *home = browserPage(std::make_shared<RootPageSource>(), match);
@@ -93,7 +98,13 @@ void registerFileBrowserRoutes(RouteTable &table, const AppServices &services)
             return home;
         });
     table.registerPage(
-        QStringLiteral("/folder/:path(.*)"), [browserPage](const RouteMatch &match) -> QWidget * {
+        QStringLiteral("/folder/:path(.*)"),
+        [browserPage, shared = services.sharedFolderSource](const RouteMatch &match) -> QWidget * {
+            // A folder below an opened share link lists that share.
+            if (shared) {
+                if (std::shared_ptr<ListingPageSource> source = shared(match))
+                    return browserPage(std::move(source), match);
+            }
             // A folder opened from a row comes with its entry; a typed or restored location has its key only.
             FileEntryPtr folder;
             if (const auto *entry = std::any_cast<FileEntryPtr>(&match.extra);

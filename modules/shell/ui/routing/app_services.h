@@ -47,6 +47,9 @@ struct ShellActions
 // What the composition root makes once and hands to each module when it registers its routes.
 // The objects are owned by the root and outlive every page; a null member is a service this run
 // (a test, the screenshot tool) does not have.
+class ListingPageSource;
+struct RouteMatch;
+
 struct AppServices
 {
     AppSettings *settings = nullptr;
@@ -64,6 +67,8 @@ struct AppServices
     std::function<void(bool)> setSyncProcess;
     // The profile's "Sync file updates" switch (listing replication); none without it.
     std::function<void(bool)> setReplication;
+    // The source of a "/folder/" location below an opened share link; none for other folders.
+    std::function<std::shared_ptr<ListingPageSource>(const RouteMatch &match)> sharedFolderSource;
     // The home screen's start-up checks, each time the root listing is made (the storage-ready
     // notice of a hosted account).
     std::function<void(QWidget *home)> homeStartChecks;
