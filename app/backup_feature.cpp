@@ -7,6 +7,7 @@
 #include "backup/systemd_backup_service.h"
 #include "core/desktop/native_channel_foreground.h"
 #include "core/desktop/notification_service.h"
+#include "core/logging/logger.h"
 #include "core/resources/app_directories.h"
 #include "core/resources/translation_loader.h"
 #include "core/settings/preferences_store.h"
@@ -19,7 +20,6 @@
 #include "storage/object_store.h"
 #include "storage/storage_error.h"
 #include "sync/dbus_device_conditions.h"
-#include "core/logging/logger.h"
 #include "transfers/transfer_manager.h"
 
 #include <QCoreApplication>
@@ -59,17 +59,19 @@ std::unique_ptr<BackupFeature> makeBackupFeature(AppContext &context)
         std::make_shared<SystemdBackupService>(
             SystemdBackupService::defaultUnitFolder(), QCoreApplication::applicationFilePath()),
         [] { return std::optional<qint64>(1); },
-        TranslationLoader::instance().translate(QStringLiteral("backup_background_service_default_notification")));
+        TranslationLoader::instance().translate(
+            QStringLiteral("backup_background_service_default_notification")));
 
     PreferencesStore *preferences = context.preferences.get();
     BackupServices services;
-    services.library = std::make_shared<FolderPhotoLibrary>([preferences] { return pictureFolders(preferences); },
-        [preferences] {
-            // The desktop's "settings" for the library: the first picture folder in the file manager.
-            const QStringList folders = pictureFolders(preferences);
-            if (!folders.isEmpty())
-                QDesktopServices::openUrl(QUrl::fromLocalFile(folders.first()));
-        });
+    services.library
+        = std::make_shared<FolderPhotoLibrary>([preferences] { return pictureFolders(preferences); },
+            [preferences] {
+                // The desktop's "settings" for the library: the first picture folder in the file manager.
+                const QStringList folders = pictureFolders(preferences);
+                if (!folders.isEmpty())
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(folders.first()));
+            });
     services.store = currentProfileStore;
     services.currentProfile = [] { return ProfileState::instance().current(); };
     services.foreground = feature->foreground;
@@ -78,26 +80,31 @@ std::unique_ptr<BackupFeature> makeBackupFeature(AppContext &context)
     NotificationService *notifications = context.notifications.get();
     if (notifications) {
         services.showNotification = [notifications](const QString &title) {
-            notifications->showProgressNotification(title, NotificationAction::media_backup, kBackupNotificationId);
+            notifications->showProgressNotification(
+                title, NotificationAction::media_backup, kBackupNotificationId);
         };
-        services.cancelNotification = [notifications] { notifications->cancelLocalNotification(kBackupNotificationId); };
+        services.cancelNotification
+            = [notifications] { notifications->cancelLocalNotification(kBackupNotificationId); };
     }
     // The same power and network readings as sync's conditions.
     auto conditions = std::make_shared<DbusDeviceConditions>();
     services.constraintsMet = [conditions](bool batteryNotLow, bool charging, bool wifi) {
         try {
-            return checkSyncConstraints(Logger::get(QString::fromLatin1(kBackupLoggerName)), conditions->readNow(),
-                batteryNotLow, charging, wifi);
+            return checkSyncConstraints(Logger::get(QString::fromLatin1(kBackupLoggerName)),
+                conditions->readNow(), batteryNotLow, charging, wifi);
         } catch (const std::exception &error) {
-            Logger::get(QString::fromLatin1(kBackupLoggerName)).warning(QStringLiteral("Backup conditions unknown"), QString::fromUtf8(error.what()));
+            Logger::get(QString::fromLatin1(kBackupLoggerName))
+                .warning(QStringLiteral("Backup conditions unknown"), QString::fromUtf8(error.what()));
             return false;
         }
     };
-    services.makeThumbnail = [](const StorageProfile &profile, const FileEntry &entry, const QString &localFile) {
-        if (isRcloneProfile(profile))
-            return;
-        ThumbnailStore(profile).generateAndCacheThumbnail(entry, CachedMediaFile { localFile, std::nullopt }, true);
-    };
+    services.makeThumbnail
+        = [](const StorageProfile &profile, const FileEntry &entry, const QString &localFile) {
+              if (isRcloneProfile(profile))
+                  return;
+              ThumbnailStore(profile).generateAndCacheThumbnail(
+                  entry, CachedMediaFile { localFile, std::nullopt }, true);
+          };
     feature->controller = std::make_unique<BackupController>(std::move(services));
 
     feature->screens.controller = feature->controller.get();

@@ -24,14 +24,16 @@ std::unique_ptr<ListingReplication> makeListingReplication(AppContext &context)
         installationId = SecureSettingsStore().getOrCreateInstallationId();
     } catch (const std::exception &error) {
         Logger::get(QString::fromLatin1(kInstanceLoggerName))
-            .warning(QStringLiteral("Listing replication is off: no installation id"), QString::fromUtf8(error.what()));
+            .warning(QStringLiteral("Listing replication is off: no installation id"),
+                QString::fromUtf8(error.what()));
         return nullptr;
     }
     HostedApi *api = &context.account->api();
     ListingReplication::Dependencies dependencies;
     dependencies.profiles = context.profiles.get();
     dependencies.browser = context.browser.get();
-    dependencies.fetchReplicationInfo = [api](const StorageProfile &profile) { return api->fetchReplicationInfo(profile); };
+    dependencies.fetchReplicationInfo
+        = [api](const StorageProfile &profile) { return api->fetchReplicationInfo(profile); };
     dependencies.installationId = installationId;
     auto replication = std::make_unique<ListingReplication>(std::move(dependencies));
     ListingReplication *listing = replication.get();
@@ -40,11 +42,12 @@ std::unique_ptr<ListingReplication> makeListingReplication(AppContext &context)
             if (entry)
                 listing->publisher().publishEntryChangeForReplication(*entry);
         });
-    context.profiles->addSwitchHook([guarded = QPointer<ListingReplication>(listing)](const StorageProfile &) {
-        if (guarded)
-            (void)guarded->restart();
-        return QtFuture::makeReadyFuture();
-    });
+    context.profiles->addSwitchHook(
+        [guarded = QPointer<ListingReplication>(listing)](const StorageProfile &) {
+            if (guarded)
+                (void)guarded->restart();
+            return QtFuture::makeReadyFuture();
+        });
     context.services.setReplication = [listing](bool on) { (void)listing->setReplication(on); };
     (void)listing->restart();
     return replication;

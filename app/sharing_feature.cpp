@@ -50,10 +50,12 @@ SharingRouteDeps sharingRouteDeps(AppContext &context)
 {
     SharingRouteDeps deps;
     const auto makePage = fileBrowserPageMaker(context.services);
-    deps.browserPage = [makePage](std::shared_ptr<ListingPageSource> source, const RouteMatch &match) -> QWidget * {
+    deps.browserPage
+        = [makePage](std::shared_ptr<ListingPageSource> source, const RouteMatch &match) -> QWidget * {
         return makePage(std::move(source), match);
     };
-    deps.useShareProfile = [](const StorageProfile &profile) { ProfileState::instance().setCurrent(profile); };
+    deps.useShareProfile
+        = [](const StorageProfile &profile) { ProfileState::instance().setCurrent(profile); };
     return deps;
 }
 

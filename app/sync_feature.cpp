@@ -31,7 +31,8 @@ std::unique_ptr<SyncFeature> makeSyncFeature(AppContext &context)
     feature->manager = std::make_unique<SyncManager>(table, feature->model.get(),
         SyncManagerServices::desktop(context.notifications.get(), context.settings));
     SyncManager *manager = feature->manager.get();
-    QObject::connect(context.transfers.get(), &TransferManager::entryPublished, manager, &SyncManager::onEntryPublished);
+    QObject::connect(
+        context.transfers.get(), &TransferManager::entryPublished, manager, &SyncManager::onEntryPublished);
     // Another profile's watchers belong to tasks of its remotes.
     QObject::connect(context.profiles.get(), &ProfileController::profileSwitched, manager,
         [manager](const StorageProfile &) { manager->cancelAllSyncWatchers(); });

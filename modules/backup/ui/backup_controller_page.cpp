@@ -229,7 +229,8 @@ void BackupControllerPage::watchUploadedAssets()
 {
     QPointer<BackupControllerPage> self(this);
     try {
-        m_storeListener = m_screens.controller->services().store()->addUploadedAssetsListener([self] {
+        m_watchedStore = m_screens.controller->services().store();
+        m_storeListener = m_watchedStore->addUploadedAssetsListener([self] {
             QMetaObject::invokeMethod(
                 qApp,
                 [self] {

@@ -13,6 +13,7 @@ class QCheckBox;
 
 namespace halvane {
 
+class ObjectStore;
 class Throttler;
 
 // "/backupController": the albums chosen, the counts, the automatic and background switches with
@@ -57,6 +58,8 @@ private:
     QPushButton *m_start = nullptr;
     QLabel *m_error = nullptr;
     std::unique_ptr<Throttler> m_recount;
+    // The store whose changes recount, kept so that the page unsubscribes from that one.
+    std::shared_ptr<ObjectStore> m_watchedStore;
     int m_storeListener = -1;
     bool m_opened = false;
 };
