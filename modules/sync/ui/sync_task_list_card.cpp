@@ -188,8 +188,10 @@ void SyncTaskListCard::refresh()
             + QStringLiteral(" at ") + syncDateText(*m_task.lastExecuted));
     const bool scheduling = m_services.settings && m_services.settings->startSyncAfterAppStarts();
     if (scheduling && m_task.enabled && !running && m_services.manager) {
+        // Read after the next time: a task due now gets a next time of the manager's own "now",
+        // which a reading taken before it would put in the future.
         const QDateTime next = m_services.manager->nextSyncTime(m_task);
-        if (next <= now)
+        if (next <= m_services.manager->now())
             lines.append(QStringLiteral("Next try due now"));
         else
             lines.append(QStringLiteral("Next try ") + syncRelativeTime(next, now) + QStringLiteral(" at ")
