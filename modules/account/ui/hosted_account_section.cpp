@@ -167,6 +167,22 @@ AccountFieldDialog *HostedAccountSection::openFieldDialog(AccountFieldDialog *di
     return dialog;
 }
 
+template <typename Dialog>
+void HostedAccountSection::endDialogRequest(QPointer<Dialog> dialog, QFuture<void> done,
+    const std::function<bool()> &succeeded, const std::function<void(std::exception_ptr)> &failed)
+{
+    if (dialog)
+        dialog->setBusy(false);
+    try {
+        done.waitForFinished();
+        if (succeeded() && dialog)
+            dialog->accept();
+    } catch (...) {
+        failed(std::current_exception());
+    }
+    Q_EMIT operationFinished();
+}
+
 void HostedAccountSection::openChangePassword()
 {
     AccountFieldDialog::Spec spec;
@@ -188,18 +204,16 @@ void HostedAccountSection::openChangePassword()
                 })
             .unwrap()
             .then(this, [this, guard](QFuture<void> done) {
-                if (guard)
-                    guard->setBusy(false);
-                try {
-                    done.waitForFinished();
-                    showToast(QStringLiteral("Password has been changed"));
-                    instanceLog().info(QStringLiteral("Changed password"));
-                    if (guard)
-                        guard->accept();
-                } catch (...) {
-                    reportFailure(std::current_exception(), QStringLiteral("Password change error: "));
-                }
-                Q_EMIT operationFinished();
+                endDialogRequest(
+                    guard, done,
+                    [] {
+                        showToast(QStringLiteral("Password has been changed"));
+                        instanceLog().info(QStringLiteral("Changed password"));
+                        return true;
+                    },
+                    [this](std::exception_ptr failure) {
+                        reportFailure(failure, QStringLiteral("Password change error: "));
+                    });
             });
     });
 }
@@ -227,22 +241,18 @@ void HostedAccountSection::openChangeEmail()
             .then(this, [email](HostedAuthClient *client) { return client->updateUserEmail(email); })
             .unwrap()
             .then(this, [this, guard, email](QFuture<void> done) {
-                if (guard)
-                    guard->setBusy(false);
-                try {
-                    done.waitForFinished();
-                    showToast(QStringLiteral(
-                        "In order to confirm e-mail change, please accept confirmation link that "
-                        "was sent to your existing and new mailbox"));
-                    // The address itself only in debug records.
-                    instanceLog().info(QStringLiteral("Requested e-mail change"));
-                    instanceLog().fine(QStringLiteral("Requested e-mail change to: ") + email);
-                    if (guard)
-                        guard->accept();
-                } catch (...) {
-                    reportFailure(std::current_exception(), QString());
-                }
-                Q_EMIT operationFinished();
+                endDialogRequest(
+                    guard, done,
+                    [email] {
+                        showToast(QStringLiteral(
+                            "In order to confirm e-mail change, please accept confirmation link that "
+                            "was sent to your existing and new mailbox"));
+                        // The address itself only in debug records.
+                        instanceLog().info(QStringLiteral("Requested e-mail change"));
+                        instanceLog().fine(QStringLiteral("Requested e-mail change to: ") + email);
+                        return true;
+                    },
+                    [this](std::exception_ptr failure) { reportFailure(failure, QString()); });
             });
     });
 }
@@ -329,25 +339,23 @@ void HostedAccountSection::enable(const QString &code)
             })
         .unwrap()
         .then(this, [this, dialog, factorId, already](QFuture<void> done) {
-            if (dialog)
-                dialog->setBusy(false);
-            try {
-                done.waitForFinished();
-                if (*already) {
-                    showErrorToast(QStringLiteral("TOTP already enabled on this account"));
-                } else {
+            endDialogRequest(
+                dialog, done,
+                [this, factorId, already] {
+                    if (*already) {
+                        showErrorToast(QStringLiteral("TOTP already enabled on this account"));
+                        return false;
+                    }
                     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
                     setFactor(MfaFactor {
                         factorId, QString(), QStringLiteral("totp"), QStringLiteral("verified"), now, now });
                     showToast(QStringLiteral("2FA enabled"));
                     instanceLog().info(QStringLiteral("2FA enabled"));
-                    if (dialog)
-                        dialog->accept();
-                }
-            } catch (...) {
-                reportFailure(std::current_exception(), QStringLiteral("2FA enable error: "));
-            }
-            Q_EMIT operationFinished();
+                    return true;
+                },
+                [this](std::exception_ptr failure) {
+                    reportFailure(failure, QStringLiteral("2FA enable error: "));
+                });
         });
 }
 
@@ -418,17 +426,15 @@ void HostedAccountSection::disable(const QString &password)
             })
         .unwrap()
         .then(this, [this, dialog](QFuture<void> done) {
-            if (dialog)
-                dialog->setBusy(false);
-            try {
-                done.waitForFinished();
-                setFactor(std::nullopt);
-                if (dialog)
-                    dialog->accept();
-            } catch (...) {
-                reportFailure(std::current_exception(), QStringLiteral("2FA disable error: "));
-            }
-            Q_EMIT operationFinished();
+            endDialogRequest(
+                dialog, done,
+                [this] {
+                    setFactor(std::nullopt);
+                    return true;
+                },
+                [this](std::exception_ptr failure) {
+                    reportFailure(failure, QStringLiteral("2FA disable error: "));
+                });
         });
 }
 
@@ -461,23 +467,19 @@ void HostedAccountSection::openDeleteAccount()
             .then(this, [&state, navigate] { return deleteAccountAndProfile(state, navigate); })
             .unwrap()
             .then(this, [this, guard](QFuture<void> done) {
-                if (guard)
-                    guard->setBusy(false);
-                try {
-                    done.waitForFinished();
-                    if (guard)
-                        guard->accept();
-                } catch (...) {
-                    // A refused deletion is shown; nothing was removed.
-                    try {
-                        std::rethrow_exception(std::current_exception());
-                    } catch (const AuthError &error) {
-                        showErrorToast(QStringLiteral("Account deletion failed: ") + error.message());
-                    } catch (...) {
-                        showApiFailure(QStringLiteral("Account deletion failed: "), std::current_exception());
-                    }
-                }
-                Q_EMIT operationFinished();
+                endDialogRequest(
+                    guard, done, [] { return true; },
+                    [](std::exception_ptr failure) {
+                        // A refused deletion is shown; nothing was removed.
+                        try {
+                            std::rethrow_exception(failure);
+                        } catch (const AuthError &error) {
+                            showErrorToast(QStringLiteral("Account deletion failed: ") + error.message());
+                        } catch (...) {
+                            showApiFailure(
+                                QStringLiteral("Account deletion failed: "), std::current_exception());
+                        }
+                    });
             });
     });
 }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -73,6 +74,11 @@ private:
     QFuture<HostedAuthClient *> client();
     // The auth error's own message, else "Unexpected error occurred" with the log line.
     void reportFailure(std::exception_ptr failure, const QString &logPrefix);
+    // The end of a dialog's request: the dialog is usable again and closes when `succeeded` says
+    // so, a failure goes to `failed`, and operationFinished follows either way.
+    template <typename Dialog>
+    void endDialogRequest(QPointer<Dialog> dialog, QFuture<void> done, const std::function<bool()> &succeeded,
+        const std::function<void(std::exception_ptr)> &failed);
     QFuture<void> saveTotpFactorId(const std::optional<QString> &factorId);
 
     AccountState &m_state;

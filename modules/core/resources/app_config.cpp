@@ -296,4 +296,29 @@ BootstrapConfig &fillBootstrapConfig(BootstrapConfig &config, const QByteArray &
     return config;
 }
 
+AppConfigSettings::AppConfigSettings(const QByteArray &document, QProcessEnvironment environment)
+    : m_environment(std::move(environment))
+{
+    nlohmann::ordered_json json;
+    try {
+        json = nlohmann::ordered_json::parse(document.toStdString());
+    } catch (const std::exception &error) {
+        throw AppConfigError(
+            QStringLiteral("The app configuration does not parse: ") + QString::fromUtf8(error.what()));
+    }
+    m_settings = parseAppConfigResponse(json).data.settings.value_or(nlohmann::ordered_json::object());
+}
+
+QString AppConfigSettings::value(const char *key, const char *variable) const
+{
+    const QString fromEnvironment = m_environment.value(QString::fromLatin1(variable));
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    const auto it = m_settings.find(key);
+    if (it == m_settings.end() || !it->is_string() || it->get<std::string>().empty())
+        throw AppConfigError(
+            QStringLiteral("The app configuration has no \"%1\"").arg(QString::fromLatin1(key)));
+    return QString::fromStdString(it->get<std::string>());
+}
+
 } // namespace halvane

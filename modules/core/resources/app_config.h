@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -93,6 +94,22 @@ struct AppConfigResponse
 // The data lies under "boostrapData", else under "data", else is the object itself. The status,
 // the message and the user are checked and dropped.
 AppConfigResponse parseAppConfigResponse(const nlohmann::ordered_json &json);
+
+// The "settings" object of an app configuration document, each value read with its environment
+// variable taking precedence. Raises AppConfigError when the document does not parse.
+class AppConfigSettings
+{
+public:
+    AppConfigSettings(const QByteArray &document, QProcessEnvironment environment);
+
+    // The variable when set, else the text setting; AppConfigError when neither is there.
+    QString value(const char *key, const char *variable) const;
+    const QProcessEnvironment &environment() const { return m_environment; }
+
+private:
+    nlohmann::ordered_json m_settings;
+    QProcessEnvironment m_environment;
+};
 
 // What the application keeps of the configuration: the last menu per position and the last
 // locale per language.
