@@ -13,12 +13,13 @@ namespace halvane::test {
 class FakeSettingsDialogs : public SettingsDialogs
 {
 public:
-    std::optional<bool> confirm(QWidget *, const Confirm &question) override
+    // Answers at once, as a user who had the answer ready would.
+    void openConfirm(QWidget *, const Confirm &question, Answer<std::optional<bool>> answered) override
     {
         asked << question.title;
-        return take(confirmAnswers, std::optional<bool>());
+        answered(take(confirmAnswers, std::optional<bool>()));
     }
-    std::optional<TextResult> askText(QWidget *, const TextField &field) override
+    void openText(QWidget *, const TextField &field, Answer<std::optional<TextResult>> answered) override
     {
         asked << field.title;
         std::optional<TextResult> answer = take(textAnswers, std::optional<TextResult>());
@@ -27,21 +28,24 @@ public:
         } else if (answer && field.validate) {
             if (const auto error = field.validate(answer->text)) {
                 fieldErrors << *error;
-                return std::nullopt;
+                answer.reset();
             }
         }
-        return answer;
+        answered(answer);
     }
-    std::optional<int> choose(
-        QWidget *, const QString &title, const QStringList &, int, const QString &) override
+    void openChoice(QWidget *, const QString &title, const QStringList &, int, const QString &,
+        Answer<std::optional<int>> answered) override
     {
         asked << title;
-        return take(choices, std::optional<int>());
+        answered(take(choices, std::optional<int>()));
     }
-    std::optional<QString> passcodeSetup(QWidget *) override { return take(pins, std::optional<QString>()); }
-    std::optional<QString> pickFile(QWidget *, const QString &) override
+    void openPasscodeSetup(QWidget *, Answer<std::optional<QString>> answered) override
     {
-        return take(files, std::optional<QString>());
+        answered(take(pins, std::optional<QString>()));
+    }
+    void openFilePicker(QWidget *, const QString &, Answer<std::optional<QString>> answered) override
+    {
+        answered(take(files, std::optional<QString>()));
     }
     void showOverlay(QWidget *, const QString &text) override { overlays << text; }
     void updateOverlay(const QString &text) override { overlays << text; }

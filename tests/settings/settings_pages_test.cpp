@@ -11,6 +11,7 @@
 #include "settings/ui/settings_routes.h"
 #include "settings/ui/settings_rows.h"
 #include "settings/ui/upload_settings_section.h"
+#include "shell/ui/routing/app_router.h"
 #include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 
@@ -22,9 +23,14 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTest>
 
 using namespace halvane;
@@ -288,12 +294,16 @@ TEST_F(SettingsPagesTest, StartMountAsksServerSideEncryptionOnceWhenUnanswered)
         std::optional<bool> kept;
     };
     const Case cases[] = {
-        { "AWS, answered yes", QStringLiteral("s3.eu-west-1.amazonaws.com"), false, std::nullopt, std::optional<bool>(true), true },
-        { "iDrive e2, answered no", QStringLiteral("x.idrivee2-12.com"), false, std::nullopt, std::optional<bool>(false), false },
-        { "AWS, dismissed", QStringLiteral("s3.amazonaws.com"), false, std::nullopt, std::optional<bool>(), std::nullopt },
+        { "AWS, answered yes", QStringLiteral("s3.eu-west-1.amazonaws.com"), false, std::nullopt,
+            std::optional<bool>(true), true },
+        { "iDrive e2, answered no", QStringLiteral("x.idrivee2-12.com"), false, std::nullopt,
+            std::optional<bool>(false), false },
+        { "AWS, dismissed", QStringLiteral("s3.amazonaws.com"), false, std::nullopt, std::optional<bool>(),
+            std::nullopt },
         { "AWS, answered before", QStringLiteral("s3.amazonaws.com"), false, false, std::nullopt, false },
         { "other endpoint", QStringLiteral("127.0.0.1"), false, std::nullopt, std::nullopt, std::nullopt },
-        { "rclone remote", QStringLiteral("s3.amazonaws.com"), true, std::nullopt, std::nullopt, std::nullopt },
+        { "rclone remote", QStringLiteral("s3.amazonaws.com"), true, std::nullopt, std::nullopt,
+            std::nullopt },
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -318,7 +328,8 @@ TEST_F(SettingsPagesTest, StartMountAsksServerSideEncryptionOnceWhenUnanswered)
         MountSettingsSection section(used);
         section.startMount();
         ASSERT_TRUE(QTest::qWaitFor([&] { return mounts == 1; }, 5000));
-        EXPECT_EQ(dialogs.asked, c.answer ? QStringList { QStringLiteral("Server side encryption") } : QStringList {});
+        EXPECT_EQ(dialogs.asked,
+            c.answer ? QStringList { QStringLiteral("Server side encryption") } : QStringList {});
         EXPECT_EQ(kmsAtMount, c.kept);
         std::optional<StorageProfile> stored;
         for (const StorageProfile &candidate : storedProfiles())
@@ -433,4 +444,92 @@ TEST(SettingsActionRowTest, IsAnAccessibleButtonThatPresses)
         accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(pressed, 1);
+}
+
+// The page's dialogs open over it without a loop of their own and answer by callback: chosen in
+// the real dialog, the answer takes effect; a navigation while one is open (a link from a second
+// start, a sign-out) closes it with the page, and the answer reaches nobody.
+TEST_F(SettingsPagesTest, DialogsAnswerLaterAndCloseWithThePage)
+{
+    SettingsDialogs real;
+    context.dialogs = &real;
+    storeAndSelect(s3Profile());
+    RouteTable table;
+    table.registerPage(
+        QStringLiteral("/settings"), [&](const RouteMatch &) { return new GlobalSettingsPage(context); });
+    table.registerPage(QStringLiteral("/about"), [](const RouteMatch &) { return new QWidget; });
+    QWidget window;
+    window.resize(900, 700);
+    AppRouter router(table, &window);
+    router.view()->resize(window.size());
+    window.show();
+    const auto page = [&] { return router.current()->page.data(); };
+
+    // Answered: "Light" in the theme chooser is stored once the dialog closes.
+    router.go(QStringLiteral("/settings"));
+    row<SettingsActionRow>(page(), QStringLiteral("Choose theme"))->trigger();
+    auto *chooser = page()->findChild<SettingsChoiceDialog *>();
+    ASSERT_TRUE(chooser);
+    EXPECT_TRUE(chooser->isVisible());
+    for (QRadioButton *radio : chooser->findChildren<QRadioButton *>())
+        if (radio->text() == QStringLiteral("Light"))
+            radio->click();
+    EXPECT_EQ(settings.themeMode(), ThemeModeCustom::light);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(QWidget *)> open;
+        std::function<QDialog *(QWidget *)> dialog;
+    };
+    const auto anyDialog = [](QWidget *shown) -> QDialog * {
+        for (QDialog *dialog : shown->findChildren<QDialog *>())
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    };
+    const Case cases[] = {
+        { "theme chooser",
+            [&](QWidget *p) { row<SettingsActionRow>(p, QStringLiteral("Choose theme"))->trigger(); },
+            anyDialog },
+        { "user agent field",
+            [&](QWidget *p) { row<SettingsActionRow>(p, QStringLiteral("Custom user agent"))->trigger(); },
+            anyDialog },
+        { "error reports question",
+            [&](QWidget *p) {
+                row<SettingsSwitchRow>(p, QStringLiteral("Error reporting"))->toggle()->click();
+            },
+            anyDialog },
+        { "PIN set-up",
+            [&](QWidget *p) {
+                row<SettingsSwitchRow>(p, QStringLiteral("Set up lock PIN"))->toggle()->click();
+            },
+            anyDialog },
+        { "certificate file picker",
+            [&](QWidget *p) {
+                row<SettingsActionRow>(p, QStringLiteral("Trust SSL certificate (PEM)"))->trigger();
+                auto *box = p->findChild<QMessageBox *>();
+                ASSERT_TRUE(box);
+                for (QAbstractButton *button : box->buttons())
+                    if (button->text() == QStringLiteral("Import"))
+                        button->click();
+            },
+            [](QWidget *p) -> QDialog * { return p->findChild<QFileDialog *>(); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        router.go(QStringLiteral("/settings"));
+        QPointer<QWidget> shown = page();
+        c.open(shown);
+        QPointer<QDialog> dialog
+            = QTest::qWaitFor([&] { return c.dialog(shown) != nullptr; }, 5000) ? c.dialog(shown) : nullptr;
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        router.go(QStringLiteral("/about"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull() && shown.isNull(); }, 5000));
+    }
+    // Nothing that was asked and left unanswered took effect.
+    EXPECT_EQ(settings.themeMode(), ThemeModeCustom::light);
+    EXPECT_TRUE(settings.errorReportingEnabled());
+    EXPECT_FALSE(settings.appLockPin().has_value());
 }

@@ -14,6 +14,9 @@
 #include "shell/ui/routing/route_table.h"
 
 #include <QFileDialog>
+#include <QPromise>
+
+#include <memory>
 
 namespace halvane {
 
@@ -26,6 +29,23 @@ ToastOptions toastOptions(int durationMs, const QString &actionLabel, const std:
     if (!actionLabel.isEmpty() && action)
         options.action = ToastAction { actionLabel, action };
     return options;
+}
+
+// Opens the dialog over its parent (the page) and completes with its answer when it closes. The
+// page owns the dialog: a navigation that takes the page away closes it, and the answer is then
+// cancelled, so nothing goes on over a page that is gone.
+template <typename T>
+QFuture<std::optional<T>> answerOf(QDialog *dialog, std::function<std::optional<T>()> answer)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto promise = std::make_shared<QPromise<std::optional<T>>>();
+    promise->start();
+    QObject::connect(dialog, &QDialog::finished, dialog, [promise, answer] {
+        promise->addResult(answer());
+        promise->finish();
+    });
+    dialog->open();
+    return promise->future();
 }
 
 void fillShellHost(ConnectionScreenHost &host, std::function<QFuture<void>(const StorageProfile &)> remove)
@@ -60,21 +80,24 @@ void fillShellHost(ConnectionScreenHost &host, std::function<QFuture<void>(const
         router->replace(QStringLiteral("/profiles"));
     };
     host.openUrl = [](const QUrl &url) { launchUrlSafely(url.toString()); };
-    host.confirm = [](QWidget *parent, const QString &title, const QString &message,
-                       const QString &confirmLabel) -> std::optional<bool> {
-        ConfirmDialog dialog(confirmLabel, message, title, {}, parent ? parent->window() : nullptr);
-        dialog.exec();
-        return dialog.answer();
-    };
+    host.confirm
+        = [](QWidget *parent, const QString &title, const QString &message, const QString &confirmLabel) {
+              auto *dialog = new ConfirmDialog(confirmLabel, message, title, {}, parent);
+              return answerOf<bool>(dialog, [dialog] { return dialog->answer(); });
+          };
     // The account feature's removal of a hosted row, as the composition root hands it over.
     host.removeHostedProfile = [remove](const StorageProfile &profile) {
         return remove ? remove(profile) : QtFuture::makeReadyFuture();
     };
-    host.pickFile = [](QWidget *parent) -> std::optional<QString> {
-        const QString path = QFileDialog::getOpenFileName(parent);
-        if (path.isEmpty())
-            return std::nullopt;
-        return path;
+    host.pickFile = [](QWidget *parent) {
+        auto *dialog = new QFileDialog(parent);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        return answerOf<QString>(dialog, [dialog]() -> std::optional<QString> {
+            const QStringList files = dialog->selectedFiles();
+            if (dialog->result() != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
+                return std::nullopt;
+            return files.first();
+        });
     };
 }
 

@@ -46,12 +46,14 @@ struct ConnectionScreenHost
     std::function<void()> popToProfilesRoute;
 
     std::function<void(const QUrl &url)> openUrl;
-    // True for the confirm button, false for cancel, none when dismissed.
-    std::function<std::optional<bool>(
+    // True for the confirm button, false for cancel, none when dismissed. The dialog opens over
+    // the parent and never waits in a loop of its own; it closes with the parent, and the answer
+    // is then cancelled.
+    std::function<QFuture<std::optional<bool>>(
         QWidget *parent, const QString &title, const QString &message, const QString &confirmLabel)>
         confirm;
-    // One picked file's path, none when nothing was picked.
-    std::function<std::optional<QString>(QWidget *parent)> pickFile;
+    // One picked file's path, none when nothing was picked; opened and closed as `confirm`.
+    std::function<QFuture<std::optional<QString>>(QWidget *parent)> pickFile;
 
     // Signs the hosted account out before its row is removed (the account's own call).
     std::function<QFuture<void>(const StorageProfile &profile)> logoutFromHostedService;

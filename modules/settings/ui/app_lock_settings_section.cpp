@@ -44,8 +44,10 @@ void AppLockSettingsSection::setPinLock(bool on)
         showFailure(m_context, this, settings.setAppLockPin(std::nullopt));
         return;
     }
-    if (const std::optional<QString> pin = m_context.dialogs->passcodeSetup(this))
-        showFailure(m_context, this, settings.setAppLockPin(*pin));
+    m_context.dialogs->passcodeSetup(this, [this](const std::optional<QString> &pin) {
+        if (pin)
+            showFailure(m_context, this, m_context.settings->setAppLockPin(*pin));
+    });
 }
 
 void AppLockSettingsSection::setNativeLock(bool on)

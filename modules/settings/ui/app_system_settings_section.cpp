@@ -75,8 +75,7 @@ void AppSystemSettingsSection::enableSecureModeNow()
 
 void AppSystemSettingsSection::importCertificate()
 {
-    SettingsDialogs &dialogs = *m_context.dialogs;
-    const std::optional<bool> answer = dialogs.confirm(this,
+    m_context.dialogs->confirm(this,
         { QStringLiteral("Import X509 certificate"),
             QStringLiteral(
                 "This will trust any HTTPS endpoint which uses this certificate directly or is signed by "
@@ -86,24 +85,36 @@ void AppSystemSettingsSection::importCertificate()
                 "functional. Your other endpoints with valid SSL trusted certificates might not work "
                 "properly. We will fix that so we support trusted certificate and custom CA "
                 "simultaneously."),
-            QStringLiteral("Import"), QStringLiteral("Reset") });
-    if (!answer)
-        return;
+            QStringLiteral("Import"), QStringLiteral("Reset") },
+        [this](const std::optional<bool> &answer) {
+            if (!answer)
+                return;
+            if (*answer) {
+                m_context.dialogs->pickFile(this, QStringLiteral("Import X509 certificate"),
+                    [this](const std::optional<QString> &path) {
+                        if (path)
+                            importCertificateFrom(*path);
+                    });
+                return;
+            }
+            try {
+                resetCertificateAuthority(*m_context.settings, m_context.rcloneCertPath);
+            } catch (const std::exception &error) {
+                m_context.dialogs->errorToast(this, QString::fromUtf8(error.what()));
+            }
+        });
+}
+
+void AppSystemSettingsSection::importCertificateFrom(const QString &path)
+{
     try {
-        if (!*answer) {
-            resetCertificateAuthority(*m_context.settings, m_context.rcloneCertPath);
-            return;
-        }
-        const std::optional<QString> path = dialogs.pickFile(this, QStringLiteral("Import X509 certificate"));
-        if (!path)
-            return;
-        QFile file(*path);
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw CertificateImportError(
                 ("Loading certificate has failed: " + file.errorString()).toStdString());
         importCertificateAuthority(*m_context.settings, file.readAll(), m_context.rcloneCertPath);
     } catch (const std::exception &error) {
-        dialogs.errorToast(this, QString::fromUtf8(error.what()));
+        m_context.dialogs->errorToast(this, QString::fromUtf8(error.what()));
     }
 }
 

@@ -23,6 +23,7 @@ public:
 private:
     void refresh();
     void showCertificateHelp();
+    void importCertificateFrom(const QString &path);
 
     SettingsContext m_context;
     SettingsSwitchRow *m_launch;

@@ -116,16 +116,21 @@ void BucketOptionsSection::answerVersioningCheck(const std::optional<bool> &resu
     }
     const VersioningQuestion question = versioningQuestion(result);
     // "Close" confirms; only the cancel button, "Enable anyway", goes on.
-    if (dialogs->confirm(this,
-            { question.title, question.message, QStringLiteral("Close"), QStringLiteral("Enable anyway"),
-                false, true })
-        != false)
-        return;
-    const VersioningQuestion again = versioningEnableAnywayQuestion();
-    if (dialogs->confirm(this,
-            { again.title, again.message, QStringLiteral("Turn on"), QStringLiteral("Cancel"), false, true })
-        == true)
-        applyVersioning(true);
+    dialogs->confirm(this,
+        { question.title, question.message, QStringLiteral("Close"), QStringLiteral("Enable anyway"), false,
+            true },
+        [this](const std::optional<bool> &answer) {
+            if (answer != false)
+                return;
+            const VersioningQuestion again = versioningEnableAnywayQuestion();
+            m_context.dialogs->confirm(this,
+                { again.title, again.message, QStringLiteral("Turn on"), QStringLiteral("Cancel"), false,
+                    true },
+                [this](const std::optional<bool> &turnOn) {
+                    if (turnOn == true)
+                        applyVersioning(true);
+                });
+        });
 }
 
 void BucketOptionsSection::editStorageClass()
@@ -140,34 +145,38 @@ void BucketOptionsSection::editStorageClass()
             return QStringLiteral("E.g: STANDARD_IA");
         return std::nullopt;
     };
-    const auto answer = m_context.dialogs->askText(this, field);
-    if (!answer)
-        return;
-    if (answer->button == QLatin1String("Use default")) {
-        m_storageClass.clear();
-        showFailure(
-            m_context, this, m_saver.save(ProfileChanges().set(&StorageProfile::storageClass, std::nullopt)));
-    } else if (answer->button == QLatin1String("Save")) {
-        m_storageClass = answer->text;
-        showFailure(
-            m_context, this, m_saver.save(ProfileChanges().set(&StorageProfile::storageClass, answer->text)));
-        Logger::get(QString::fromLatin1(kInstanceLoggerName)).info(QStringLiteral("Storage class set"));
-    }
+    m_context.dialogs->askText(this, field, [this](const std::optional<SettingsDialogs::TextResult> &answer) {
+        if (!answer)
+            return;
+        if (answer->button == QLatin1String("Use default")) {
+            m_storageClass.clear();
+            showFailure(m_context, this,
+                m_saver.save(ProfileChanges().set(&StorageProfile::storageClass, std::nullopt)));
+        } else if (answer->button == QLatin1String("Save")) {
+            m_storageClass = answer->text;
+            showFailure(m_context, this,
+                m_saver.save(ProfileChanges().set(&StorageProfile::storageClass, answer->text)));
+            Logger::get(QString::fromLatin1(kInstanceLoggerName)).info(QStringLiteral("Storage class set"));
+        }
+    });
 }
 
 void BucketOptionsSection::askSse()
 {
-    const std::optional<bool> answer = m_context.dialogs->confirm(this,
+    m_context.dialogs->confirm(this,
         { QStringLiteral("Server side encryption"),
             QStringLiteral(
                 "Is your bucket server-side encrypted?\n\nChoose \"Yes\" if you've enabled server-side KMS "
                 "encryption for AWS\nor 'Default Encryption' for iDrive E2, otherwise skip this dialog or "
                 "select \"No\".\n\nNote: This isn't asking about E2E encryption configurable in Halvane "
                 "settings.\n\nIncorrect configuration may lead to issues with app upload functionalities."),
-            QStringLiteral("Yes"), QStringLiteral("No") });
-    m_kms = answer.value_or(false);
-    refresh();
-    showFailure(m_context, this, m_saver.save(ProfileChanges().set(&StorageProfile::kmsEncryption, answer)));
+            QStringLiteral("Yes"), QStringLiteral("No") },
+        [this](const std::optional<bool> &answer) {
+            m_kms = answer.value_or(false);
+            refresh();
+            showFailure(
+                m_context, this, m_saver.save(ProfileChanges().set(&StorageProfile::kmsEncryption, answer)));
+        });
 }
 
 } // namespace halvane

@@ -121,8 +121,7 @@ void CleanupSettingsSection::abortMultipartUploads()
 
 void CleanupSettingsSection::cleanVersions()
 {
-    SettingsDialogs *dialogs = m_context.dialogs;
-    const std::optional<bool> answer = dialogs->confirm(this,
+    m_context.dialogs->confirm(this,
         { QStringLiteral("Are you sure?"),
             QStringLiteral(
                 "This deletes all your files versions leaving only the latest one. Depending on the number "
@@ -130,9 +129,16 @@ void CleanupSettingsSection::cleanVersions()
                 "interrupted, some versions may be already deleted, but you can always start over again to "
                 "complete this process.\n\nThis operation is irreversible, once you confirm deletion there "
                 "is no way back.\n\nAre you sure to delete all your past revisions?"),
-            QStringLiteral("Delete anyway"), QStringLiteral("Cancel"), false, true });
-    if (answer != true)
-        return;
+            QStringLiteral("Delete anyway"), QStringLiteral("Cancel"), false, true },
+        [this](const std::optional<bool> &answer) {
+            if (answer == true)
+                deleteOldVersions();
+        });
+}
+
+void CleanupSettingsSection::deleteOldVersions()
+{
+    SettingsDialogs *dialogs = m_context.dialogs;
     dialogs->showOverlay(this, QStringLiteral("Deleting versions..."));
     QPointer<QWidget> self(this);
     const StorageProfile profile = m_profile;

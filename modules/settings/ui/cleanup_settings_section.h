@@ -24,6 +24,7 @@ public:
     void cleanVersions();
 
 private:
+    void deleteOldVersions();
     void refresh();
 
     SettingsContext m_context;

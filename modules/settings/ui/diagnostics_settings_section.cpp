@@ -38,19 +38,25 @@ DiagnosticsSettingsSection::DiagnosticsSettingsSection(
         refresh();
     });
     m_errorRow->setHandler([this, settings](bool on) {
-        if (!on
-            && m_context.dialogs->confirm(this,
-                   { QStringLiteral("Are you sure?"),
-                       QStringLiteral(
-                           "Error reports are extremely useful for us to monitor issues with the app and "
-                           "allow us to release new updates with a greater confidence.\n\nWe would "
-                           "appreciate if you keep it enabled. Thanks!"),
-                       QStringLiteral("Disable anyway"), QStringLiteral("Cancel"), false, true })
-                != true)
+        const auto apply = [this, settings, on] {
+            settings->setErrorReportingEnabled(on);
+            m_errorReporting = on;
+            refresh();
+        };
+        if (on) {
+            apply();
             return;
-        settings->setErrorReportingEnabled(on);
-        m_errorReporting = on;
-        refresh();
+        }
+        m_context.dialogs->confirm(this,
+            { QStringLiteral("Are you sure?"),
+                QStringLiteral("Error reports are extremely useful for us to monitor issues with the app and "
+                               "allow us to release new updates with a greater confidence.\n\nWe would "
+                               "appreciate if you keep it enabled. Thanks!"),
+                QStringLiteral("Disable anyway"), QStringLiteral("Cancel"), false, true },
+            [apply](const std::optional<bool> &answer) {
+                if (answer == true)
+                    apply();
+            });
     });
     m_debugRow->setHandler([this, settings](bool on) {
         settings->setDebugLogsEnabled(on);
@@ -90,16 +96,24 @@ void DiagnosticsSettingsSection::refresh()
 
 void DiagnosticsSettingsSection::editUserAgent()
 {
-    SettingsDialogs &dialogs = *m_context.dialogs;
-    if (m_hostedProfile
-        && dialogs.confirm(this,
-               { QStringLiteral("User agent"),
-                   QStringLiteral(
-                       "Although you can set a custom user agent globally, it will only apply to external "
-                       "S3 and Rclone endpoints."),
-                   QStringLiteral("I understand"), QStringLiteral("Cancel") })
-            != true)
+    if (!m_hostedProfile) {
+        askUserAgent();
         return;
+    }
+    m_context.dialogs->confirm(this,
+        { QStringLiteral("User agent"),
+            QStringLiteral(
+                "Although you can set a custom user agent globally, it will only apply to external "
+                "S3 and Rclone endpoints."),
+            QStringLiteral("I understand"), QStringLiteral("Cancel") },
+        [this](const std::optional<bool> &answer) {
+            if (answer == true)
+                askUserAgent();
+        });
+}
+
+void DiagnosticsSettingsSection::askUserAgent()
+{
     AppSettings *settings = m_context.settings;
     SettingsDialogs::TextField field;
     field.title = QStringLiteral("Set user agent");
@@ -115,9 +129,11 @@ void DiagnosticsSettingsSection::editUserAgent()
         settings->setCustomUserAgent(std::nullopt);
         return true;
     };
-    const auto answer = dialogs.askText(this, field);
-    if (answer && answer->button == QLatin1String("Save"))
-        settings->setCustomUserAgent(answer->text);
+    m_context.dialogs->askText(
+        this, field, [settings](const std::optional<SettingsDialogs::TextResult> &answer) {
+            if (answer && answer->button == QLatin1String("Save"))
+                settings->setCustomUserAgent(answer->text);
+        });
 }
 
 } // namespace halvane

@@ -19,6 +19,7 @@ public:
     void editUserAgent();
 
 private:
+    void askUserAgent();
     void refresh();
 
     SettingsContext m_context;

@@ -67,12 +67,13 @@ void DisplaySettingsSection::chooseTheme()
         if (kThemes[i] == m_context.settings->themeMode())
             current = i;
     }
-    const std::optional<int> chosen = m_context.dialogs->choose(this, QStringLiteral("Choose theme"),
+    m_context.dialogs->choose(this, QStringLiteral("Choose theme"),
         { QStringLiteral("Black"), QStringLiteral("Dark"), QStringLiteral("Light"),
             QStringLiteral("System default") },
-        current);
-    if (chosen)
-        m_context.settings->setThemeMode(kThemes[*chosen]);
+        current, {}, [this](const std::optional<int> &chosen) {
+            if (chosen)
+                m_context.settings->setThemeMode(kThemes[*chosen]);
+        });
 }
 
 } // namespace halvane

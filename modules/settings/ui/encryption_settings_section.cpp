@@ -98,9 +98,15 @@ void EncryptionSettingsSection::askEnable()
         + QStringLiteral(
             " release.<br>If you need to stay fully compatible with an official Rclone client, toggle "
             "the V1 cipher in the settings just after setting up the E2E.");
-    if (dialogs.confirm(this, { QStringLiteral("E2E encryption"), text, QStringLiteral("Start"), {}, true })
-        != true)
-        return;
+    dialogs.confirm(this, { QStringLiteral("E2E encryption"), text, QStringLiteral("Start"), {}, true },
+        [this](const std::optional<bool> &answer) {
+            if (answer == true)
+                askPassword();
+        });
+}
+
+void EncryptionSettingsSection::askPassword()
+{
     SettingsDialogs::TextField field;
     field.title = QStringLiteral("Set encryption password");
     field.hint = QStringLiteral("Plaintext password");
@@ -112,32 +118,34 @@ void EncryptionSettingsSection::askEnable()
             return QStringLiteral("Please enter password");
         return std::nullopt;
     };
-    const auto answer = dialogs.askText(this, field);
-    if (!answer || answer->button != QLatin1String("Enable E2EE"))
-        return;
-    showFailure(m_context, this, m_state->enableE2ee(answer->text));
+    m_context.dialogs->askText(this, field, [this](const std::optional<SettingsDialogs::TextResult> &answer) {
+        if (answer && answer->button == QLatin1String("Enable E2EE"))
+            showFailure(m_context, this, m_state->enableE2ee(answer->text));
+    });
 }
 
 void EncryptionSettingsSection::askDisable()
 {
-    SettingsDialogs &dialogs = *m_context.dialogs;
-    if (dialogs.confirm(this,
-            { QStringLiteral("E2E encryption"),
-                QStringLiteral(
-                    "Would you like to remove your encryption password and disable E2E encryption?\n\n"
-                    "Before doing so, please make sure that you've made a copy of your password, otherwise "
-                    "you will lose access to your encrypted files !"),
-                QStringLiteral("Disable"), QStringLiteral("Cancel") })
-        != true)
-        return;
-    if (dialogs.confirm(this,
-            { QStringLiteral("Are you sure?"),
-                QStringLiteral(
-                    "Your encryption password will be permanently removed and E2E encryption disabled."),
-                QStringLiteral("Disable"), QStringLiteral("Cancel"), false, true })
-        != true)
-        return;
-    showFailure(m_context, this, m_state->disableE2ee());
+    m_context.dialogs->confirm(this,
+        { QStringLiteral("E2E encryption"),
+            QStringLiteral(
+                "Would you like to remove your encryption password and disable E2E encryption?\n\n"
+                "Before doing so, please make sure that you've made a copy of your password, otherwise "
+                "you will lose access to your encrypted files !"),
+            QStringLiteral("Disable"), QStringLiteral("Cancel") },
+        [this](const std::optional<bool> &answer) {
+            if (answer != true)
+                return;
+            m_context.dialogs->confirm(this,
+                { QStringLiteral("Are you sure?"),
+                    QStringLiteral(
+                        "Your encryption password will be permanently removed and E2E encryption disabled."),
+                    QStringLiteral("Disable"), QStringLiteral("Cancel"), false, true },
+                [this](const std::optional<bool> &sure) {
+                    if (sure == true)
+                        showFailure(m_context, this, m_state->disableE2ee());
+                });
+        });
 }
 
 void EncryptionSettingsSection::askFilename(bool on)
@@ -162,21 +170,25 @@ void EncryptionSettingsSection::askFilename(bool on)
                 "encryption is enabled,<br>-Sync functionality won't process unencrypted files if "
                 "encryption is enabled,<br>- Folder/file entries having same name will be displayed "
                 "twice, separately for both encrypted and unencrypted data.");
-        if (dialogs.confirm(this,
-                { QStringLiteral("Filename encryption"), text, QStringLiteral("Enable"),
-                    QStringLiteral("Cancel"), true })
-            == true)
-            showFailure(m_context, this, m_state->enableFilenameEncryption());
+        dialogs.confirm(this,
+            { QStringLiteral("Filename encryption"), text, QStringLiteral("Enable"), QStringLiteral("Cancel"),
+                true },
+            [this](const std::optional<bool> &answer) {
+                if (answer == true)
+                    showFailure(m_context, this, m_state->enableFilenameEncryption());
+            });
         return;
     }
-    if (dialogs.confirm(this,
-            { QStringLiteral("Filename encryption"),
-                QStringLiteral(
-                    "Would you like to disable filename encryption?\n\nPlease note that mixing encrypted "
-                    "and decrypted path names isn't recommended within the same bucket."),
-                QStringLiteral("Disable"), QStringLiteral("Cancel") })
-        == true)
-        showFailure(m_context, this, m_state->disableFilenameEncryption());
+    dialogs.confirm(this,
+        { QStringLiteral("Filename encryption"),
+            QStringLiteral(
+                "Would you like to disable filename encryption?\n\nPlease note that mixing encrypted "
+                "and decrypted path names isn't recommended within the same bucket."),
+            QStringLiteral("Disable"), QStringLiteral("Cancel") },
+        [this](const std::optional<bool> &answer) {
+            if (answer == true)
+                showFailure(m_context, this, m_state->disableFilenameEncryption());
+        });
 }
 
 void EncryptionSettingsSection::askV2(bool on)
@@ -198,21 +210,25 @@ void EncryptionSettingsSection::askV2(bool on)
                 "mainline "
                 "as soon as possible.<br><br>Please vote and/or comment for visibility: ")
             + link(kV2Discussion, kV2Discussion);
-        if (dialogs.confirm(
-                this, { QStringLiteral("V2 cipher (beta)"), text, QStringLiteral("Enable"), {}, true })
-            == true)
-            showFailure(m_context, this, m_state->enableV2Cipher());
+        dialogs.confirm(this,
+            { QStringLiteral("V2 cipher (beta)"), text, QStringLiteral("Enable"), {}, true },
+            [this](const std::optional<bool> &answer) {
+                if (answer == true)
+                    showFailure(m_context, this, m_state->enableV2Cipher());
+            });
         return;
     }
-    if (dialogs.confirm(this,
-            { QStringLiteral("V2 cipher"),
-                QStringLiteral(
-                    "Would you like to switch to previous cipher version?\n\nThis will make your files "
-                    "compatible with an official Rclone release, but you will lose certain security "
-                    "benefits, including secure file sharing which won't be available."),
-                QStringLiteral("Disable"), QStringLiteral("Cancel") })
-        == true)
-        showFailure(m_context, this, m_state->disableV2Cipher());
+    dialogs.confirm(this,
+        { QStringLiteral("V2 cipher"),
+            QStringLiteral(
+                "Would you like to switch to previous cipher version?\n\nThis will make your files "
+                "compatible with an official Rclone release, but you will lose certain security "
+                "benefits, including secure file sharing which won't be available."),
+            QStringLiteral("Disable"), QStringLiteral("Cancel") },
+        [this](const std::optional<bool> &answer) {
+            if (answer == true)
+                showFailure(m_context, this, m_state->disableV2Cipher());
+        });
 }
 
 void EncryptionSettingsSection::showKey()

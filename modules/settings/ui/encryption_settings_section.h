@@ -26,6 +26,7 @@ public:
 private:
     void refresh();
     void askEnable();
+    void askPassword();
     void askDisable();
     void askFilename(bool on);
     void askV2(bool on);

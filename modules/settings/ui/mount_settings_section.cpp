@@ -56,7 +56,8 @@ MountSettingsSection::MountSettingsSection(const SettingsContext &context, QWidg
     // "Network mount" shares a drive with other users on Windows; a FUSE mount has no such mode,
     // so the row is not offered here.
     layout->addWidget(m_cacheMode);
-    layout->addWidget(commandRow(QStringLiteral("Start mount"), {}, [this] { startMount(); }, this));
+    layout->addWidget(commandRow(
+        QStringLiteral("Start mount"), {}, [this] { startMount(); }, this));
     layout->addWidget(commandRow(QStringLiteral("Stop mount"), {}, context.stopMount, this));
     layout->addWidget(commandRow(QStringLiteral("Clear cache"),
         QStringLiteral("Remove listing cache, to display changes performed outside of mount"),
@@ -76,24 +77,39 @@ void MountSettingsSection::startMount()
     };
     const std::optional<StorageProfile> current
         = m_context.controller ? m_context.controller->state().current() : std::nullopt;
-    if (!current || current->kmsEncryption || current->rcloneRemoteName || !supportsSseKmsQuestion(*current)) {
+    if (!current || current->kmsEncryption || current->rcloneRemoteName
+        || !supportsSseKmsQuestion(*current)) {
         mount();
         return;
     }
-    const std::optional<bool> answer = m_context.dialogs->confirm(this,
+    m_context.dialogs->confirm(this,
         { QStringLiteral("Server side encryption"),
-            QStringLiteral("Is your bucket server-side encrypted?\n\nChoose \"Yes\" if you've enabled server-side KMS "
-                           "encryption for AWS\nor 'Default Encryption' for iDrive E2, otherwise skip this dialog or "
-                           "select \"No\".\n\nIf you provide an answer, this prompt won't appear, but you will be "
-                           "able to amend this selection in the Account settings.\n\nNote: This isn't asking about "
-                           "E2E encryption configurable in Halvane settings."),
-            QStringLiteral("Yes"), QStringLiteral("No") });
-    if (!answer) {
-        mount();
-        return;
-    }
+            QStringLiteral(
+                "Is your bucket server-side encrypted?\n\nChoose \"Yes\" if you've enabled server-side KMS "
+                "encryption for AWS\nor 'Default Encryption' for iDrive E2, otherwise skip this dialog or "
+                "select \"No\".\n\nIf you provide an answer, this prompt won't appear, but you will be "
+                "able to amend this selection in the Account settings.\n\nNote: This isn't asking about "
+                "E2E encryption configurable in Halvane settings."),
+            QStringLiteral("Yes"), QStringLiteral("No") },
+        [this, mount](const std::optional<bool> &answer) {
+            // The profile is read again: it may have changed while the question was open.
+            const std::optional<StorageProfile> now = m_context.controller->state().current();
+            if (answer && now)
+                mountAfterStoring(*now, *answer);
+            else
+                mount();
+        });
+}
+
+void MountSettingsSection::mountAfterStoring(const StorageProfile &current, bool kmsEncryption)
+{
+    const auto mount = [action = m_context.startMount] {
+        if (action)
+            action();
+    };
+    const std::optional<bool> answer = kmsEncryption;
     // The mount makes the profile's remote, which carries the answer: mount once it is stored.
-    ProfileOptionSaver saver(*m_context.controller, *current);
+    ProfileOptionSaver saver(*m_context.controller, current);
     SettingsDialogs *dialogs = m_context.dialogs;
     QPointer<QWidget> self(this);
     whenFinished(
@@ -116,11 +132,13 @@ void MountSettingsSection::chooseCacheMode()
     QStringList labels;
     for (const char *label : kModeLabels)
         labels << QString::fromLatin1(label);
-    const std::optional<int> chosen = m_context.dialogs->choose(this, QStringLiteral("Choose cache mode"),
-        labels, modeIndex(m_context.settings->vfsCacheMode()),
-        QStringLiteral("https://rclone.org/commands/rclone_mount/#vfs-file-caching"));
-    if (chosen)
-        m_context.settings->setVfsCacheMode(kModes[*chosen]);
+    m_context.dialogs->choose(this, QStringLiteral("Choose cache mode"), labels,
+        modeIndex(m_context.settings->vfsCacheMode()),
+        QStringLiteral("https://rclone.org/commands/rclone_mount/#vfs-file-caching"),
+        [this](const std::optional<int> &chosen) {
+            if (chosen)
+                m_context.settings->setVfsCacheMode(kModes[*chosen]);
+        });
 }
 
 } // namespace halvane

@@ -10,6 +10,8 @@ class SettingsActionRow;
 class SettingsSwitchRow;
 
 // "Mount": the application-wide mount preferences and the mount commands.
+struct StorageProfile;
+
 class MountSettingsSection : public QWidget
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ public:
     void startMount();
 
 private:
+    void mountAfterStoring(const StorageProfile &current, bool kmsEncryption);
     void refresh();
 
     SettingsContext m_context;

@@ -71,11 +71,13 @@ void RcloneOptionsSection::editTimeout(bool upload)
         store(kDefaultTimeoutMs);
         return false;
     };
-    const auto answer = m_context.dialogs->askText(this, dialog);
-    if (answer && answer->button == QLatin1String("Save")) {
-        if (const auto value = parseTimeoutMs(answer->text))
-            store(*value);
-    }
+    m_context.dialogs->askText(
+        this, dialog, [store](const std::optional<SettingsDialogs::TextResult> &answer) {
+            if (answer && answer->button == QLatin1String("Save")) {
+                if (const auto value = parseTimeoutMs(answer->text))
+                    store(*value);
+            }
+        });
 }
 
 } // namespace halvane

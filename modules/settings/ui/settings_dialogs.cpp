@@ -24,42 +24,94 @@
 
 namespace halvane {
 
-std::optional<bool> SettingsDialogs::confirm(QWidget *parent, const Confirm &question)
+namespace {
+
+// The answer reaches its caller only while the parent lives: the page that asked may be gone by
+// the time a dialog (or a test's stand-in) answers.
+template <typename T>
+SettingsDialogs::Answer<T> whileAlive(QWidget *parent, SettingsDialogs::Answer<T> answered)
 {
-    QMessageBox box(parent);
-    box.setWindowTitle(question.title);
-    box.setText(question.title);
-    box.setInformativeText(question.message);
-    box.setTextFormat(question.html ? Qt::RichText : Qt::PlainText);
-    box.setIcon(question.warning ? QMessageBox::Warning : QMessageBox::Question);
-    QPushButton *yes = box.addButton(question.confirmLabel, QMessageBox::AcceptRole);
+    QPointer<QWidget> guard(parent);
+    const bool parented = parent != nullptr;
+    return [guard, parented, answered = std::move(answered)](const T &value) {
+        if (answered && (!parented || guard))
+            answered(value);
+    };
+}
+
+} // namespace
+
+void SettingsDialogs::confirm(QWidget *parent, const Confirm &question, Answer<std::optional<bool>> answered)
+{
+    openConfirm(parent, question, whileAlive(parent, std::move(answered)));
+}
+
+void SettingsDialogs::askText(
+    QWidget *parent, const TextField &field, Answer<std::optional<TextResult>> answered)
+{
+    openText(parent, field, whileAlive(parent, std::move(answered)));
+}
+
+void SettingsDialogs::choose(QWidget *parent, const QString &title, const QStringList &choices, int current,
+    const QString &helpLink, Answer<std::optional<int>> answered)
+{
+    openChoice(parent, title, choices, current, helpLink, whileAlive(parent, std::move(answered)));
+}
+
+void SettingsDialogs::passcodeSetup(QWidget *parent, Answer<std::optional<QString>> answered)
+{
+    openPasscodeSetup(parent, whileAlive(parent, std::move(answered)));
+}
+
+void SettingsDialogs::pickFile(QWidget *parent, const QString &title, Answer<std::optional<QString>> answered)
+{
+    openFilePicker(parent, title, whileAlive(parent, std::move(answered)));
+}
+
+void SettingsDialogs::openConfirm(
+    QWidget *parent, const Confirm &question, Answer<std::optional<bool>> answered)
+{
+    auto *box = new QMessageBox(parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(question.title);
+    box->setText(question.title);
+    box->setInformativeText(question.message);
+    box->setTextFormat(question.html ? Qt::RichText : Qt::PlainText);
+    box->setIcon(question.warning ? QMessageBox::Warning : QMessageBox::Question);
+    QPushButton *yes = box->addButton(question.confirmLabel, QMessageBox::AcceptRole);
     QPushButton *no = question.cancelLabel.isEmpty()
         ? nullptr
-        : box.addButton(question.cancelLabel, QMessageBox::RejectRole);
-    box.setEscapeButton(no ? static_cast<QAbstractButton *>(no) : yes);
-    box.exec();
-    if (box.clickedButton() == yes)
-        return true;
-    if (no && box.clickedButton() == no)
-        return false;
-    return std::nullopt;
+        : box->addButton(question.cancelLabel, QMessageBox::RejectRole);
+    box->setEscapeButton(no ? static_cast<QAbstractButton *>(no) : yes);
+    QObject::connect(box, &QDialog::finished, box, [box, yes, no, answered] {
+        std::optional<bool> answer;
+        if (box->clickedButton() == yes)
+            answer = true;
+        else if (no && box->clickedButton() == no)
+            answer = false;
+        answered(answer);
+    });
+    box->open();
 }
 
-std::optional<SettingsDialogs::TextResult> SettingsDialogs::askText(QWidget *parent, const TextField &field)
+void SettingsDialogs::openText(
+    QWidget *parent, const TextField &field, Answer<std::optional<TextResult>> answered)
 {
-    SettingsTextDialog dialog(field, parent);
-    dialog.exec();
-    return dialog.result();
+    auto *dialog = new SettingsTextDialog(field, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answered] { answered(dialog->result()); });
+    dialog->open();
 }
 
-std::optional<int> SettingsDialogs::choose(
-    QWidget *parent, const QString &title, const QStringList &choices, int current, const QString &helpLink)
+void SettingsDialogs::openChoice(QWidget *parent, const QString &title, const QStringList &choices,
+    int current, const QString &helpLink, Answer<std::optional<int>> answered)
 {
-    SettingsChoiceDialog dialog(title, choices, current, helpLink, parent);
+    auto *dialog = new SettingsChoiceDialog(title, choices, current, helpLink, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(
-        &dialog, &SettingsChoiceDialog::helpRequested, &dialog, [this, helpLink] { openUrl(helpLink); });
-    dialog.exec();
-    return dialog.chosen();
+        dialog, &SettingsChoiceDialog::helpRequested, dialog, [this, helpLink] { openUrl(helpLink); });
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answered] { answered(dialog->chosen()); });
+    dialog->open();
 }
 
 SettingsTextDialog::SettingsTextDialog(const SettingsDialogs::TextField &field, QWidget *parent)
@@ -157,50 +209,66 @@ SettingsChoiceDialog::SettingsChoiceDialog(
     layout->addWidget(buttons);
 }
 
-std::optional<QString> SettingsDialogs::passcodeSetup(QWidget *parent)
+PasscodeSetupDialog::PasscodeSetupDialog(QWidget *parent)
+    : QDialog(parent)
+    , m_prompt(new QLabel(QStringLiteral("Please enter new passcode."), this))
+    , m_edit(new QLineEdit(this))
 {
-    QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("Set up lock PIN"));
-    auto *prompt = new QLabel(QStringLiteral("Please enter new passcode."), &dialog);
-    auto *edit = new QLineEdit(&dialog);
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(6);
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), edit));
-    edit->setAccessibleName(QStringLiteral("Passcode"));
-    auto *reset = new QPushButton(QStringLiteral("Reset input"), &dialog);
-    QString first;
-    std::optional<QString> pin;
-    QObject::connect(reset, &QPushButton::clicked, edit, &QLineEdit::clear);
-    QObject::connect(edit, &QLineEdit::textChanged, &dialog, [&](const QString &text) {
-        if (text.size() < 6)
-            return;
-        if (first.isEmpty()) {
-            first = text;
-            prompt->setText(QStringLiteral("Please confirm new passcode."));
-            QTimer::singleShot(0, edit, &QLineEdit::clear);
-            return;
-        }
-        if (text == first) {
-            pin = text;
-            dialog.accept();
-            return;
-        }
-        QTimer::singleShot(0, edit, &QLineEdit::clear);
-    });
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(prompt);
-    layout->addWidget(edit);
+    setWindowTitle(QStringLiteral("Set up lock PIN"));
+    m_edit->setEchoMode(QLineEdit::Password);
+    m_edit->setMaxLength(6);
+    m_edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), m_edit));
+    m_edit->setAccessibleName(QStringLiteral("Passcode"));
+    auto *reset = new QPushButton(QStringLiteral("Reset input"), this);
+    connect(reset, &QPushButton::clicked, m_edit, &QLineEdit::clear);
+    connect(m_edit, &QLineEdit::textChanged, this, &PasscodeSetupDialog::typed);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_prompt);
+    layout->addWidget(m_edit);
     layout->addWidget(reset);
-    dialog.exec();
-    return pin;
 }
 
-std::optional<QString> SettingsDialogs::pickFile(QWidget *parent, const QString &title)
+void PasscodeSetupDialog::typed(const QString &text)
 {
-    const QString path = QFileDialog::getOpenFileName(parent, title);
-    if (path.isEmpty())
-        return std::nullopt;
-    return path;
+    if (text.size() < 6)
+        return;
+    if (m_first.isEmpty()) {
+        m_first = text;
+        m_prompt->setText(QStringLiteral("Please confirm new passcode."));
+        QTimer::singleShot(0, m_edit, &QLineEdit::clear);
+        return;
+    }
+    if (text == m_first) {
+        m_pin = text;
+        accept();
+        return;
+    }
+    QTimer::singleShot(0, m_edit, &QLineEdit::clear);
+}
+
+void SettingsDialogs::openPasscodeSetup(QWidget *parent, Answer<std::optional<QString>> answered)
+{
+    auto *dialog = new PasscodeSetupDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answered] { answered(dialog->pin()); });
+    dialog->open();
+}
+
+void SettingsDialogs::openFilePicker(
+    QWidget *parent, const QString &title, Answer<std::optional<QString>> answered)
+{
+    auto *dialog = new QFileDialog(parent, title);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answered](int result) {
+        const QStringList files = dialog->selectedFiles();
+        if (result != QDialog::Accepted || files.isEmpty() || files.first().isEmpty())
+            answered(std::nullopt);
+        else
+            answered(files.first());
+    });
+    dialog->open();
 }
 
 void SettingsDialogs::showOverlay(QWidget *parent, const QString &text)

@@ -16,10 +16,15 @@ namespace halvane {
 
 // The dialogs, overlay and desktop services the settings sections use. The default shows Qt
 // dialogs over the page and the shell's toasts and loading overlay; tests put their own in place.
+// Dialogs never wait in a loop of their own: each opens over its parent and answers through its
+// callback, which runs only while the parent lives. The parent owns the dialog, so a navigation
+// that takes the page away closes it.
 class SettingsDialogs
 {
 public:
     virtual ~SettingsDialogs() = default;
+
+    template <typename T> using Answer = std::function<void(const T &)>;
 
     struct Confirm
     {
@@ -31,7 +36,7 @@ public:
         bool warning = false;
     };
     // True for the confirm button, false for cancel, none when dismissed.
-    virtual std::optional<bool> confirm(QWidget *parent, const Confirm &question);
+    void confirm(QWidget *parent, const Confirm &question, Answer<std::optional<bool>> answered = {});
 
     struct TextField
     {
@@ -52,15 +57,15 @@ public:
         QString button;
         QString text;
     };
-    virtual std::optional<TextResult> askText(QWidget *parent, const TextField &field);
+    void askText(QWidget *parent, const TextField &field, Answer<std::optional<TextResult>> answered);
 
     // One of the choices, or none for "Cancel".
-    virtual std::optional<int> choose(QWidget *parent, const QString &title, const QStringList &choices,
-        int current, const QString &helpLink = {});
+    void choose(QWidget *parent, const QString &title, const QStringList &choices, int current,
+        const QString &helpLink, Answer<std::optional<int>> answered);
 
     // A new 6-digit PIN typed twice, or none.
-    virtual std::optional<QString> passcodeSetup(QWidget *parent);
-    virtual std::optional<QString> pickFile(QWidget *parent, const QString &title);
+    void passcodeSetup(QWidget *parent, Answer<std::optional<QString>> answered);
+    void pickFile(QWidget *parent, const QString &title, Answer<std::optional<QString>> answered);
 
     virtual void showOverlay(QWidget *parent, const QString &text);
     virtual void updateOverlay(const QString &text);
@@ -72,6 +77,18 @@ public:
 
     virtual void copyToClipboard(const QString &text);
     virtual void openUrl(const QString &url);
+
+protected:
+    // Each opens its dialog and answers once, later or at once; the public calls above make sure
+    // the answer reaches nobody once the parent is gone.
+    virtual void openConfirm(QWidget *parent, const Confirm &question, Answer<std::optional<bool>> answered);
+    virtual void openText(
+        QWidget *parent, const TextField &field, Answer<std::optional<TextResult>> answered);
+    virtual void openChoice(QWidget *parent, const QString &title, const QStringList &choices, int current,
+        const QString &helpLink, Answer<std::optional<int>> answered);
+    virtual void openPasscodeSetup(QWidget *parent, Answer<std::optional<QString>> answered);
+    virtual void openFilePicker(
+        QWidget *parent, const QString &title, Answer<std::optional<QString>> answered);
 };
 
 // The one-field form of the settings ("Set user agent", the time-outs, the storage class, the
@@ -108,6 +125,23 @@ Q_SIGNALS:
 
 private:
     std::optional<int> m_chosen;
+};
+
+// "Set up lock PIN": a 6-digit PIN typed twice; the dialog accepts once both agree.
+class PasscodeSetupDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit PasscodeSetupDialog(QWidget *parent = nullptr);
+    std::optional<QString> pin() const { return m_pin; }
+
+private:
+    void typed(const QString &text);
+
+    QLabel *m_prompt;
+    QLineEdit *m_edit;
+    QString m_first;
+    std::optional<QString> m_pin;
 };
 
 } // namespace halvane

@@ -7,20 +7,23 @@
 
 #include "media/players/audio_playlist_controller.h"
 #include "media/players/mpv_player.h"
-#include "media/players/ui/mpv_video_view.h"
 #include "media/players/ui/audio_playlist_player.h"
 #include "media/players/ui/audio_seek_bar.h"
 #include "media/players/ui/media_player_page.h"
+#include "media/players/ui/mpv_video_view.h"
 #include "media/players/ui/playlist_view.h"
 #include "media/players/ui/slider_dialog.h"
 #include "media/ui/preview_routes.h"
-#include "profiles/profile_state.h"
 #include "media/ui/preview_viewer_context.h"
+#include "profiles/profile_state.h"
 #include "shell/ui/routing/route_table.h"
 #include "support/test_env.h"
 
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -122,12 +125,67 @@ TEST_F(PlayerPages, RowsPlayRemoveAndReorder)
     EXPECT_EQ(page.controller()->currentIndex(), 0);
 }
 
+// The speed dialog and a row's menu open without a loop of their own, and a page closed while they
+// are open (a navigation) takes them with it.
+TEST_F(PlayerPages, ClosingThePageClosesItsDialogAndMenu)
+{
+    auto *page = new AudioPlaylistPlayer(localTones(2));
+    page->resize(800, 700);
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return page->playlistView()->count() == 2; }));
+
+    QTest::mouseClick(page->speedButton(), Qt::LeftButton);
+    QPointer<SliderDialog> dialog = page->findChild<SliderDialog *>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->slider()->setValue(dialog->slider()->maximum());
+    // Applied while the dialog stays open.
+    EXPECT_TRUE(waitUntil([&] { return qFuzzyCompare(page->player()->speed(), 1.5); }));
+
+    auto *view = page->playlistView();
+    const QPoint row = view->visualItemRect(view->item(1)).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, row, view->viewport()->mapToGlobal(row));
+    QCoreApplication::sendEvent(view->viewport(), &menuEvent);
+    QPointer<QMenu> menu = view->findChild<QMenu *>();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Remove from playlist"));
+
+    delete page;
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_TRUE(menu.isNull());
+}
+
+// The row's menu removes the row it was opened on, once it is chosen.
+TEST_F(PlayerPages, RowMenuRemovesItsRow)
+{
+    AudioPlaylistPlayer page(localTones(3));
+    page.resize(800, 700);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return page.playlistView()->count() == 3; }));
+    auto *view = page.playlistView();
+    const QString kept = view->item(0)->text();
+    const QPoint row = view->visualItemRect(view->item(1)).center();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, row, view->viewport()->mapToGlobal(row));
+    QCoreApplication::sendEvent(view->viewport(), &menuEvent);
+    QPointer<QMenu> menu = view->findChild<QMenu *>();
+    ASSERT_TRUE(menu);
+    menu->actions().first()->trigger();
+    menu->close();
+    EXPECT_EQ(page.controller()->items().size(), 2);
+    EXPECT_EQ(view->count(), 2);
+    EXPECT_EQ(view->item(0)->text(), kept);
+    EXPECT_TRUE(waitUntil([&] { return menu.isNull(); }));
+}
+
 TEST_F(PlayerPages, FinishedNoticeShowsForOneSecond)
 {
     AudioPlaylistPlayer page(localTones(2, 0.3));
     page.show();
     ASSERT_TRUE(waitUntil([&] { return page.noticeLabel()->isVisible(); }));
-    EXPECT_TRUE(page.noticeLabel()->text().startsWith(QStringLiteral("Finished playing page-tone0"))) << page.noticeLabel()->text().toStdString();
+    EXPECT_TRUE(page.noticeLabel()->text().startsWith(QStringLiteral("Finished playing page-tone0")))
+        << page.noticeLabel()->text().toStdString();
     EXPECT_EQ(page.noticeTimer()->interval(), 1000);
     EXPECT_TRUE(page.noticeTimer()->isActive());
     QMetaObject::invokeMethod(page.noticeTimer(), "timeout", Qt::DirectConnection);
@@ -240,7 +298,8 @@ void registerMediaRoutes(RouteTable &, const AppServices &);
 
 TEST_F(PlayerPages, PlayListsOfAudioOpenThePlaylistPlayerAndMediaPagesTheMediaPlayer)
 {
-    StorageProfile profile(QStringLiteral("bucket"), QStringLiteral("key"), QStringLiteral("secret"), QStringLiteral("http://127.0.0.1:9"));
+    StorageProfile profile(QStringLiteral("bucket"), QStringLiteral("key"), QStringLiteral("secret"),
+        QStringLiteral("http://127.0.0.1:9"));
     ProfileState::instance().setProfilesAndCurrent({ profile }, profile);
     PreviewViewerContext players;
     addMediaPlayers(players);

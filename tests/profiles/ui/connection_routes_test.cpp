@@ -5,12 +5,17 @@
 #include "profiles/ui/list/connections_page.h"
 #include "profiles/ui/s3/buckets_page.h"
 #include "profiles/ui/s3/s3_connect_form.h"
+#include "shell/ui/feedback/confirm_dialog.h"
 #include "shell/ui/feedback/toasts.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
 
+#include <QFileDialog>
+#include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -92,4 +97,41 @@ TEST_F(Routes, TheHostNavigatesThroughTheAppRouterAndUsesTheAppController)
     EXPECT_EQ(router.currentLocation(), QStringLiteral("/profiles"));
     EXPECT_EQ(router.depth(), 1);
     AppRouter::setInstance(nullptr);
+}
+
+// The shell's confirmation and file picker open over the page without a loop of their own and
+// answer through their future; a page taken away while they are open takes them with it, and
+// their answers are cancelled, so nothing goes on over a page that is gone.
+TEST_F(Routes, TheHostsDialogsAnswerLaterAndCloseWithTheirPage)
+{
+    const ConnectionScreenHost &host = ConnectionScreenHost::instance();
+    auto page = std::make_unique<QWidget>();
+    page->resize(800, 600);
+    page->show();
+
+    QFuture<std::optional<bool>> answered = host.confirm(
+        page.get(), QStringLiteral("Remove credentials?"), QString(), QStringLiteral("Remove"));
+    QPointer<ConfirmDialog> confirm = page->findChild<ConfirmDialog *>();
+    ASSERT_TRUE(confirm);
+    EXPECT_TRUE(confirm->isVisible());
+    EXPECT_FALSE(answered.isFinished());
+    confirm->confirmButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.isFinished(); }, 5000));
+    EXPECT_EQ(answered.result(), std::optional<bool>(true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return confirm.isNull(); }, 5000));
+
+    QFuture<std::optional<bool>> left = host.confirm(
+        page.get(), QStringLiteral("Export S3 configuration"), QString(), QStringLiteral("Export"));
+    QFuture<std::optional<QString>> picked = host.pickFile(page.get());
+    confirm = page->findChild<ConfirmDialog *>();
+    QPointer<QFileDialog> picker = page->findChild<QFileDialog *>();
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isVisible());
+    page.reset();
+    EXPECT_TRUE(confirm.isNull());
+    EXPECT_TRUE(picker.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left.isFinished() && picked.isFinished(); }, 5000));
+    EXPECT_TRUE(left.isCanceled());
+    EXPECT_TRUE(picked.isCanceled());
 }

@@ -55,9 +55,9 @@ struct RecordingHost
         h.openUrl = [this](const QUrl &url) { openedUrls << url; };
         h.confirm = [this](QWidget *, const QString &title, const QString &, const QString &) {
             confirmTitles << title;
-            return confirmAnswer;
+            return QtFuture::makeReadyFuture(confirmAnswer);
         };
-        h.pickFile = [this](QWidget *) { return pickedFile; };
+        h.pickFile = [this](QWidget *) { return QtFuture::makeReadyFuture(pickedFile); };
         h.profiles = controller;
         return h;
     }

@@ -40,9 +40,13 @@ void PlaylistView::contextMenuEvent(QContextMenuEvent *event)
     const QModelIndex index = indexAt(event->pos());
     if (!index.isValid())
         return;
-    QMenu menu(this);
-    menu.addAction(tr("Remove from playlist"), this, [this, row = index.row()] { Q_EMIT removeRequested(row); });
-    menu.exec(event->globalPos());
+    // The menu belongs to the view and opens without a loop of its own: a page closed while it is
+    // open takes the menu with it.
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(
+        tr("Remove from playlist"), this, [this, row = index.row()] { Q_EMIT removeRequested(row); });
+    menu->popup(event->globalPos());
 }
 
 void PlaylistView::keyPressEvent(QKeyEvent *event)

@@ -61,11 +61,13 @@ QString SliderDialog::valueText() const
     return QString::number(value(), 'f', 1);
 }
 
-void showSliderDialog(QWidget *parent, const QString &title, double min, double max, double value,
+SliderDialog *showSliderDialog(QWidget *parent, const QString &title, double min, double max, double value,
     std::function<void(double)> onChanged)
 {
-    SliderDialog dialog(title, min, max, value, std::move(onChanged), parent);
-    dialog.exec();
+    auto *dialog = new SliderDialog(title, min, max, value, std::move(onChanged), parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
 }
 
 } // namespace halvane

@@ -16,8 +16,8 @@ class SliderDialog : public QDialog
     Q_OBJECT
 
 public:
-    SliderDialog(const QString &title, double min, double max, double value, std::function<void(double)> onChanged,
-        QWidget *parent = nullptr);
+    SliderDialog(const QString &title, double min, double max, double value,
+        std::function<void(double)> onChanged, QWidget *parent = nullptr);
 
     double value() const;
     QSlider *slider() const { return m_slider; }
@@ -30,8 +30,9 @@ private:
     QSlider *m_slider;
 };
 
-// Shows the dialog; returns once it is closed.
-void showSliderDialog(QWidget *parent, const QString &title, double min, double max, double value,
+// Opens the dialog over the parent and returns at once; it closes with the parent (a player page
+// left while the dialog is open).
+SliderDialog *showSliderDialog(QWidget *parent, const QString &title, double min, double max, double value,
     std::function<void(double)> onChanged);
 
 } // namespace halvane

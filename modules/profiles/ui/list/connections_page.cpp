@@ -373,18 +373,23 @@ QFuture<void> ConnectionsPage::confirmRemoveConnection(int row)
     const ConnectionScreenHost &host = m_state->host();
     if (!host.confirm)
         return QtFuture::makeReadyFuture();
-    const std::optional<bool> confirmed = host.confirm(this,
-        hosted ? QStringLiteral("Would you like to log out?") : QStringLiteral("Remove credentials?"),
-        QString(), hosted ? QStringLiteral("Log out") : QStringLiteral("Remove"));
-    if (confirmed != true)
-        return QtFuture::makeReadyFuture();
-    return m_state->removeConnection(profile).then(this, [host](QFuture<void> done) {
-        try {
-            done.waitForFinished();
-        } catch (const std::exception &error) {
-            host.errorToast(QString::fromUtf8(error.what()));
-        }
-    });
+    return host
+        .confirm(this,
+            hosted ? QStringLiteral("Would you like to log out?") : QStringLiteral("Remove credentials?"),
+            QString(), hosted ? QStringLiteral("Log out") : QStringLiteral("Remove"))
+        .then(this,
+            [this, host, profile](const std::optional<bool> &confirmed) {
+                if (confirmed != true)
+                    return QtFuture::makeReadyFuture();
+                return m_state->removeConnection(profile).then(this, [host](QFuture<void> done) {
+                    try {
+                        done.waitForFinished();
+                    } catch (const std::exception &error) {
+                        host.errorToast(QString::fromUtf8(error.what()));
+                    }
+                });
+            })
+        .unwrap();
 }
 
 } // namespace halvane

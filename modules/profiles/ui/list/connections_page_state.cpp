@@ -292,11 +292,32 @@ void ConnectionsPageState::openDocumentation(MenuProfileExternalActions member) 
             : QStringLiteral("/setup/providers/#setup")));
 }
 
+namespace {
+
+// The picked file, none when nothing was picked or nothing can pick.
+QFuture<std::optional<QString>> pickFileOf(const ConnectionScreenHost &host, QWidget *parent)
+{
+    if (!host.pickFile)
+        return QtFuture::makeReadyFuture(std::optional<QString>());
+    return host.pickFile(parent);
+}
+
+} // namespace
+
 QFuture<void> ConnectionsPageState::importS3Configuration(QWidget *parent)
 {
-    const std::optional<QString> path = m_host.pickFile ? m_host.pickFile(parent) : std::nullopt;
-    if (!path)
-        return QtFuture::makeReadyFuture();
+    return pickFileOf(m_host, parent)
+        .then(this,
+            [this](const std::optional<QString> &path) {
+                if (!path)
+                    return QtFuture::makeReadyFuture();
+                return importS3File(*path);
+            })
+        .unwrap();
+}
+
+QFuture<void> ConnectionsPageState::importS3File(const QString &path)
+{
     const ConnectionScreenHost host = m_host;
     ProfileController &controller = m_host.controller();
     return readPickedFile(path)
@@ -335,9 +356,18 @@ QFuture<void> ConnectionsPageState::importS3Configuration(QWidget *parent)
 
 QFuture<void> ConnectionsPageState::importRcloneConfiguration(QWidget *parent)
 {
-    const std::optional<QString> path = m_host.pickFile ? m_host.pickFile(parent) : std::nullopt;
-    if (!path)
-        return QtFuture::makeReadyFuture();
+    return pickFileOf(m_host, parent)
+        .then(this,
+            [this](const std::optional<QString> &path) {
+                if (!path)
+                    return QtFuture::makeReadyFuture();
+                return importRcloneFile(*path);
+            })
+        .unwrap();
+}
+
+QFuture<void> ConnectionsPageState::importRcloneFile(const QString &path)
+{
     const ConnectionScreenHost host = m_host;
     QPointer<ConnectionsPageState> self(this);
     return readPickedFile(path)
@@ -384,38 +414,53 @@ QFuture<void> shareExportedFile(const ConnectionScreenHost &host, QFuture<QStrin
 }
 
 // Only an explicit "Export" goes on.
-bool confirmExport(
+QFuture<bool> confirmExport(
     const ConnectionScreenHost &host, QWidget *parent, const QString &title, const QString &message)
 {
-    return host.confirm && host.confirm(parent, title, message, QStringLiteral("Export")) == true;
+    if (!host.confirm)
+        return QtFuture::makeReadyFuture(false);
+    return host.confirm(parent, title, message, QStringLiteral("Export"))
+        .then([](const std::optional<bool> &answer) { return answer == true; });
 }
 
 } // namespace
 
 QFuture<void> ConnectionsPageState::exportS3Configuration(QWidget *parent)
 {
-    if (!confirmExport(m_host, parent, QStringLiteral("Export S3 configuration"),
-            QStringLiteral("This will export your S3 credentials and save them to your Downloads folder. You "
-                           "can always reimport this file back to Halvane.\n\nThis file contains sensitive "
-                           "data and should be stored safely.\n\nAre you sure?")))
-        return QtFuture::makeReadyFuture();
-    if (m_rows.isEmpty()) {
-        m_host.toast(QStringLiteral("No profiles to export"));
-        return QtFuture::makeReadyFuture();
-    }
-    const QList<StorageProfile> rows = m_rows;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    return shareExportedFile(m_host, runOnWorker([rows, now] { return exportS3Profiles(rows, now); }));
+    return confirmExport(m_host, parent, QStringLiteral("Export S3 configuration"),
+        QStringLiteral("This will export your S3 credentials and save them to your Downloads folder. You "
+                       "can always reimport this file back to Halvane.\n\nThis file contains sensitive "
+                       "data and should be stored safely.\n\nAre you sure?"))
+        .then(this,
+            [this](bool confirmed) {
+                if (!confirmed)
+                    return QtFuture::makeReadyFuture();
+                if (m_rows.isEmpty()) {
+                    m_host.toast(QStringLiteral("No profiles to export"));
+                    return QtFuture::makeReadyFuture();
+                }
+                const QList<StorageProfile> rows = m_rows;
+                const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                return shareExportedFile(
+                    m_host, runOnWorker([rows, now] { return exportS3Profiles(rows, now); }));
+            })
+        .unwrap();
 }
 
 QFuture<void> ConnectionsPageState::exportRcloneConfiguration(QWidget *parent)
 {
-    if (!confirmExport(m_host, parent, QStringLiteral("Export Rclone configuration"),
-            QStringLiteral("This will export your Rclone credentials and save them to your Downloads folder. "
-                           "You can reimport this file into Halvane at any time.\n\nThis file contains "
-                           "sensitive data and should be stored securely.\n\nAre you sure?")))
-        return QtFuture::makeReadyFuture();
-    return shareExportedFile(m_host, exportRcloneConfigAsync(QDateTime::currentMSecsSinceEpoch()));
+    return confirmExport(m_host, parent, QStringLiteral("Export Rclone configuration"),
+        QStringLiteral("This will export your Rclone credentials and save them to your Downloads folder. "
+                       "You can reimport this file into Halvane at any time.\n\nThis file contains "
+                       "sensitive data and should be stored securely.\n\nAre you sure?"))
+        .then(this,
+            [this](bool confirmed) {
+                if (!confirmed)
+                    return QtFuture::makeReadyFuture();
+                return shareExportedFile(
+                    m_host, exportRcloneConfigAsync(QDateTime::currentMSecsSinceEpoch()));
+            })
+        .unwrap();
 }
 
 QFuture<void> ConnectionsPageState::cleanUpManagedRemotes()

@@ -84,6 +84,8 @@ Q_SIGNALS:
     void rowsChanged();
 
 private:
+    QFuture<void> importS3File(const QString &path);
+    QFuture<void> importRcloneFile(const QString &path);
     void rebuild();
     QFuture<void> removeOne(const StorageProfile &profile, bool isCurrent);
     // Removes every row of the kind, then the app-made remotes; gives whether the current went.
