@@ -3,9 +3,9 @@
 #include "app_context.h"
 #include "app_features.h"
 #include "backup_feature.h"
-#include "sync_feature.h"
 #include "replication_feature.h"
 #include "sharing_feature.h"
+#include "sync_feature.h"
 
 #include "sharing/sharing_services.h"
 #include "sharing/ui/sharing_routes.h"
@@ -57,6 +57,7 @@
 #include "transfers/transfer_manager.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QIcon>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -125,6 +126,17 @@ void composeAppServices(AppContext &context)
     // The listing pages' ties to the transfers and the entry actions.
     addTransferServices(context.listingPages, *context.transfers);
     context.listingPages.showEntryActions = showPageEntryActions;
+    // Each listing page asks the app lock once it has shown (the lock is made before the root screen).
+    context.listingPages.appLockAfterFirstFrame = [&context] {
+        if (!context.appLock)
+            return;
+        try {
+            context.appLock->appLockScreen();
+        } catch (const std::exception &error) {
+            qWarning().noquote() << QStringLiteral("App lock check failed: ")
+                    + QString::fromUtf8(error.what());
+        }
+    };
 
     context.storageStats = std::make_unique<StorageStatsController>(storageStatsSources(*context.profiles));
     OAuthSignInNotices notices;
@@ -210,7 +222,8 @@ void composeAppServices(AppContext &context)
     context.sync = makeSyncFeature(context);
     context.replication = makeListingReplication(context);
     if (context.sharing) {
-        services.sharedFolderSource = [&context](const RouteMatch &match) -> std::shared_ptr<ListingPageSource> {
+        services.sharedFolderSource
+            = [&context](const RouteMatch &match) -> std::shared_ptr<ListingPageSource> {
             if (!context.sharing)
                 return nullptr;
             return sharedFolderPageSource(match, *context.sharing, sharingRouteDeps(context));

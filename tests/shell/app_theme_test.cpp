@@ -1,6 +1,12 @@
 #include "core/settings/app_settings.h"
 #include "shell/ui/window/app_theme.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace halvane;
@@ -52,4 +58,38 @@ TEST(AppTheme, WithoutAPortalTheDesktopHasNoPreference)
 {
     EXPECT_EQ(desktopPrefersDark(), std::nullopt);
     EXPECT_TRUE(themeModeIsDark(ThemeModeCustom::system, desktopPrefersDark()));
+}
+
+// Raised buttons wear the app's blue with white text in both themes; flat buttons and the quiet
+// button role (combo boxes, tool buttons) keep the palette's colours.
+TEST(AppTheme, RaisedButtonsAreBlueWithWhiteTextInBothThemes)
+{
+    EXPECT_EQ(raisedButtonColor(false), QColor("#2196F3"));
+    EXPECT_EQ(raisedButtonColor(true), QColor("#448AFF"));
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyAppTheme(dark ? ThemeModeCustom::dark : ThemeModeCustom::light);
+        ASSERT_TRUE(qobject_cast<AppStyle *>(QApplication::style()));
+        QWidget host;
+        auto *raised = new QPushButton(QStringLiteral("Save"), &host);
+        auto *flat = new QPushButton(QStringLiteral("Cancel"), &host);
+        flat->setFlat(true);
+        raised->setGeometry(0, 0, 160, 40);
+        flat->setGeometry(0, 50, 160, 40);
+        host.resize(160, 100);
+        const QImage raisedFace = raised->grab().toImage();
+        const QImage flatFace = flat->grab().toImage();
+        // A point of the face away from the text and the rounded corners.
+        const QPoint face(12, 20);
+        EXPECT_EQ(QColor(raisedFace.pixel(face)), raisedButtonColor(dark));
+        EXPECT_NE(QColor(flatFace.pixel(face)), raisedButtonColor(dark));
+        // The label is white: inside the face, away from its edges, only the text is that bright.
+        int brightest = 0;
+        for (int y = 8; y < raisedFace.height() - 8; ++y)
+            for (int x = 8; x < raisedFace.width() - 8; ++x)
+                brightest = std::max(brightest, QColor(raisedFace.pixel(x, y)).lightness());
+        EXPECT_GT(brightest, 230);
+        // The plain button role is not the raised colour.
+        EXPECT_NE(QApplication::palette().color(QPalette::Button), raisedButtonColor(dark));
+    }
 }

@@ -57,11 +57,12 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         // A plain profile whose endpoint refuses at once: loads fail without leaving the machine.
-        const StorageProfile profile(QStringLiteral("bucket"), QStringLiteral("key"), QStringLiteral("secret"),
-            QStringLiteral("http://127.0.0.1:1"));
+        const StorageProfile profile(QStringLiteral("bucket"), QStringLiteral("key"),
+            QStringLiteral("secret"), QStringLiteral("http://127.0.0.1:1"));
         ProfileState::instance().setProfilesAndCurrent({ profile }, profile);
         settings = std::make_unique<AppSettings>();
-        settings->loadAppSettings(PreferencesStore::open(dir.filePath(QStringLiteral("shared_preferences.json"))));
+        settings->loadAppSettings(
+            PreferencesStore::open(dir.filePath(QStringLiteral("shared_preferences.json"))));
         AppSettings::setInstance(settings.get());
         browser = std::make_unique<BrowserController>(BrowserServices { .storageOperations = &operations });
         clipboard = std::make_unique<EntryClipboard>(browser.get());
@@ -96,7 +97,8 @@ protected:
 
     std::shared_ptr<ListingPageSource> folderSource()
     {
-        return std::make_shared<FolderPageSource>(newFileEntry(QStringLiteral("docs/reports/"), QStringLiteral("docs/reports/"), true));
+        return std::make_shared<FolderPageSource>(
+            newFileEntry(QStringLiteral("docs/reports/"), QStringLiteral("docs/reports/"), true));
     }
 
     QTemporaryDir dir;
@@ -193,7 +195,8 @@ TEST_F(FileBrowserPageTest, ControlClickSelectsAndTheBarCountsTheListing)
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), "1 Selected");
     // A key outside the listing is not counted.
-    browser->toggleEntrySelection(*newFileEntry(QStringLiteral("elsewhere.txt"), QStringLiteral("elsewhere.txt"), false));
+    browser->toggleEntrySelection(
+        *newFileEntry(QStringLiteral("elsewhere.txt"), QStringLiteral("elsewhere.txt"), false));
     EXPECT_EQ(page->topBar()->findChild<QLabel *>(QStringLiteral("selectionTitle"))->text(), "1 Selected");
     page->commands().selectAllEntries();
     EXPECT_EQ(page->topBar()->findChild<QLabel *>(QStringLiteral("selectionTitle"))->text(), "5 Selected");
@@ -215,12 +218,15 @@ TEST_F(FileBrowserPageTest, TargetModeTextsAndButtons)
                 labels.append(button->text());
         return labels;
     };
-    const auto empty = [&] { return page->bodyWidget()->findChild<EmptyStateMessage *>(QStringLiteral("emptyFolderView")); };
+    const auto empty = [&] {
+        return page->bodyWidget()->findChild<EmptyStateMessage *>(QStringLiteral("emptyFolderView"));
+    };
     ASSERT_TRUE(empty());
     EXPECT_EQ(empty()->titleText(), page->page()->emptyTitle);
     EXPECT_TRUE(footerLabels().isEmpty());
 
-    clipboard->startClipboard({ newFileEntry(QStringLiteral("other/a.txt"), QStringLiteral("other/a.txt"), false) });
+    clipboard->startClipboard(
+        { newFileEntry(QStringLiteral("other/a.txt"), QStringLiteral("other/a.txt"), false) });
     ASSERT_TRUE(empty());
     EXPECT_EQ(empty()->titleText(), "reports");
     EXPECT_EQ(empty()->messageText(), "Use buttons bellow to move or copy files here");
@@ -757,6 +763,29 @@ TEST_F(FileBrowserPageTest, TheEmptyStateInCachedModeDoesNotMentionThePlusButton
     EXPECT_FALSE(message().isEmpty());
     EXPECT_FALSE(message().contains(QLatin1Char('+'))) << message().toStdString();
     browser->setIndexMode(false);
+}
+
+// Each listing page asks the app lock once, after its first frame; showing it again (back on top)
+// does not ask again.
+TEST_F(FileBrowserPageTest, AsksTheAppLockOnceAfterItsFirstFrame)
+{
+    int asked = 0;
+    FileBrowserPageServices services;
+    services.appLockAfterFirstFrame = [&asked] { ++asked; };
+    makePage(std::make_shared<RootPageSource>(), 1, services);
+    EXPECT_EQ(asked, 0); // not before the frame
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 5000));
+    page->hide();
+    page->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+
+    // A second page asks for itself.
+    auto *other = new FileBrowserPage(folderSource(), browser.get(), clipboard.get(), services, &window);
+    other->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 2; }, 5000));
+    delete other;
 }
 
 } // namespace

@@ -174,6 +174,11 @@ FileBrowserPage::~FileBrowserPage()
 void FileBrowserPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_lockCheckQueued && m_services.appLockAfterFirstFrame) {
+        m_lockCheckQueued = true;
+        // After the frame this show paints.
+        QTimer::singleShot(0, this, [check = m_services.appLockAfterFirstFrame] { check(); });
+    }
     // Back on top: calls without a page act on this one, and a stale page loads again.
     m_browser->listingShown(m_page);
     // The keyboard lands on the listing once it shows (now, or when its load ends).
@@ -220,7 +225,8 @@ void FileBrowserPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeReportButton();
-    const FileListMode mode = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
+    const FileListMode mode
+        = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
     if (mode == FileListMode::grid)
         m_view->setLayoutMode(mode, gridWindowWidth());
 }
@@ -232,7 +238,8 @@ void FileBrowserPage::refreshFromState()
         || m_browser->indexMode() != m_barsIndexMode || rebuildState() != m_barsRebuildState)
         rebuildBars();
     else if (auto *title = m_topBar->findChild<QLabel *>(QStringLiteral("selectionTitle")))
-        title->setText(QString::number(m_commands->selectedVisibleEntries().size()) + QStringLiteral(" Selected"));
+        title->setText(
+            QString::number(m_commands->selectedVisibleEntries().size()) + QStringLiteral(" Selected"));
     if (auto *actions = m_topBar->findChild<QToolButton *>(QStringLiteral("selectionActions")))
         actions->setVisible(!m_browser->selectedKeys().isEmpty());
 
@@ -240,7 +247,8 @@ void FileBrowserPage::refreshFromState()
     m_toolbar->syncViewMode();
     m_model->setTargetMode(target);
     m_model->refresh();
-    const FileListMode mode = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
+    const FileListMode mode
+        = AppSettings::instance() ? AppSettings::instance()->fileListMode() : FileListMode::list;
     if (mode != m_view->layoutMode() || mode == FileListMode::grid)
         m_view->setLayoutMode(mode, gridWindowWidth());
     m_view->setTrailing(m_browser->selectionMode(), target);
@@ -300,10 +308,12 @@ void FileBrowserPage::updateBody()
     const bool target = m_clipboard && m_clipboard->active();
     const bool upload = target && !m_clipboard->localItems().isEmpty();
     EmptyStateOptions options;
-    options.asset = QStringLiteral(":/icons/filebrowser/") + m_page->iconAsset.value_or(QString::fromLatin1(kFolderFileAsset));
+    options.asset = QStringLiteral(":/icons/filebrowser/")
+        + m_page->iconAsset.value_or(QString::fromLatin1(kFolderFileAsset));
     if (m_page->icon)
         options.icon = svgIcon(*m_page->icon);
-    options.title = target ? (m_page->folder ? m_page->folder->displayName() : QString()) : m_page->emptyTitle;
+    options.title
+        = target ? (m_page->folder ? m_page->folder->displayName() : QString()) : m_page->emptyTitle;
     options.message = target ? targetModeEmptyMessage(upload) : m_page->emptyText;
     // Cached mode has no "+" to point at.
     if (!target && m_browser->indexMode() && isFilesPage(*m_page))
@@ -371,7 +381,8 @@ QWidget *FileBrowserPage::buildBrowseBar()
     m_breadcrumb = buildBreadcrumb(bar);
     layout->addWidget(m_breadcrumb, 1);
     if (isFilesPage(*m_page) && !m_browser->indexMode()) {
-        auto *create = barButton(bar, browserGlyph(QStringLiteral("add")), QStringLiteral("Upload or create file/folder"));
+        auto *create = barButton(
+            bar, browserGlyph(QStringLiteral("add")), QStringLiteral("Upload or create file/folder"));
         connect(create, &QToolButton::clicked, this, [this, create] {
             popupCreateUploadMenu(
                 QStringLiteral("Upload folder"), create->mapToGlobal(QPoint(0, create->height())));
@@ -382,7 +393,8 @@ QWidget *FileBrowserPage::buildBrowseBar()
         for (QWidget *action : m_browseBarActions(bar))
             layout->addWidget(action);
     if (!isSharePage(*m_page) && !m_page->isOffline()) {
-        auto *accounts = barButton(bar, svgIcon(QStringLiteral("account")), QStringLiteral("Manage accounts"));
+        auto *accounts
+            = barButton(bar, svgIcon(QStringLiteral("account")), QStringLiteral("Manage accounts"));
         connect(accounts, &QToolButton::clicked, this, [] {
             if (auto *router = AppRouter::instance())
                 router->push(QStringLiteral("/profiles"));
@@ -399,7 +411,8 @@ QWidget *FileBrowserPage::buildSelectionBar()
     auto *close = barButton(bar, svgIcon(QStringLiteral("close")), QStringLiteral("Close selection"));
     connect(close, &QToolButton::clicked, this, [this] { m_browser->clearSelection(); });
     layout->addWidget(close);
-    auto *title = new QLabel(QString::number(m_commands->selectedVisibleEntries().size()) + QStringLiteral(" Selected"), bar);
+    auto *title = new QLabel(
+        QString::number(m_commands->selectedVisibleEntries().size()) + QStringLiteral(" Selected"), bar);
     title->setObjectName(QStringLiteral("selectionTitle"));
     QFont font = title->font();
     font.setPointSize(18);
@@ -429,7 +442,8 @@ QWidget *FileBrowserPage::buildTargetBar()
     auto *quit = barButton(bar, svgIcon(QStringLiteral("close")), QStringLiteral("Quit selection mode"));
     connect(quit, &QToolButton::clicked, this, [this] { m_clipboard->clearClipboardAndSelection(); });
     layout->addWidget(quit);
-    auto *folder = barButton(bar, browserGlyph(QStringLiteral("add-folder")), QStringLiteral("Add new folder"));
+    auto *folder
+        = barButton(bar, browserGlyph(QStringLiteral("add-folder")), QStringLiteral("Add new folder"));
     connect(folder, &QToolButton::clicked, this, [this] { promptNewEntry(true); });
     layout->addWidget(folder);
     return bar;
@@ -454,9 +468,8 @@ void FileBrowserPage::rebuildBars()
     m_breadcrumb = nullptr;
     m_topBar = target ? buildTargetBar() : m_barsSelectionMode ? buildSelectionBar() : buildBrowseBar();
     m_toolbar = new ListingToolbar(m_commands.get(), target, this);
-    connect(m_toolbar, &ListingToolbar::selectionModeRequested, this, [this] {
-        m_browser->enableSelectionMode();
-    });
+    connect(m_toolbar, &ListingToolbar::selectionModeRequested, this,
+        [this] { m_browser->enableSelectionMode(); });
     connect(m_toolbar, &ListingToolbar::searchRequested, this, [] {
         if (auto *router = AppRouter::instance())
             router->push(QStringLiteral("/search"));

@@ -3,8 +3,8 @@
 #include "browser/file_entry.h"
 #include "browser/listing_page_source.h"
 
-#include <QFuture>
 #include <QFileDialog>
+#include <QFuture>
 #include <QWidget>
 
 #include <functional>
@@ -45,6 +45,10 @@ struct FileBrowserPageServices
     std::function<void(QWidget *context, const ListingPageSource &page)> reportSharedContent;
     // The load-error view's "Reauthenticate" for an rclone remote whose sign-in expired.
     std::function<void()> reauthenticateRcloneRemote;
+    // The app lock's check, run once after the page's first frame: a page opened straight after a
+    // long pause (a link, a second start) is locked before its entries can be read. The lock shows
+    // at most one lock screen, however many pages ask.
+    std::function<void()> appLockAfterFirstFrame;
 };
 
 // The screen of a root or folder listing: the bar by mode (target, selection, browse), the
@@ -55,8 +59,8 @@ class FileBrowserPage : public QWidget
     Q_OBJECT
 
 public:
-    FileBrowserPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser, EntryClipboard *clipboard,
-        QWidget *parent = nullptr);
+    FileBrowserPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser,
+        EntryClipboard *clipboard, QWidget *parent = nullptr);
     FileBrowserPage(std::shared_ptr<ListingPageSource> page, BrowserController *browser,
         EntryClipboard *clipboard, FileBrowserPageServices services, QWidget *parent = nullptr);
     ~FileBrowserPage() override;
@@ -155,6 +159,7 @@ private:
     bool m_rebuildQueued = false;
     bool m_barsShown = true;
     bool m_focusListing = false;
+    bool m_lockCheckQueued = false;
     std::function<QList<QWidget *>(QWidget *bar)> m_browseBarActions;
 };
 

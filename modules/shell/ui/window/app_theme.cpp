@@ -7,8 +7,11 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QPainter>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 
 namespace halvane {
 
@@ -65,11 +68,91 @@ QPalette buildAppTheme(bool dark, bool black)
     palette.setColor(QPalette::Window, backgroundAlt);
     palette.setColor(QPalette::Highlight, primary);
     palette.setColor(QPalette::Link, dark ? roles.value(QStringLiteral("primary-dark")) : primary);
-    // Raised buttons: #2196F3 in light, #448AFF in dark, white text.
+    // The plain button role stays quiet: combo boxes, tool buttons and scroll bars use it too.
+    // Raised buttons take their own colours from AppStyle.
     palette.setColor(
         QPalette::Button, dark ? (black ? QColor(0x1A, 0x1A, 0x1C) : QColor(0x2C, 0x2C, 0x31)) : Qt::white);
     palette.setColor(QPalette::Mid, roles.value(QStringLiteral("divider")));
     return palette;
+}
+
+QColor raisedButtonColor(bool dark)
+{
+    return dark ? QColor(0x44, 0x8A, 0xFF) : QColor(0x21, 0x96, 0xF3);
+}
+
+namespace {
+
+// A raised button: a push button that is neither flat nor styled by a sheet of its own.
+bool isRaisedButton(const QStyleOption *option, const QWidget *widget)
+{
+    const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+    if (!button || (button->features & (QStyleOptionButton::Flat | QStyleOptionButton::CommandLinkButton)))
+        return false;
+    return qobject_cast<const QPushButton *>(widget) && widget->styleSheet().isEmpty();
+}
+
+} // namespace
+
+AppStyle::AppStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{ }
+
+void AppStyle::drawControl(
+    ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+{
+    if (!isRaisedButton(option, widget)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    if (element == CE_PushButtonBevel) {
+        const bool enabled = option->state & State_Enabled;
+        const bool down = option->state & (State_Sunken | State_On);
+        const bool hover = option->state & State_MouseOver;
+        const bool focus = option->state & State_HasFocus;
+        QColor fill = raisedButtonColor(m_dark);
+        if (!enabled)
+            fill = option->palette.color(QPalette::Disabled, QPalette::Button);
+        else if (down)
+            fill = fill.darker(120);
+        else if (hover)
+            fill = fill.lighter(110);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(frame, 4, 4);
+        // Keyboard focus stays visible on the coloured face.
+        if (focus && enabled) {
+            painter->setBrush(Qt::NoBrush);
+            painter->setPen(QPen(m_dark ? QColor(Qt::white) : QColor(0x0D, 0x47, 0xA1), 1.5));
+            painter->drawRoundedRect(frame.adjusted(1, 1, -1, -1), 3, 3);
+        }
+        painter->restore();
+        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+            button && (button->features & QStyleOptionButton::HasMenu)) {
+            QStyleOptionButton indicator = *button;
+            const int size = pixelMetric(PM_MenuButtonIndicator, button, widget);
+            indicator.rect
+                = QRect(button->rect.right() - size - 4, button->rect.top(), size, button->rect.height());
+            indicator.palette.setColor(QPalette::ButtonText, Qt::white);
+            proxy()->drawPrimitive(PE_IndicatorArrowDown, &indicator, painter, widget);
+        }
+        return;
+    }
+    if (element == CE_PushButtonLabel) {
+        if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option)) {
+            QStyleOptionButton label = *button;
+            if (label.state & State_Enabled) {
+                label.palette.setColor(QPalette::ButtonText, Qt::white);
+                label.palette.setColor(QPalette::WindowText, Qt::white);
+            }
+            QProxyStyle::drawControl(element, &label, painter, widget);
+            return;
+        }
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 std::optional<bool> desktopPrefersDark()
@@ -105,9 +188,12 @@ void applyAppTheme(ThemeModeCustom mode)
 {
     const bool dark
         = themeModeIsDark(mode, mode == ThemeModeCustom::system ? desktopPrefersDark() : std::nullopt);
-    if (!QApplication::style()
-        || QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive))
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    auto *style = qobject_cast<AppStyle *>(QApplication::style());
+    if (!style) {
+        style = new AppStyle;
+        QApplication::setStyle(style);
+    }
+    style->setDark(dark);
     QApplication::setPalette(buildAppTheme(dark, dark && mode == ThemeModeCustom::black));
 }
 
