@@ -32,6 +32,8 @@
 #include "core/ui/update_notice_overlay.h"
 #include "core/update/update_notice.h"
 #include "core/util/when_finished.h"
+#include "media/media_cache.h"
+#include "media/thumbnail_store.h"
 #include "profiles/profile_controller.h"
 #include "profiles/profile_options.h"
 #include "profiles/profile_state.h"
@@ -126,6 +128,16 @@ void composeAppServices(AppContext &context)
     // The listing pages' ties to the transfers and the entry actions.
     addTransferServices(context.listingPages, *context.transfers);
     context.listingPages.showEntryActions = showPageEntryActions;
+    // Queued uploads make their thumbnail from the local file before they are reported done; the
+    // media caches are the application's, so the maker is handed to the transfers from here.
+    UploadThumbnailMaker thumbnails;
+    thumbnails.canMake = [](const QString &extension) { return canMakeThumbnail(extension); };
+    thumbnails.make
+        = [](const StorageProfile &profile, const FileEntry &entry, const QString &localFile, bool upload) {
+              ThumbnailStore(profile).generateAndCacheThumbnail(
+                  entry, CachedMediaFile { localFile, std::nullopt }, upload && !isRcloneProfile(profile));
+          };
+    context.transfers->setThumbnailMaker(std::move(thumbnails));
     // Each listing page asks the app lock once it has shown (the lock is made before the root screen).
     context.listingPages.appLockAfterFirstFrame = [&context] {
         if (!context.appLock)

@@ -342,25 +342,7 @@ void TransferManager::publishUploadedEntry(const TransferItem &item, bool runSyn
 
 FileEntryPtr TransferManager::uploadedEntryOf(const TransferItem &item) const
 {
-    const std::optional<StorageProfile> profile = item.profile ? item.profile : currentProfile();
-    const QString plainPath = decryptPathForConfig(
-        item.remoteKey, profile ? encryptionConfigOf(*profile) : std::optional<EncryptionConfig>());
-    FileEntry entry;
-    entry.id = item.remoteKey;
-    entry.name = plainPath.section(QLatin1Char('/'), -1);
-    entry.filePath = plainPath;
-    entry.file_size = item.totalBytes;
-    const qsizetype slash = item.remoteKey.lastIndexOf(QLatin1Char('/'));
-    entry.parent_id = slash < 0 ? QString() : item.remoteKey.left(slash);
-    entry.created_at = QDateTime::currentDateTimeUtc();
-    entry.updated_at = item.localModifiedAt;
-    const QString name = *entry.name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const std::optional<QString> kind
-        = dot < 0 ? std::nullopt : entryTypeForExtension(name.mid(dot + 1).toLower());
-    entry.type = kind.value_or(QStringLiteral("file"));
-    entry.etag = item.etag;
-    return makeFileEntry(std::move(entry));
+    return uploadedEntryFor(item, item.profile ? item.profile : currentProfile());
 }
 
 void TransferManager::scheduleTransferNotification(const TransferItem &item)

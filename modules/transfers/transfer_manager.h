@@ -6,6 +6,7 @@
 #include "rclone/operations/rclone_progress_target.h"
 #include "transfers/transfer_item.h"
 #include "transfers/transfer_stats.h"
+#include "transfers/upload_transfer_item.h"
 
 #include <QHash>
 #include <QList>
@@ -54,6 +55,9 @@ public:
     }
     // What a finished upload runs for the sync tasks its entry affects (runSync).
     void setSyncHook(std::function<void(const FileEntryPtr &)> hook) { m_syncHook = std::move(hook); }
+    // The thumbnail a queued upload makes from its local file before it is reported done.
+    void setThumbnailMaker(UploadThumbnailMaker maker) { m_thumbnailMaker = std::move(maker); }
+    const UploadThumbnailMaker &thumbnailMaker() const { return m_thumbnailMaker; }
     // The share links' key re-wrap, scheduled (throttled there) after every completed transfer.
     void setShareKeyRewrapHook(std::function<void()> hook) { m_shareKeyRewrap = std::move(hook); }
 
@@ -159,6 +163,7 @@ private:
     KeepScreenOn *m_keepScreenOn = nullptr;
     std::function<int()> m_runningSyncTasks;
     std::function<void(const FileEntryPtr &)> m_syncHook;
+    UploadThumbnailMaker m_thumbnailMaker;
     std::function<void()> m_shareKeyRewrap;
 
     QHash<QString, TransferItem> m_active;

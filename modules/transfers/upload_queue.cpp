@@ -119,7 +119,8 @@ private:
     bool ownItemsUnfinished() const
     {
         const QList<TransferItem> items = m_manager->transfersOfBatches({ m_batchId });
-        return std::any_of(items.begin(), items.end(), [](const TransferItem &item) { return !item.isFinished(); });
+        return std::any_of(
+            items.begin(), items.end(), [](const TransferItem &item) { return !item.isFinished(); });
     }
 
     void submit(TransferItem item)
@@ -157,8 +158,10 @@ private:
         const StorageProfile profile = *item.profile;
         TransferItem copy = item.workerCopy();
         auto store = m_options.stateStore;
-        m_pool.start([manager, self, runSync, profile, copy, channel, store]() mutable {
+        const UploadThumbnailMaker thumbnails = m_manager->thumbnailMaker();
+        m_pool.start([manager, self, runSync, profile, copy, channel, store, thumbnails]() mutable {
             UploadWorkerContext context;
+            context.thumbnails = thumbnails;
             context.cancel = channel->cancelToken();
             context.pollCancel = [channel] { channel->poll(); };
             context.stateStore = store;
@@ -261,11 +264,12 @@ QFuture<QString> enqueueUploadSources(TransferManager &manager, const QList<Uplo
     }
     manager.showTransfersPanel();
     QPointer<TransferManager> target(&manager);
-    return runUploadQueue(manager, batch, std::move(options)).then(&manager, [target, batch](const QString &text) {
-        if (target)
-            target->forgetBatch(batch);
-        return text;
-    });
+    return runUploadQueue(manager, batch, std::move(options))
+        .then(&manager, [target, batch](const QString &text) {
+            if (target)
+                target->forgetBatch(batch);
+            return text;
+        });
 }
 
 int enqueueFolderUploads(TransferManager &manager, const QStringList &folders, const QString &batchId,

@@ -1,5 +1,7 @@
 #include "transfers/upload_transfer_item.h"
 
+#include "browser/entries/entry_types.h"
+#include "browser/listings/folder_contents.h"
 #include "core/logging/logger.h"
 #include "core/update/app_version.h"
 #include "crypto/name_cipher.h"
@@ -7,6 +9,7 @@
 #include "profiles/profile_options.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_worker.h"
+#include "rclone/operations/rclone_listing.h"
 #include "rclone/operations/rclone_operations.h"
 #include "s3/multipart/multipart_file_upload.h"
 #include "s3/replies/s3_error_message.h"
@@ -65,6 +68,53 @@ void raiseReplyError(const RcloneRpcResult &result)
 
 } // namespace
 
+FileEntryPtr uploadedEntryFor(const TransferItem &item, const std::optional<StorageProfile> &profile)
+{
+    const QString plainPath = decryptPathForConfig(
+        item.remoteKey, profile ? encryptionConfigOf(*profile) : std::optional<EncryptionConfig>());
+    FileEntry entry;
+    entry.id = item.remoteKey;
+    entry.name = plainPath.section(QLatin1Char('/'), -1);
+    entry.filePath = plainPath;
+    entry.file_size = item.totalBytes;
+    const qsizetype slash = item.remoteKey.lastIndexOf(QLatin1Char('/'));
+    entry.parent_id = slash < 0 ? QString() : item.remoteKey.left(slash);
+    entry.created_at = QDateTime::currentDateTimeUtc();
+    entry.updated_at = item.localModifiedAt;
+    const QString name = *entry.name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const std::optional<QString> kind
+        = dot < 0 ? std::nullopt : entryTypeForExtension(name.mid(dot + 1).toLower());
+    entry.type = kind.value_or(QStringLiteral("file"));
+    entry.etag = item.etag;
+    return makeFileEntry(std::move(entry));
+}
+
+namespace {
+
+// Only a completed upload of a file the profile makes thumbnails of; a failure here leaves the
+// upload completed.
+void makeThumbnailAfterUpload(const TransferItem &item, const StorageProfile &profile,
+    const FileEntryPtr &stored, const UploadThumbnailMaker &maker)
+{
+    if (item.status != TransferQueueStatus::completed || !stored || !maker.make || !item.localPath
+        || !profile.thumbnailsGenerationEnabled.value_or(true))
+        return;
+    const QString name = stored->displayName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
+    if (maker.canMake && !maker.canMake(extension))
+        return;
+    try {
+        maker.make(profile, *stored, *item.localPath, profile.thumbnailRemoteSave.value_or(true));
+    } catch (...) {
+        log().warning(QStringLiteral("Preupload thumbnail generation failed for: ") + item.displayName,
+            failureText(std::current_exception()));
+    }
+}
+
+} // namespace
+
 void uploadTransferItem(TransferItem &item, const StorageProfile &profile, const UploadWorkerContext &context)
 {
     QElapsedTimer sinceMessage;
@@ -85,6 +135,7 @@ void uploadTransferItem(TransferItem &item, const StorageProfile &profile, const
     if (!item.appVersion)
         item.appVersion = appVersion();
 
+    FileEntryPtr stored;
     try {
         if (context.cancel.isCancelled())
             throw TransferCancelledError();
@@ -104,6 +155,16 @@ void uploadTransferItem(TransferItem &item, const StorageProfile &profile, const
                   }).result();
             raiseReplyError(result);
             item.status = TransferQueueStatus::completed;
+            // The remote's own record of what it stored: a copy reported done that left nothing is
+            // a failure.
+            const std::optional<RcloneListEntry> stat
+                = runInRcloneWorker([remote = *profile.rcloneRemoteName, key = item.remoteKey] {
+                      return rcloneStatEntry(getRcloneBridge(), remote, key);
+                  }).result();
+            if (!stat)
+                throw StorageOperationError(
+                    QStringLiteral("The uploaded file is not on the remote: ") + item.remoteKey);
+            stored = fileEntryFromRcloneItem(*stat);
         } else {
             const std::optional<EncryptionConfig> encryption = encryptionConfigOf(profile);
             // The bytes really sent: the encrypted size when encrypting.
@@ -120,6 +181,7 @@ void uploadTransferItem(TransferItem &item, const StorageProfile &profile, const
             item.doneBytes = item.totalBytes;
             item.status = TransferQueueStatus::completed;
             item.etag = result.etag;
+            stored = uploadedEntryFor(item, profile);
         }
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
@@ -133,7 +195,9 @@ void uploadTransferItem(TransferItem &item, const StorageProfile &profile, const
             item.status = TransferQueueStatus::error;
             item.error = failureText(failure);
         }
+        return;
     }
+    makeThumbnailAfterUpload(item, profile, stored, context.thumbnails);
 }
 
 QFuture<TransferItem> uploadFileImmediately(TransferManager &manager, const ImmediateUpload &upload)

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMutex>
 #include <QScopeGuard>
 
 using namespace halvane;
@@ -35,11 +36,12 @@ protected:
         const QString configPath = makeTempDir(QStringLiteral("rclone")) + QStringLiteral("/rclone.conf");
         const RcloneCli bare(configPath);
         writeFile(configPath,
-            QStringLiteral("[store]\ntype = s3\nprovider = Other\naccess_key_id = %1\nsecret_access_key = %2\n"
-                           "endpoint = %3\nregion = us-east-1\nforce_path_style = true\n\n"
-                           "[vault]\ntype = crypt\nremote = store:%4\npassword = %5\n"
-                           "filename_encryption = standard\ndirectory_name_encryption = true\n"
-                           "filename_encoding = base64\n")
+            QStringLiteral(
+                "[store]\ntype = s3\nprovider = Other\naccess_key_id = %1\nsecret_access_key = %2\n"
+                "endpoint = %3\nregion = us-east-1\nforce_path_style = true\n\n"
+                "[vault]\ntype = crypt\nremote = store:%4\npassword = %5\n"
+                "filename_encryption = standard\ndirectory_name_encryption = true\n"
+                "filename_encoding = base64\n")
                 .arg(peer->accessKey(), peer->secretKey(), peer->endpoint(), bucket, bare.obscure(kPassword))
                 .toUtf8());
         cli.emplace(configPath);
@@ -80,8 +82,8 @@ TEST_F(RcloneCryptInterop, RcloneReadsOurEncryptedUploadsUnderTheirPlainNames)
 
     EXPECT_EQ(upload({ reportPath }), QStringLiteral("Uploads have finished"));
     const QString batch = randomBatch();
-    EXPECT_EQ(enqueueFolderUploads(manager, { folder + QStringLiteral("/album") }, batch,
-                  QStringLiteral("shelf")),
+    EXPECT_EQ(
+        enqueueFolderUploads(manager, { folder + QStringLiteral("/album") }, batch, QStringLiteral("shelf")),
         1);
     UploadQueueOptions options;
     options.stateStore = stateStore;
@@ -242,4 +244,31 @@ TEST_F(RcloneProfileTransfers, ZipOfAFolderHoldsTheFilesBelowIt)
             *zipped.result() });
     EXPECT_EQ(listed.out.trimmed(), QByteArray("['docs/a.txt', 'docs/sub/b.txt'] b'bravo'"))
         << listed.err.constData();
+}
+
+// On an rclone profile the thumbnail's entry is what the remote says it stored (its path and
+// size).
+TEST_F(RcloneProfileTransfers, TheThumbnailUsesTheRemotesRecordOfTheUpload)
+{
+    QMutex lock;
+    std::optional<FileEntry> seen;
+    UploadThumbnailMaker maker;
+    maker.canMake = [](const QString &extension) { return extension == QStringLiteral("png"); };
+    maker.make = [&](const StorageProfile &, const FileEntry &entry, const QString &, bool) {
+        QMutexLocker locked(&lock);
+        seen = entry;
+    };
+    manager.setThumbnailMaker(maker);
+    const QByteArray data = patternBytes(3000, 2);
+    const QString path = folder + QStringLiteral("/shot.png");
+    writeFile(path, data);
+    QFuture<QString> run = enqueueUploadSources(
+        manager, { UploadSource { path, QStringLiteral("shot.png"), data.size(), QStringLiteral("pics") } });
+    ASSERT_TRUE(waitFor(run));
+    EXPECT_EQ(run.result(), QStringLiteral("Uploads have finished"));
+    QMutexLocker locked(&lock);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->id, QStringLiteral("pics/shot.png"));
+    EXPECT_EQ(seen->file_size, data.size());
+    EXPECT_EQ(seen->displayName(), QStringLiteral("shot.png"));
 }

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 
 using namespace halvane;
 using namespace halvane::test;
@@ -28,7 +29,8 @@ template <typename Peer> class TransferPeers : public TransferPeerFixture<Peer>
 {
 protected:
     // The finished item shown under that name (keys may be encrypted).
-    std::optional<TransferItem> itemNamed(const QString &name, FileTransferType type = FileTransferType::upload)
+    std::optional<TransferItem> itemNamed(
+        const QString &name, FileTransferType type = FileTransferType::upload)
     {
         for (const TransferItem &item : this->manager.activeTransfers()) {
             if (item.displayName == name && item.transferType == type)
@@ -46,9 +48,9 @@ class SwiftTransfers : public TransferPeerFixture<SwiftS3Peer>
 protected:
     QStringList unfinishedUploads() const
     {
-        const ProcessResult listed
-            = runAws(*peer, { QStringLiteral("s3api"), QStringLiteral("list-multipart-uploads"),
-                                QStringLiteral("--bucket"), bucket, QStringLiteral("--output"), QStringLiteral("json") });
+        const ProcessResult listed = runAws(*peer,
+            { QStringLiteral("s3api"), QStringLiteral("list-multipart-uploads"), QStringLiteral("--bucket"),
+                bucket, QStringLiteral("--output"), QStringLiteral("json") });
         EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
         QStringList keys;
         const QJsonArray uploads
@@ -151,7 +153,8 @@ TYPED_TEST(TransferPeers, MultipartStartsExactlyAtTheThresholdAndRoundTrips)
         EXPECT_EQ(this->upload({ path }), QStringLiteral("Uploads have finished"));
         const std::optional<TransferItem> item = this->itemNamed(name);
         ASSERT_TRUE(item);
-        EXPECT_EQ(item->status, TransferQueueStatus::completed) << item->error.value_or(QString()).toStdString();
+        EXPECT_EQ(item->status, TransferQueueStatus::completed)
+            << item->error.value_or(QString()).toStdString();
         EXPECT_EQ(this->partPuts(item->remoteKey), c.parts);
         EXPECT_EQ(this->puts(item->remoteKey), c.parts ? 0 : 1);
         EXPECT_EQ(item->remoteKey == name, !c.encrypted);
@@ -161,7 +164,8 @@ TYPED_TEST(TransferPeers, MultipartStartsExactlyAtTheThresholdAndRoundTrips)
         const QString target = makeTempDir(QStringLiteral("down")) + QLatin1Char('/') + name;
         const std::optional<TransferItem> down = this->download(item->remoteKey, name, c.size, target);
         ASSERT_TRUE(down);
-        EXPECT_EQ(down->status, TransferQueueStatus::completed) << down->error.value_or(QString()).toStdString();
+        EXPECT_EQ(down->status, TransferQueueStatus::completed)
+            << down->error.value_or(QString()).toStdString();
         EXPECT_TRUE(readFile(target) == data);
     }
 }
@@ -190,9 +194,11 @@ TYPED_TEST(TransferPeers, LargeObjectsAreReadInRangedPartsExceptV2)
 
         this->proxy->clearRequests();
         const QString target = makeTempDir(QStringLiteral("down")) + QLatin1Char('/') + name;
-        const std::optional<TransferItem> down = this->download(up->remoteKey, name, stored, target, false, kMiB);
+        const std::optional<TransferItem> down
+            = this->download(up->remoteKey, name, stored, target, false, kMiB);
         ASSERT_TRUE(down);
-        EXPECT_EQ(down->status, TransferQueueStatus::completed) << down->error.value_or(QString()).toStdString();
+        EXPECT_EQ(down->status, TransferQueueStatus::completed)
+            << down->error.value_or(QString()).toStdString();
         EXPECT_TRUE(readFile(target) == data);
         EXPECT_EQ(this->proxy->count("GET", this->objectPath(up->remoteKey)), c.gets);
         EXPECT_EQ(fileTimeNs(target), kWholeSecondNs + 500000000);
@@ -203,15 +209,16 @@ TYPED_TEST(TransferPeers, APartCutShortFailsTheRangedDownloadAndKeepsTheTarget)
 {
     this->useProfile(withEncryptionPassword(this->profile, QStringLiteral("pw")));
     const QByteArray data = patternBytes(4 * kMiB, 23);
-    EXPECT_EQ(this->upload({ this->writeLocal(QStringLiteral("cut.bin"), data) }), QStringLiteral("Uploads have finished"));
+    EXPECT_EQ(this->upload({ this->writeLocal(QStringLiteral("cut.bin"), data) }),
+        QStringLiteral("Uploads have finished"));
     const std::optional<TransferItem> up = this->itemNamed(QStringLiteral("cut.bin"));
     ASSERT_TRUE(up);
     const QString folder = makeTempDir(QStringLiteral("down"));
     writeFile(folder + QStringLiteral("/cut.bin"), "kept");
 
     this->proxy->cutAfterBytes(2 * kMiB, FaultProxy::Direction::Download);
-    const std::optional<TransferItem> down = this->download(
-        up->remoteKey, QStringLiteral("cut.bin"), *up->totalBytes, folder + QStringLiteral("/cut.bin"), false, kMiB);
+    const std::optional<TransferItem> down = this->download(up->remoteKey, QStringLiteral("cut.bin"),
+        *up->totalBytes, folder + QStringLiteral("/cut.bin"), false, kMiB);
     ASSERT_TRUE(down);
     EXPECT_EQ(down->status, TransferQueueStatus::error);
     EXPECT_EQ(readFile(folder + QStringLiteral("/cut.bin")), QByteArray("kept"));
@@ -221,7 +228,8 @@ TYPED_TEST(TransferPeers, APartCutShortFailsTheRangedDownloadAndKeepsTheTarget)
 TYPED_TEST(TransferPeers, AnObjectReplacedDuringARangedDownloadFailsIt)
 {
     const QByteArray data = patternBytes(3 * kMiB, 31);
-    EXPECT_EQ(this->upload({ this->writeLocal(QStringLiteral("swap.bin"), data) }), QStringLiteral("Uploads have finished"));
+    EXPECT_EQ(this->upload({ this->writeLocal(QStringLiteral("swap.bin"), data) }),
+        QStringLiteral("Uploads have finished"));
     // Right after the probe, another program stores other bytes of the same size under the key.
     const S3Client direct = this->directClient();
     const QString bucket = this->bucket;
@@ -234,8 +242,8 @@ TYPED_TEST(TransferPeers, AnObjectReplacedDuringARangedDownloadFailsIt)
         },
         1);
     const QString target = makeTempDir(QStringLiteral("down")) + QStringLiteral("/swap.bin");
-    const std::optional<TransferItem> down
-        = this->download(QStringLiteral("swap.bin"), QStringLiteral("swap.bin"), data.size(), target, false, kMiB);
+    const std::optional<TransferItem> down = this->download(
+        QStringLiteral("swap.bin"), QStringLiteral("swap.bin"), data.size(), target, false, kMiB);
     ASSERT_TRUE(down);
     EXPECT_TRUE(replaced->load());
     EXPECT_EQ(down->status, TransferQueueStatus::error);
@@ -325,10 +333,10 @@ TEST_F(S3rverTransfers, EachBatchReportsOnlyItsOwnItems)
     const QString good = writeLocal(QStringLiteral("good.txt"), "fine");
     const QString gone = folder + QStringLiteral("/gone.txt");
     // Two batches on the one shared queue: either run may start the other's items.
-    QFuture<QString> first = enqueueUploadSources(
-        manager, { UploadSource { good, QStringLiteral("good.txt"), 4, QString() } }, QStringLiteral("batchgood001"));
-    QFuture<QString> second = enqueueUploadSources(
-        manager, { UploadSource { gone, QStringLiteral("gone.txt"), 4, QString() } }, QStringLiteral("batchgone001"));
+    QFuture<QString> first = enqueueUploadSources(manager,
+        { UploadSource { good, QStringLiteral("good.txt"), 4, QString() } }, QStringLiteral("batchgood001"));
+    QFuture<QString> second = enqueueUploadSources(manager,
+        { UploadSource { gone, QStringLiteral("gone.txt"), 4, QString() } }, QStringLiteral("batchgone001"));
     ASSERT_TRUE(waitFor(first));
     ASSERT_TRUE(waitFor(second));
     EXPECT_EQ(first.result(), QStringLiteral("Uploads have finished"));
@@ -357,7 +365,8 @@ TEST_F(SwiftTransfers, CancelDuringAMultipartUploadLeavesNoUnfinishedUpload)
     UploadQueueOptions options;
     options.stateStore = stateStore;
     QFuture<QString> run = enqueueUploadSources(manager,
-        { UploadSource { path, QStringLiteral("cancel.bin"), 30 * kMiB, QString() } }, randomBatch(), options);
+        { UploadSource { path, QStringLiteral("cancel.bin"), 30 * kMiB, QString() } }, randomBatch(),
+        options);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const std::optional<TransferItem> item = itemOf(QStringLiteral("cancel.bin"));
@@ -406,7 +415,8 @@ TEST_F(SwiftTransfers, AnUploadCutOffByTheNetworkResumesAfterARestart)
     UploadQueueOptions options;
     options.stateStore = stateStore;
     QFuture<QString> run = enqueueUploadSources(restarted,
-        { UploadSource { path, QStringLiteral("resume.bin"), data.size(), QString() } }, randomBatch(), options);
+        { UploadSource { path, QStringLiteral("resume.bin"), data.size(), QString() } }, randomBatch(),
+        options);
     ASSERT_TRUE(waitFor(run));
     EXPECT_EQ(run.result(), QStringLiteral("Uploads have finished"));
     EXPECT_EQ(proxy->count("PUT", objectPath(QStringLiteral("resume.bin")), "partNumber=1&"), 0);
@@ -417,4 +427,73 @@ TEST_F(SwiftTransfers, AnUploadCutOffByTheNetworkResumesAfterARestart)
     const QString target = makeTempDir(QStringLiteral("down")) + QStringLiteral("/resume.bin");
     download(QStringLiteral("resume.bin"), QStringLiteral("resume.bin"), data.size(), target);
     EXPECT_TRUE(readFile(target) == data);
+}
+
+// A queued upload makes its thumbnail from the local file through the maker it was handed, when
+// the profile makes thumbnails and the extension allows one; it is stored beside the object unless
+// the profile keeps thumbnails local. A failing maker leaves the upload completed.
+TEST_F(S3rverTransfers, QueuedUploadsMakeTheirThumbnailFromTheLocalFile)
+{
+    struct Made
+    {
+        QString key;
+        QString localFile;
+        bool upload;
+    };
+    QMutex lock;
+    QList<Made> made;
+    bool failing = false;
+    UploadThumbnailMaker maker;
+    maker.canMake = [](const QString &extension) { return extension == QStringLiteral("jpg"); };
+    maker.make = [&](const StorageProfile &, const FileEntry &entry, const QString &localFile, bool upload) {
+        QMutexLocker locked(&lock);
+        made.append({ entry.id, localFile, upload });
+        if (failing)
+            throw std::runtime_error("no decoder");
+    };
+    manager.setThumbnailMaker(maker);
+
+    struct Case
+    {
+        const char *name;
+        QString file;
+        std::optional<bool> generation;
+        std::optional<bool> remoteSave;
+        bool fails;
+        bool madeOne;
+        bool uploaded;
+    };
+    const Case cases[] = {
+        { "unset settings", QStringLiteral("a.jpg"), std::nullopt, std::nullopt, false, true, true },
+        { "kept local", QStringLiteral("b.jpg"), true, false, false, true, false },
+        { "generation off", QStringLiteral("c.jpg"), false, std::nullopt, false, false, false },
+        { "no thumbnail for the type", QStringLiteral("d.bin"), std::nullopt, std::nullopt, false, false,
+            false },
+        { "maker fails", QStringLiteral("e.jpg"), std::nullopt, std::nullopt, true, true, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageProfile changed = profile;
+        changed.thumbnailsGenerationEnabled = c.generation;
+        changed.thumbnailRemoteSave = c.remoteSave;
+        useProfile(changed);
+        {
+            QMutexLocker locked(&lock);
+            made.clear();
+            failing = c.fails;
+        }
+        const QString path = writeLocal(c.file, "picture bytes");
+        EXPECT_EQ(upload({ path }), QStringLiteral("Uploads have finished"));
+        const std::optional<TransferItem> item = itemOf(c.file);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->status, TransferQueueStatus::completed);
+        EXPECT_EQ(directClient().headObject(bucket, c.file).etag, item->etag);
+        QMutexLocker locked(&lock);
+        ASSERT_EQ(made.size(), c.madeOne ? 1 : 0);
+        if (c.madeOne) {
+            EXPECT_EQ(made.first().key, c.file);
+            EXPECT_EQ(made.first().localFile, path);
+            EXPECT_EQ(made.first().upload, c.uploaded);
+        }
+    }
 }
