@@ -83,11 +83,13 @@ QColor raisedButtonColor(bool dark)
 
 namespace {
 
-// A raised button: a push button that is neither flat nor styled by a sheet of its own.
+// A raised button: a push button with a text that is neither flat nor styled by a sheet of its
+// own. A button of icons alone keeps the plain face its themed icons are drawn for.
 bool isRaisedButton(const QStyleOption *option, const QWidget *widget)
 {
     const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
-    if (!button || (button->features & (QStyleOptionButton::Flat | QStyleOptionButton::CommandLinkButton)))
+    if (!button || button->text.isEmpty()
+        || (button->features & (QStyleOptionButton::Flat | QStyleOptionButton::CommandLinkButton)))
         return false;
     return qobject_cast<const QPushButton *>(widget) && widget->styleSheet().isEmpty();
 }
