@@ -533,3 +533,20 @@ TEST_F(SettingsPagesTest, DialogsAnswerLaterAndCloseWithThePage)
     EXPECT_TRUE(settings.errorReportingEnabled());
     EXPECT_FALSE(settings.appLockPin().has_value());
 }
+
+// The PIN is typed twice; a second entry that differs starts the confirmation again.
+TEST(PasscodeSetupDialogTest, TheSamePinTwiceIsTheAnswer)
+{
+    PasscodeSetupDialog dialog;
+    auto *edit = dialog.findChild<QLineEdit *>();
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->accessibleName(), QStringLiteral("Passcode"));
+    QTest::keyClicks(edit, QStringLiteral("123456"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->text().isEmpty(); }, 2000));
+    QTest::keyClicks(edit, QStringLiteral("654321"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->text().isEmpty(); }, 2000));
+    EXPECT_FALSE(dialog.pin());
+    QTest::keyClicks(edit, QStringLiteral("123456"));
+    EXPECT_EQ(dialog.pin(), std::optional<QString>(QStringLiteral("123456")));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}

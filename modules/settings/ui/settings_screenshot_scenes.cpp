@@ -79,6 +79,14 @@ void registerSettingsScreenshotScenes(ScreenshotScenes &scenes)
         dialog->show();
         stage.captureDialog(dialog);
     });
+    scenes.add(QStringLiteral("settings-pin-dialog"), [](ScreenshotStage &stage) {
+        ensureProfileController();
+        stage.setProfile(ScreenshotStage::sampleS3Profile());
+        stage.navigate(QStringLiteral("/settings"));
+        auto *dialog = new PasscodeSetupDialog(&stage.root());
+        dialog->show();
+        stage.captureDialog(dialog);
+    });
     scenes.add(QStringLiteral("profile-settings-password-dialog"), [](ScreenshotStage &stage) {
         ensureProfileController();
         stage.setProfile(ScreenshotStage::sampleS3Profile());
