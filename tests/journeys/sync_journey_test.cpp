@@ -1,7 +1,8 @@
 // Sync through the assembled window: from the drawer's "Sync", a one-way task from a local folder
 // to a folder of the S3 connection, made in the editor with its two pickers; saving runs it.
 // Then the editor turns it two-way, the card's "Force resync" makes rclone's first two-way run,
-// a file changes on each side, and a run started from the card brings both sides together.
+// a file changes on each side (and one is deleted), and a run started from the card brings both
+// sides together.
 // Checked with the rclone command line over a configuration of its own.
 #include "journey_app.h"
 #include "journey_steps.h"
@@ -15,6 +16,7 @@
 #include "shell/ui/window/root_window.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -112,16 +114,21 @@ TEST(Journeys, SyncALocalFolderToS3OneWayThenTwoWay)
                           remote + QStringLiteral("/from-s3.txt") })
                   .exitCode,
         0);
+    // A deletion too: a plain two-way run carries it over, where a resync would bring the file back.
+    ASSERT_TRUE(QFile::remove(local + QStringLiteral("/sub/b.txt")));
     ASSERT_TRUE(app.click(QStringLiteral("Stop")));
     ASSERT_TRUE(app.click(QStringLiteral("Start")));
     ASSERT_TRUE(confirmDialogTitled(app, QStringLiteral("Start syncing")));
     EXPECT_TRUE(app.waitFor([&] {
+        const QStringList names = fileNames(cli, remote);
         return QFileInfo::exists(local + QStringLiteral("/from-s3.txt"))
-            && fileNames(cli, remote).contains(QStringLiteral("from-local.txt"));
+            && names.contains(QStringLiteral("from-local.txt"))
+            && !names.contains(QStringLiteral("sub/b.txt"));
     }));
     EXPECT_TRUE(app.waitFor([&] { return cli.same(local, remote); }));
     EXPECT_EQ(cli.cat(remote + QStringLiteral("/a.txt")), QByteArray("alpha, changed here"));
     EXPECT_EQ(readFile(local + QStringLiteral("/from-s3.txt")), QByteArray("beta"));
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("/sub/b.txt")));
     // The run ends on the card too.
     EXPECT_TRUE(app.waitFor([&] {
         auto *resync = app.find(QStringLiteral("Force resync"), 1000);

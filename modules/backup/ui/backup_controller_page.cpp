@@ -317,8 +317,14 @@ void BackupControllerPage::checkMediaPermissionOnOpen()
 
 void BackupControllerPage::rebuild(const BackupState &state)
 {
-    // Folders chosen on the album page (or albums made since) are watched from the next state on.
-    watchPictureFolders();
+    // Folders chosen on the album page (or albums made since) are watched once the albums change.
+    QStringList albumIds;
+    for (const BackupAlbum &album : state.availableAlbums)
+        albumIds.append(album.albumId());
+    if (albumIds != m_watchedAlbums) {
+        m_watchedAlbums = albumIds;
+        watchPictureFolders();
+    }
     if (state.selectedBackupAlbums.isEmpty())
         m_selected->setText(backupText(QStringLiteral("backup_controller_page_none_selected")));
     else

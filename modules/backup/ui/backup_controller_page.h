@@ -3,6 +3,7 @@
 #include "backup/backup_state.h"
 #include "backup/ui/backup_screens.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -67,6 +68,7 @@ private:
     // library does, so a change there recounts.
     QFileSystemWatcher *m_folderWatch = nullptr;
     std::unique_ptr<Throttler> m_folderRecount;
+    QStringList m_watchedAlbums;
     bool m_opened = false;
 };
 
