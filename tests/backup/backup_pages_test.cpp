@@ -144,6 +144,27 @@ TEST_F(BackupPages, BackupPageShowsCountsAndStartsOnlyWithSomethingToDo)
     EXPECT_EQ(pushed, QStringList { QStringLiteral("/backupAlbumSelection") });
 }
 
+TEST_F(BackupPages, APictureAddedToAChosenFolderIsCountedAndOffersTheRunAgain)
+{
+    BackupControllerPage page(screens);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->state().displayedAlbums.isEmpty(); }, 20000));
+    const BackupAlbum camera = controller->state().availableAlbums.first();
+    ASSERT_EQ(camera.album.name, QStringLiteral("Camera"));
+    ASSERT_TRUE(waitFor(controller->setAlbumSelection(camera.album, BackupSelection::select)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->state().candidateAssetIds.size() == 12; }, 20000));
+    ASSERT_TRUE(waitFor(store->saveUploadedAssets(controller->state().candidateAssetIds)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.startButton()->isEnabled(); }, 20000));
+
+    // A folder tells nobody of a new picture: the page watches the chosen folders itself.
+    writeJpeg(pictures + QStringLiteral("/Camera/IMG_new.jpg"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return page.statsLabel()->text() == QStringLiteral("Backed up 12 out of 13\nRemaining: 1"); },
+        20000))
+        << page.statsLabel()->text().toStdString();
+    EXPECT_TRUE(page.startButton()->isEnabled());
+}
+
 TEST_F(BackupPages, CardsIncludeExcludeAndSearch)
 {
     BackupAlbumSelectionPage page(screens);

@@ -218,6 +218,9 @@ bool JourneyApp::acceptFileDialog(const QString &path, int timeoutMs)
     auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     if (!name)
         return false;
+    // The dialog that opened has the keyboard: without the focus, the dialog rewrites the field
+    // from its list's selection while its listing loads.
+    QApplication::setActiveWindow(dialog);
     name->setFocus();
     QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(name, path);
@@ -308,6 +311,7 @@ void JourneyApp::answerFileDialog(const QString &path)
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (!name)
             return false;
+        QApplication::setActiveWindow(dialog);
         name->setFocus();
         // A list of files is typed as quoted names, as the dialog reads several; then "Open".
         QTest::keyClicks(name, u'"' + path + u'"');

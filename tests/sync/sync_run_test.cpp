@@ -240,6 +240,39 @@ TEST_F(SyncRunTest, TwoWaySyncStartsWithResyncAndThenCarriesChangesBothWays)
     EXPECT_TRUE(QFileInfo::exists(left + "/from-right.txt"));
 }
 
+TEST_F(SyncRunTest, TwoWaySyncCarriesDeletionsWithinItsLimitAndStopsBeyondIt)
+{
+    QList<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < 4; ++i)
+        files.append({ QStringLiteral("f%1.txt").arg(i), QByteArray::number(i) });
+    const QString left = localTree("left", files);
+    QDir(plain).mkpath(QStringLiteral("deletes"));
+    const QString right = QStringLiteral("plain:deletes");
+    SyncTask t = task(left, right, SyncModeRclone::bisync);
+    t.bisyncMaxDelete = 50;
+    t = saved(t);
+    SyncTask first = t;
+    first.resyncRequested = true;
+    run(first);
+    ASSERT_FALSE(stored(t).error.has_value()) << stored(t).error->toStdString();
+
+    // One of four (25 %) goes over to the other side.
+    ASSERT_TRUE(QFile::remove(left + "/f0.txt"));
+    run(stored(t));
+    ASSERT_FALSE(stored(t).error.has_value()) << stored(t).error->toStdString();
+    EXPECT_EQ(daemonCli().listPaths(right), (QStringList { "f1.txt", "f2.txt", "f3.txt" }));
+
+    // Two of three (67 %) is beyond the limit: nothing is deleted on the other side.
+    ASSERT_TRUE(QFile::remove(left + "/f1.txt"));
+    ASSERT_TRUE(QFile::remove(left + "/f2.txt"));
+    run(stored(t));
+    const SyncTask after = stored(t);
+    ASSERT_TRUE(after.error.has_value());
+    EXPECT_TRUE(after.error->contains("too many deletes (2 of 3 files on Path1)"))
+        << after.error->toStdString();
+    EXPECT_EQ(daemonCli().listPaths(right), (QStringList { "f1.txt", "f2.txt", "f3.txt" }));
+}
+
 TEST_F(SyncRunTest, StoppingTheGroupCancelsTheRunWithoutAFailure)
 {
     const QString source = localTree("big", {});

@@ -1,6 +1,7 @@
 #include "backup/ui/backup_controller_page.h"
 
 #include "backup/backup_controller.h"
+#include "backup/folder_photo_library.h"
 #include "core/logging/logger.h"
 #include "core/resources/translation_loader.h"
 #include "core/startup/startup_sequence.h"
@@ -14,6 +15,9 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -72,6 +76,7 @@ BackupControllerPage::BackupControllerPage(const BackupScreens &screens, QWidget
     : QWidget(parent)
     , m_screens(screens)
     , m_recount(std::make_unique<Throttler>(std::chrono::seconds(1)))
+    , m_folderRecount(std::make_unique<Throttler>(std::chrono::seconds(1)))
 {
     setObjectName(QStringLiteral("BackupControllerPage"));
     auto *outer = new QVBoxLayout(this);
@@ -223,6 +228,45 @@ void BackupControllerPage::showEvent(QShowEvent *event)
     m_opened = true;
     checkMediaPermissionOnOpen();
     watchUploadedAssets();
+    m_folderWatch = new QFileSystemWatcher(this);
+    connect(m_folderWatch, &QFileSystemWatcher::directoryChanged, this, [this] {
+        QPointer<BackupControllerPage> self(this);
+        m_folderRecount->run([self] {
+            if (self)
+                (void)self->m_screens.controller->reloadBackupInfo();
+        });
+    });
+    watchPictureFolders();
+}
+
+void BackupControllerPage::watchPictureFolders()
+{
+    if (!m_folderWatch || !m_screens.preferences)
+        return;
+    // The roots and their first level, as the library reads albums.
+    QStringList wanted;
+    for (const QString &root : pictureFolders(m_screens.preferences)) {
+        if (!QFileInfo(root).isDir())
+            continue;
+        wanted.append(root);
+        for (const QString &child : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            wanted.append(QDir(root).filePath(child));
+    }
+    const QStringList watched = m_folderWatch->directories();
+    QStringList gone;
+    for (const QString &path : watched) {
+        if (!wanted.contains(path))
+            gone.append(path);
+    }
+    if (!gone.isEmpty())
+        m_folderWatch->removePaths(gone);
+    QStringList added;
+    for (const QString &path : std::as_const(wanted)) {
+        if (!watched.contains(path))
+            added.append(path);
+    }
+    if (!added.isEmpty())
+        (void)m_folderWatch->addPaths(added);
 }
 
 void BackupControllerPage::watchUploadedAssets()
@@ -273,6 +317,14 @@ void BackupControllerPage::checkMediaPermissionOnOpen()
 
 void BackupControllerPage::rebuild(const BackupState &state)
 {
+    // Folders chosen on the album page (or albums made since) are watched once the albums change.
+    QStringList albumIds;
+    for (const BackupAlbum &album : state.availableAlbums)
+        albumIds.append(album.albumId());
+    if (albumIds != m_watchedAlbums) {
+        m_watchedAlbums = albumIds;
+        watchPictureFolders();
+    }
     if (state.selectedBackupAlbums.isEmpty())
         m_selected->setText(backupText(QStringLiteral("backup_controller_page_none_selected")));
     else

@@ -3,6 +3,7 @@
 #include "backup/backup_state.h"
 #include "backup/ui/backup_screens.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -10,6 +11,7 @@
 class QLabel;
 class QPushButton;
 class QCheckBox;
+class QFileSystemWatcher;
 
 namespace halvane {
 
@@ -37,6 +39,7 @@ protected:
 private:
     void rebuild(const BackupState &state);
     void watchUploadedAssets();
+    void watchPictureFolders();
     void checkMediaPermissionOnOpen();
     void toggleBackgroundBackup();
     void showBatteryOptimizationsDialog();
@@ -61,6 +64,11 @@ private:
     // The store whose changes recount, kept so that the page unsubscribes from that one.
     std::shared_ptr<ObjectStore> m_watchedStore;
     int m_storeListener = -1;
+    // The picture folders and their albums: a folder announces no new picture the way a phone's
+    // library does, so a change there recounts.
+    QFileSystemWatcher *m_folderWatch = nullptr;
+    std::unique_ptr<Throttler> m_folderRecount;
+    QStringList m_watchedAlbums;
     bool m_opened = false;
 };
 

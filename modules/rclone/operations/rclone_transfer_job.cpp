@@ -2,8 +2,8 @@
 
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_error.h"
-#include "rclone/remotes/rclone_remote_root.h"
 #include "rclone/daemon/rclone_worker.h"
+#include "rclone/remotes/rclone_remote_root.h"
 
 namespace halvane {
 
@@ -86,6 +86,8 @@ QJsonObject rcloneBisyncArguments(const RcloneBisyncRequest &request)
         args.insert(QStringLiteral("resilient"), *request.resilient);
     if (request.maxDelete)
         args.insert(QStringLiteral("maxDelete"), *request.maxDelete);
+    if (request.force)
+        args.insert(QStringLiteral("force"), true);
     if (request.filter)
         args.insert(QStringLiteral("_filter"), *request.filter);
     return args;

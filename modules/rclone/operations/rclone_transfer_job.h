@@ -59,6 +59,8 @@ struct RcloneBisyncRequest
     std::optional<bool> resync;
     std::optional<bool> resilient;
     std::optional<int> maxDelete;
+    // Past rclone's own deletion check (the caller checked the limit).
+    bool force = false;
     QString group;
     std::optional<QJsonObject> filter;
 };
