@@ -1,0 +1,182 @@
+// Journey 5: previews in the assembled window. Files put into the bucket with awscli are opened
+// from the listing as a user opens them: the picture shows, the text reads as stored, the video
+// plays a frame; Left/Right and the arrows page through the folder, "Close preview" goes back.
+#include "journey_app.h"
+#include "journey_steps.h"
+
+#include "shell/ui/window/root_window.h"
+#include "support/aws_cli.h"
+#include "support/shared_peer.h"
+#include "support/swift_peer.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+const QColor kLeft(208, 32, 32);
+const QColor kRight(32, 64, 208);
+
+// A picture a check can tell from any other: red on the left half, blue on the right.
+QByteArray twoColourPng()
+{
+    QImage image(96, 64, QImage::Format_RGB32);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            image.setPixelColor(x, y, x < image.width() / 2 ? kLeft : kRight);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString makeClip(const QString &dir)
+{
+    const QString path = dir + QStringLiteral("/clip.mp4");
+    const ProcessResult made = runProcess(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc=size=320x180:rate=25:duration=4"), QStringLiteral("-c:v"),
+            QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+            QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+            path });
+    EXPECT_EQ(made.exitCode, 0) << made.err.constData();
+    return path;
+}
+
+bool similar(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+        && std::abs(a.blue() - b.blue()) < 40;
+}
+
+// A key pressed as a user presses it: into the widget that has the keyboard focus. The window is
+// made active first, as a window manager does when the connection's dialogs have closed (the
+// offscreen platform leaves no window active then).
+bool pressKey(JourneyApp &app, Qt::Key key)
+{
+    if (QApplication::activeWindow() != &app.window()) {
+        app.window().activateWindow();
+        if (!QTest::qWaitForWindowActive(&app.window()))
+            return false;
+    }
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    QTest::keyClick(focus, key);
+    return true;
+}
+
+QString shownTitle(JourneyApp &app)
+{
+    // The preview's app bar names the file on show.
+    for (QLabel *label : app.window().findChildren<QLabel *>()) {
+        if (label->isVisible() && label->parentWidget()
+            && label->parentWidget()->objectName() == QLatin1String("PreviewAppBar"))
+            return label->text();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
+{
+    SwiftS3Peer &peer = sharedPeer<SwiftS3Peer>();
+    const QString bucket = peer.createUniqueBucket(QStringLiteral("preview"));
+    const QString dir = makeTempDir(QStringLiteral("fixtures"));
+    const QByteArray text = "Halvane notes\nsecond line: ünïcode ✓\n";
+    writeFile(dir + QStringLiteral("/notes.txt"), text);
+    writeFile(dir + QStringLiteral("/picture.png"), twoColourPng());
+    makeClip(dir);
+    for (const QString &name :
+        { QStringLiteral("clip.mp4"), QStringLiteral("notes.txt"), QStringLiteral("picture.png") })
+        ASSERT_EQ(runAws(peer,
+                      { QStringLiteral("s3"), QStringLiteral("cp"), dir + u'/' + name,
+                          QStringLiteral("s3://%1/%2").arg(bucket, name) })
+                      .exitCode,
+            0);
+
+    JourneyApp app;
+    ASSERT_TRUE(connectS3FromFirstScreen(app, peer, bucket));
+    const QStringList files { QStringLiteral("clip.mp4"), QStringLiteral("notes.txt"),
+        QStringLiteral("picture.png") };
+    ASSERT_TRUE(app.waitFor([&] {
+        QStringList names = app.listingNames();
+        names.sort();
+        return names == files;
+    })) << app.listingNames().join(u',').toStdString();
+
+    // The picture, opened from its row.
+    ASSERT_TRUE(app.clickRow(QStringLiteral("Entries"), QStringLiteral("picture.png")));
+    ASSERT_TRUE(app.waitFor([&] { return app.location().startsWith(QLatin1String("/preview/")); }))
+        << app.location().toStdString();
+    QWidget *image = app.find(QStringLiteral("Image"));
+    ASSERT_TRUE(image) << "no picture on the preview of picture.png";
+    EXPECT_EQ(shownTitle(app), QStringLiteral("picture.png"));
+    {
+        const QImage shown = image->grab().toImage();
+        const QPoint centre = image->rect().center() * shown.devicePixelRatio();
+        const int quarter = int(24 * shown.devicePixelRatio());
+        EXPECT_TRUE(similar(shown.pixelColor(centre - QPoint(quarter, 0)), kLeft));
+        EXPECT_TRUE(similar(shown.pixelColor(centre + QPoint(quarter, 0)), kRight));
+        // Fitted, never enlarged: beyond the picture's 96 pixels is the page's background.
+        EXPECT_FALSE(
+            similar(shown.pixelColor(centre - QPoint(int(60 * shown.devicePixelRatio()), 0)), kLeft));
+    }
+
+    // Left: the text before it in the folder, as stored.
+    ASSERT_TRUE(pressKey(app, Qt::Key_Left)) << "nothing has the keyboard focus on the preview";
+    auto *editor = app.find<QTextEdit>(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(editor) << "Left did not reach notes.txt: " << shownTitle(app).toStdString();
+    EXPECT_TRUE(app.waitFor([&] { return editor->toPlainText() == QString::fromUtf8(text); }))
+        << editor->toPlainText().toStdString();
+    EXPECT_EQ(shownTitle(app), QStringLiteral("notes.txt"));
+
+    // On a text page the keys move the cursor: the arrow button pages to the video.
+    ASSERT_TRUE(app.click(QStringLiteral("Previous")));
+    ASSERT_TRUE(app.waitFor([&] { return shownTitle(app) == QLatin1String("clip.mp4"); }))
+        << shownTitle(app).toStdString();
+    auto *time = app.find<QLabel>(QStringLiteral("Position and duration"));
+    ASSERT_TRUE(time);
+    // It plays: the position moves past its first second of the four.
+    EXPECT_TRUE(app.waitFor([&] {
+        const QString t = time->text();
+        return t.endsWith(QLatin1String(" / 00:04")) && !t.startsWith(QLatin1String("00:00"));
+    })) << time->text().toStdString();
+    QWidget *video = app.find(QStringLiteral("Video"));
+    ASSERT_TRUE(video);
+    int lit = 0;
+    ASSERT_TRUE(app.waitFor([&] {
+        const QImage frame = video->grab().toImage();
+        lit = 0;
+        for (int y = 0; y < frame.height(); y += 8)
+            for (int x = 0; x < frame.width(); x += 8)
+                lit += qGray(frame.pixel(x, y)) > 40;
+        return lit > 100;
+    })) << "the picture of the clip did not show: "
+        << lit;
+    EXPECT_FALSE(app.find(QStringLiteral("Previous"), 1000)) << "the first file has nothing before it";
+
+    // Right: back to the text, then the visible control leaves the preview for the listing.
+    ASSERT_TRUE(pressKey(app, Qt::Key_Right));
+    EXPECT_TRUE(app.waitFor([&] { return shownTitle(app) == QLatin1String("notes.txt"); }))
+        << shownTitle(app).toStdString();
+    ASSERT_TRUE(app.click(QStringLiteral("Close preview")));
+    ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }))
+        << app.location().toStdString();
+    QStringList names = app.listingNames();
+    names.sort();
+    EXPECT_EQ(names, files);
+}
