@@ -1,0 +1,121 @@
+// Journey 5, encrypted: a video and a text that rclone's crypt remote wrote into the bucket are
+// previewed once the user has set the same password on the connection. The video can only play
+// when the local proxy decrypts it; the text reads as rclone stored it.
+#include "journey_app.h"
+#include "journey_steps.h"
+
+#include "support/rclone_cli.h"
+#include "support/shared_peer.h"
+#include "support/swift_peer.h"
+#include "support/test_env.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace halvane;
+using namespace halvane::test;
+
+namespace {
+
+const QString kPassword = QStringLiteral("preview journey pw");
+
+QString makeClip(const QString &dir)
+{
+    const QString path = dir + QStringLiteral("/clip.mp4");
+    const ProcessResult made = runProcess(QStringLiteral("ffmpeg"),
+        { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+            QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+            QStringLiteral("testsrc=size=320x180:rate=25:duration=4"), QStringLiteral("-c:v"),
+            QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+            QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+            path });
+    EXPECT_EQ(made.exitCode, 0) << made.err.constData();
+    return path;
+}
+
+} // namespace
+
+TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
+{
+    SwiftS3Peer &peer = sharedPeer<SwiftS3Peer>();
+    const QString bucket = peer.createUniqueBucket(QStringLiteral("preview-crypt"));
+    const QString dir = makeTempDir(QStringLiteral("fixtures"));
+    const QByteArray text = "sealed notes\nread through crypt\n";
+    writeFile(dir + QStringLiteral("/notes.txt"), text);
+    makeClip(dir);
+
+    // rclone writes the objects (content and names encrypted) before the application starts.
+    const QString configPath = makeTempDir(QStringLiteral("rclone")) + QStringLiteral("/rclone.conf");
+    writeFile(configPath,
+        QStringLiteral("[peer]\ntype = s3\nprovider = Other\naccess_key_id = %1\nsecret_access_key = %2\n"
+                       "endpoint = %3\nregion = us-east-1\nforce_path_style = true\n")
+            .arg(peer.accessKey(), peer.secretKey(), peer.endpoint())
+            .toUtf8());
+    const RcloneCli rclone(configPath);
+    const QString remote = QStringLiteral(":crypt,remote='peer:%1',password='%2',filename_encoding=base64:")
+                               .arg(bucket, rclone.obscure(kPassword));
+    rclone.run({ QStringLiteral("copy"), dir, remote });
+    const QStringList stored = rclone.listPaths(QStringLiteral("peer:") + bucket);
+    ASSERT_EQ(stored.size(), 2);
+    ASSERT_FALSE(stored.contains(QStringLiteral("clip.mp4"))) << "the names should be encrypted";
+
+    JourneyApp app;
+    ASSERT_TRUE(connectS3FromFirstScreen(app, peer, bucket));
+    ASSERT_TRUE(app.waitFor([&] { return app.listingNames().size() == 2; }));
+
+    // The connection's settings: E2E encryption with rclone's password.
+    ASSERT_TRUE(app.click(QStringLiteral("Account settings")));
+    auto *e2ee = app.find<QAbstractButton>(QStringLiteral("E2E encryption"));
+    ASSERT_TRUE(e2ee);
+    app.answerButton(QStringLiteral("Start"));
+    app.answerText(QStringLiteral("Plaintext password"), kPassword, QStringLiteral("Enable E2EE"));
+    QTest::mouseClick(e2ee, Qt::LeftButton, Qt::NoModifier, e2ee->rect().center());
+    ASSERT_TRUE(app.waitFor([&] { return app.answered(); }));
+    ASSERT_TRUE(app.waitFor([&] { return e2ee->isChecked(); }));
+    auto *names = app.find<QAbstractButton>(QStringLiteral("Filename encryption"));
+    ASSERT_TRUE(names);
+    EXPECT_TRUE(names->isChecked());
+
+    ASSERT_TRUE(app.click(QStringLiteral("Back")));
+    ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }))
+        << app.location().toStdString();
+    const QStringList files { QStringLiteral("clip.mp4"), QStringLiteral("notes.txt") };
+    ASSERT_TRUE(app.waitFor([&] {
+        QStringList shown = app.listingNames();
+        shown.sort();
+        return shown == files;
+    })) << app.listingNames().join(u',').toStdString();
+
+    ASSERT_TRUE(app.clickRow(QStringLiteral("Entries"), QStringLiteral("clip.mp4")));
+    auto *time = app.find<QLabel>(QStringLiteral("Position and duration"));
+    ASSERT_TRUE(time) << app.location().toStdString();
+    EXPECT_TRUE(app.waitFor([&] {
+        const QString t = time->text();
+        return t.endsWith(QLatin1String(" / 00:04")) && !t.startsWith(QLatin1String("00:00"));
+    })) << time->text().toStdString();
+    QWidget *video = app.find(QStringLiteral("Video"));
+    ASSERT_TRUE(video);
+    int lit = 0;
+    EXPECT_TRUE(app.waitFor([&] {
+        const QImage frame = video->grab().toImage();
+        lit = 0;
+        for (int y = 0; y < frame.height(); y += 8)
+            for (int x = 0; x < frame.width(); x += 8)
+                lit += qGray(frame.pixel(x, y)) > 40;
+        return lit > 100;
+    })) << "the decrypted picture did not show: "
+        << lit;
+
+    ASSERT_TRUE(app.click(QStringLiteral("Next")));
+    auto *editor = app.find<QTextEdit>(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(app.waitFor([&] { return editor->toPlainText() == QString::fromUtf8(text); }))
+        << editor->toPlainText().toStdString();
+    ASSERT_TRUE(app.click(QStringLiteral("Close preview")));
+    EXPECT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }))
+        << app.location().toStdString();
+}
