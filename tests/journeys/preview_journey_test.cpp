@@ -47,7 +47,7 @@ QString makeClip(const QString &dir)
     const ProcessResult made = runProcess(QStringLiteral("ffmpeg"),
         { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
             QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("testsrc=size=320x180:rate=25:duration=4"), QStringLiteral("-c:v"),
+            QStringLiteral("testsrc=size=320x180:rate=25:duration=20"), QStringLiteral("-c:v"),
             QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
             QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
             path });
@@ -150,10 +150,10 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
         << shownTitle(app).toStdString();
     auto *time = app.find<QLabel>(QStringLiteral("Position and duration"));
     ASSERT_TRUE(time);
-    // It plays: the position moves past its first second of the four.
+    // It plays: the position moves past its first second of twenty.
     EXPECT_TRUE(app.waitFor([&] {
         const QString t = time->text();
-        return t.endsWith(QLatin1String(" / 00:04")) && !t.startsWith(QLatin1String("00:00"));
+        return t.endsWith(QLatin1String(" / 00:20")) && !t.startsWith(QLatin1String("00:00"));
     })) << time->text().toStdString();
     QWidget *video = app.find(QStringLiteral("Video"));
     ASSERT_TRUE(video);
@@ -173,9 +173,21 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
     ASSERT_TRUE(pressKey(app, Qt::Key_Right));
     EXPECT_TRUE(app.waitFor([&] { return shownTitle(app) == QLatin1String("notes.txt"); }))
         << shownTitle(app).toStdString();
+    // The video left behind does not play on unseen: back on its page it waits, paused.
+    ASSERT_TRUE(app.click(QStringLiteral("Previous")));
+    ASSERT_TRUE(app.waitFor([&] { return shownTitle(app) == QLatin1String("clip.mp4"); }));
+    EXPECT_TRUE(app.find(QStringLiteral("Play"), 10000)) << "the video played on while another page showed";
     ASSERT_TRUE(app.click(QStringLiteral("Close preview")));
     ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }))
         << app.location().toStdString();
+    // The keyboard is back on the listing the preview was opened from.
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && focus->accessibleName() == QLatin1String("Entries");
+        },
+        10000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     QStringList names = app.listingNames();
     names.sort();
     EXPECT_EQ(names, files);

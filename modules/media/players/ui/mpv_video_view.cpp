@@ -28,14 +28,11 @@ MpvVideoView::MpvVideoView(MpvPlayer *player, QWidget *parent)
         m_render = nullptr;
         return;
     }
-    connect(player, &MpvPlayer::aboutToBeDestroyed, this, &MpvVideoView::releaseRenderContext,
-        Qt::DirectConnection);
+    connect(player, &MpvPlayer::aboutToBeDestroyed, this, &MpvVideoView::releaseRenderContext, Qt::DirectConnection);
     mpv_render_context_set_update_callback(
         m_render,
         [](void *self) {
-            QMetaObject::invokeMethod(
-                static_cast<MpvVideoView *>(self),
-                [view = static_cast<MpvVideoView *>(self)] { view->renderFrame(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(static_cast<MpvVideoView *>(self), [view = static_cast<MpvVideoView *>(self)] { view->renderFrame(); }, Qt::QueuedConnection);
         },
         this);
 }
