@@ -3,6 +3,7 @@
 // when the local proxy decrypts it; the text reads as rclone stored it.
 #include "journey_app.h"
 #include "journey_steps.h"
+#include "journey_steps_preview.h"
 
 #include "support/rclone_cli.h"
 #include "support/shared_peer.h"
@@ -23,20 +24,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("preview journey pw");
 
-QString makeClip(const QString &dir)
-{
-    const QString path = dir + QStringLiteral("/clip.mp4");
-    const ProcessResult made = runProcess(QStringLiteral("ffmpeg"),
-        { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-            QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("testsrc=size=320x180:rate=25:duration=4"), QStringLiteral("-c:v"),
-            QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-            QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-            path });
-    EXPECT_EQ(made.exitCode, 0) << made.err.constData();
-    return path;
-}
-
 } // namespace
 
 TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
@@ -46,7 +33,7 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
     const QString dir = makeTempDir(QStringLiteral("fixtures"));
     const QByteArray text = "sealed notes\nread through crypt\n";
     writeFile(dir + QStringLiteral("/notes.txt"), text);
-    makeClip(dir);
+    makeTestClip(dir, 4);
 
     // rclone writes the objects (content and names encrypted) before the application starts.
     const QString configPath = makeTempDir(QStringLiteral("rclone")) + QStringLiteral("/rclone.conf");
@@ -64,6 +51,7 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
     ASSERT_FALSE(stored.contains(QStringLiteral("clip.mp4"))) << "the names should be encrypted";
 
     JourneyApp app;
+    ASSERT_TRUE(acceptSecureStorageNotice(app));
     ASSERT_TRUE(connectS3FromFirstScreen(app, peer, bucket));
     ASSERT_TRUE(app.waitFor([&] { return app.listingNames().size() == 2; }));
 
@@ -101,21 +89,18 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
     ASSERT_TRUE(video);
     int lit = 0;
     EXPECT_TRUE(app.waitFor([&] {
-        const QImage frame = video->grab().toImage();
-        lit = 0;
-        for (int y = 0; y < frame.height(); y += 8)
-            for (int x = 0; x < frame.width(); x += 8)
-                lit += qGray(frame.pixel(x, y)) > 40;
+        lit = litPoints(video);
         return lit > 100;
     })) << "the decrypted picture did not show: "
         << lit;
 
-    ASSERT_TRUE(app.click(QStringLiteral("Next")));
+    // Right reaches the text, as rclone stored it; Back (Alt+Left) leaves for the listing.
+    ASSERT_TRUE(pressKey(app, Qt::Key_Right));
     auto *editor = app.find<QTextEdit>(QStringLiteral("notes.txt"));
-    ASSERT_TRUE(editor);
+    ASSERT_TRUE(editor) << previewTitle(app).toStdString();
     EXPECT_TRUE(app.waitFor([&] { return editor->toPlainText() == QString::fromUtf8(text); }))
         << editor->toPlainText().toStdString();
-    ASSERT_TRUE(app.click(QStringLiteral("Close preview")));
+    ASSERT_TRUE(pressKey(app, Qt::Key_Left, Qt::AltModifier));
     EXPECT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }))
         << app.location().toStdString();
 }

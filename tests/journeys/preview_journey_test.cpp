@@ -3,6 +3,7 @@
 // plays a frame; Left/Right and the arrows page through the folder, "Close preview" goes back.
 #include "journey_app.h"
 #include "journey_steps.h"
+#include "journey_steps_preview.h"
 
 #include "shell/ui/window/root_window.h"
 #include "support/aws_cli.h"
@@ -41,52 +42,10 @@ QByteArray twoColourPng()
     return bytes;
 }
 
-QString makeClip(const QString &dir)
-{
-    const QString path = dir + QStringLiteral("/clip.mp4");
-    const ProcessResult made = runProcess(QStringLiteral("ffmpeg"),
-        { QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-            QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-            QStringLiteral("testsrc=size=320x180:rate=25:duration=20"), QStringLiteral("-c:v"),
-            QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-            QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
-            path });
-    EXPECT_EQ(made.exitCode, 0) << made.err.constData();
-    return path;
-}
-
 bool similar(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
         && std::abs(a.blue() - b.blue()) < 40;
-}
-
-// A key pressed as a user presses it: into the widget that has the keyboard focus. The window is
-// made active first, as a window manager does when the connection's dialogs have closed (the
-// offscreen platform leaves no window active then).
-bool pressKey(JourneyApp &app, Qt::Key key)
-{
-    if (QApplication::activeWindow() != &app.window()) {
-        app.window().activateWindow();
-        if (!QTest::qWaitForWindowActive(&app.window()))
-            return false;
-    }
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus)
-        return false;
-    QTest::keyClick(focus, key);
-    return true;
-}
-
-QString shownTitle(JourneyApp &app)
-{
-    // The preview's app bar names the file on show.
-    for (QLabel *label : app.window().findChildren<QLabel *>()) {
-        if (label->isVisible() && label->parentWidget()
-            && label->parentWidget()->objectName() == QLatin1String("PreviewAppBar"))
-            return label->text();
-    }
-    return {};
 }
 
 } // namespace
@@ -99,7 +58,7 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
     const QByteArray text = "Halvane notes\nsecond line: ünïcode ✓\n";
     writeFile(dir + QStringLiteral("/notes.txt"), text);
     writeFile(dir + QStringLiteral("/picture.png"), twoColourPng());
-    makeClip(dir);
+    makeTestClip(dir, 20);
     for (const QString &name :
         { QStringLiteral("clip.mp4"), QStringLiteral("notes.txt"), QStringLiteral("picture.png") })
         ASSERT_EQ(runAws(peer,
@@ -109,6 +68,7 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
             0);
 
     JourneyApp app;
+    ASSERT_TRUE(acceptSecureStorageNotice(app));
     ASSERT_TRUE(connectS3FromFirstScreen(app, peer, bucket));
     const QStringList files { QStringLiteral("clip.mp4"), QStringLiteral("notes.txt"),
         QStringLiteral("picture.png") };
@@ -124,7 +84,7 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
         << app.location().toStdString();
     QWidget *image = app.find(QStringLiteral("Image"));
     ASSERT_TRUE(image) << "no picture on the preview of picture.png";
-    EXPECT_EQ(shownTitle(app), QStringLiteral("picture.png"));
+    EXPECT_EQ(previewTitle(app), QStringLiteral("picture.png"));
     {
         const QImage shown = image->grab().toImage();
         const QPoint centre = image->rect().center() * shown.devicePixelRatio();
@@ -139,15 +99,15 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
     // Left: the text before it in the folder, as stored.
     ASSERT_TRUE(pressKey(app, Qt::Key_Left)) << "nothing has the keyboard focus on the preview";
     auto *editor = app.find<QTextEdit>(QStringLiteral("notes.txt"));
-    ASSERT_TRUE(editor) << "Left did not reach notes.txt: " << shownTitle(app).toStdString();
+    ASSERT_TRUE(editor) << "Left did not reach notes.txt: " << previewTitle(app).toStdString();
     EXPECT_TRUE(app.waitFor([&] { return editor->toPlainText() == QString::fromUtf8(text); }))
         << editor->toPlainText().toStdString();
-    EXPECT_EQ(shownTitle(app), QStringLiteral("notes.txt"));
+    EXPECT_EQ(previewTitle(app), QStringLiteral("notes.txt"));
 
     // On a text page the keys move the cursor: the arrow button pages to the video.
     ASSERT_TRUE(app.click(QStringLiteral("Previous")));
-    ASSERT_TRUE(app.waitFor([&] { return shownTitle(app) == QLatin1String("clip.mp4"); }))
-        << shownTitle(app).toStdString();
+    ASSERT_TRUE(app.waitFor([&] { return previewTitle(app) == QLatin1String("clip.mp4"); }))
+        << previewTitle(app).toStdString();
     auto *time = app.find<QLabel>(QStringLiteral("Position and duration"));
     ASSERT_TRUE(time);
     // It plays: the position moves past its first second of twenty.
@@ -159,11 +119,7 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
     ASSERT_TRUE(video);
     int lit = 0;
     ASSERT_TRUE(app.waitFor([&] {
-        const QImage frame = video->grab().toImage();
-        lit = 0;
-        for (int y = 0; y < frame.height(); y += 8)
-            for (int x = 0; x < frame.width(); x += 8)
-                lit += qGray(frame.pixel(x, y)) > 40;
+        lit = litPoints(video);
         return lit > 100;
     })) << "the picture of the clip did not show: "
         << lit;
@@ -171,11 +127,11 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
 
     // Right: back to the text, then the visible control leaves the preview for the listing.
     ASSERT_TRUE(pressKey(app, Qt::Key_Right));
-    EXPECT_TRUE(app.waitFor([&] { return shownTitle(app) == QLatin1String("notes.txt"); }))
-        << shownTitle(app).toStdString();
+    EXPECT_TRUE(app.waitFor([&] { return previewTitle(app) == QLatin1String("notes.txt"); }))
+        << previewTitle(app).toStdString();
     // The video left behind does not play on unseen: back on its page it waits, paused.
     ASSERT_TRUE(app.click(QStringLiteral("Previous")));
-    ASSERT_TRUE(app.waitFor([&] { return shownTitle(app) == QLatin1String("clip.mp4"); }));
+    ASSERT_TRUE(app.waitFor([&] { return previewTitle(app) == QLatin1String("clip.mp4"); }));
     EXPECT_TRUE(app.find(QStringLiteral("Play"), 10000)) << "the video played on while another page showed";
     ASSERT_TRUE(app.click(QStringLiteral("Close preview")));
     ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }))
