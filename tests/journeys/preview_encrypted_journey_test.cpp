@@ -33,7 +33,7 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
     const QString dir = makeTempDir(QStringLiteral("fixtures"));
     const QByteArray text = "sealed notes\nread through crypt\n";
     writeFile(dir + QStringLiteral("/notes.txt"), text);
-    makeTestClip(dir, 4);
+    makeTestClip(dir, 20);
 
     // rclone writes the objects (content and names encrypted) before the application starts.
     const QString configPath = makeTempDir(QStringLiteral("rclone")) + QStringLiteral("/rclone.conf");
@@ -83,7 +83,7 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
     ASSERT_TRUE(time) << app.location().toStdString();
     EXPECT_TRUE(app.waitFor([&] {
         const QString t = time->text();
-        return t.endsWith(QLatin1String(" / 00:04")) && !t.startsWith(QLatin1String("00:00"));
+        return t.endsWith(QLatin1String(" / 00:20")) && !t.startsWith(QLatin1String("00:00"));
     })) << time->text().toStdString();
     QWidget *video = app.find(QStringLiteral("Video"));
     ASSERT_TRUE(video);
@@ -93,6 +93,16 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
         return lit > 100;
     })) << "the decrypted picture did not show: "
         << lit;
+
+    // A seek is a new ranged request that the proxy maps onto the encrypted blocks; paused, the
+    // position moves by the seek alone.
+    const auto seconds = [&] { return time->text().section(u' ', 0, 0).section(u':', 1, 1).toInt(); };
+    ASSERT_TRUE(app.click(QStringLiteral("Pause")));
+    ASSERT_TRUE(app.find(QStringLiteral("Play")));
+    const int before = seconds();
+    ASSERT_TRUE(app.click(QStringLiteral("Forward 10 seconds")));
+    EXPECT_TRUE(app.waitFor([&] { return seconds() >= before + 9; })) << time->text().toStdString();
+    EXPECT_LE(seconds(), before + 11) << time->text().toStdString();
 
     // Right reaches the text, as rclone stored it; Back (Alt+Left) leaves for the listing.
     ASSERT_TRUE(pressKey(app, Qt::Key_Right));

@@ -104,6 +104,22 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
         << editor->toPlainText().toStdString();
     EXPECT_EQ(previewTitle(app), QStringLiteral("notes.txt"));
 
+    // "Edit", a line typed at the end, "Save": the bucket holds the new text.
+    ASSERT_TRUE(app.click(QStringLiteral("Edit")));
+    ASSERT_TRUE(app.waitFor([&] { return !editor->isReadOnly() && editor->hasFocus(); }));
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("added in the preview"));
+    ASSERT_TRUE(app.click(QStringLiteral("Save")));
+    const QByteArray saved = text + "added in the preview";
+    EXPECT_TRUE(app.waitFor([&] { return editor->isReadOnly(); })) << "the save did not end";
+    ProcessResult stored;
+    EXPECT_TRUE(app.waitFor([&] {
+        stored = runAws(peer,
+            { QStringLiteral("s3"), QStringLiteral("cp"), QStringLiteral("s3://%1/notes.txt").arg(bucket),
+                QStringLiteral("-") });
+        return stored.out == saved;
+    })) << stored.out.constData();
+
     // On a text page the keys move the cursor: the arrow button pages to the video.
     ASSERT_TRUE(app.click(QStringLiteral("Previous")));
     ASSERT_TRUE(app.waitFor([&] { return previewTitle(app) == QLatin1String("clip.mp4"); }))
