@@ -4,6 +4,7 @@
 #include "support/test_env.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -11,6 +12,47 @@
 #include <gtest/gtest.h>
 
 namespace halvane::test {
+
+namespace {
+
+const QColor kLeft(208, 32, 32);
+const QColor kRight(32, 64, 208);
+
+bool similar(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
+        && std::abs(a.blue() - b.blue()) < 40;
+}
+
+} // namespace
+
+QByteArray twoColourPng()
+{
+    QImage image(96, 64, QImage::Format_RGB32);
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            image.setPixelColor(x, y, x < image.width() / 2 ? kLeft : kRight);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool showsTwoColourPicture(QWidget *image)
+{
+    const QImage shown = image->grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    const QPoint centre = image->rect().center() * ratio;
+    const QColor left = shown.pixelColor(centre - QPoint(int(24 * ratio), 0));
+    const QColor right = shown.pixelColor(centre + QPoint(int(24 * ratio), 0));
+    const QColor beyond = shown.pixelColor(centre - QPoint(int(60 * ratio), 0));
+    if (similar(left, kLeft) && similar(right, kRight) && !similar(beyond, kLeft))
+        return true;
+    ADD_FAILURE() << "the picture shows " << left.name().toStdString() << " | " << right.name().toStdString()
+                  << ", beyond it " << beyond.name().toStdString();
+    return false;
+}
 
 bool pressKey(JourneyApp &app, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {

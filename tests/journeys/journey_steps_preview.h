@@ -22,6 +22,12 @@ QString previewTitle(JourneyApp &app);
 // A clip of ffmpeg's test picture (320x180, a keyframe a second), made in the folder as "clip.mp4".
 QString makeTestClip(const QString &dir, int seconds);
 
+// A 96x64 PNG a check can tell from any other: red on the left half, blue on the right.
+QByteArray twoColourPng();
+// Whether the widget shows that picture as the image viewer does: centred, fitted and never
+// enlarged (beyond its 96 pixels lies the page). Fails the calling test with what it saw.
+bool showsTwoColourPicture(QWidget *image);
+
 // How many of the sampled points of the widget's picture are lit (not black): a played frame
 // shows the test picture, an unplayed view stays black.
 int litPoints(QWidget *widget);

@@ -33,6 +33,7 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
     const QString dir = makeTempDir(QStringLiteral("fixtures"));
     const QByteArray text = "sealed notes\nread through crypt\n";
     writeFile(dir + QStringLiteral("/notes.txt"), text);
+    writeFile(dir + QStringLiteral("/picture.png"), twoColourPng());
     makeTestClip(dir, 20);
 
     // rclone writes the objects (content and names encrypted) before the application starts.
@@ -47,13 +48,13 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
                                .arg(bucket, rclone.obscure(kPassword));
     rclone.run({ QStringLiteral("copy"), dir, remote });
     const QStringList stored = rclone.listPaths(QStringLiteral("peer:") + bucket);
-    ASSERT_EQ(stored.size(), 2);
+    ASSERT_EQ(stored.size(), 3);
     ASSERT_FALSE(stored.contains(QStringLiteral("clip.mp4"))) << "the names should be encrypted";
 
     JourneyApp app;
     ASSERT_TRUE(acceptSecureStorageNotice(app));
     ASSERT_TRUE(connectS3FromFirstScreen(app, peer, bucket));
-    ASSERT_TRUE(app.waitFor([&] { return app.listingNames().size() == 2; }));
+    ASSERT_TRUE(app.waitFor([&] { return app.listingNames().size() == 3; }));
 
     // The connection's settings: E2E encryption with rclone's password.
     ASSERT_TRUE(app.click(QStringLiteral("Account settings")));
@@ -71,7 +72,8 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
     ASSERT_TRUE(app.click(QStringLiteral("Back")));
     ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }))
         << app.location().toStdString();
-    const QStringList files { QStringLiteral("clip.mp4"), QStringLiteral("notes.txt") };
+    const QStringList files { QStringLiteral("clip.mp4"), QStringLiteral("notes.txt"),
+        QStringLiteral("picture.png") };
     ASSERT_TRUE(app.waitFor([&] {
         QStringList shown = app.listingNames();
         shown.sort();
@@ -104,12 +106,18 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
     EXPECT_TRUE(app.waitFor([&] { return seconds() >= before + 9; })) << time->text().toStdString();
     EXPECT_LE(seconds(), before + 11) << time->text().toStdString();
 
-    // Right reaches the text, as rclone stored it; Back (Alt+Left) leaves for the listing.
+    // Right reaches the text, as rclone stored it.
     ASSERT_TRUE(pressKey(app, Qt::Key_Right));
     auto *editor = app.find<QTextEdit>(QStringLiteral("notes.txt"));
     ASSERT_TRUE(editor) << previewTitle(app).toStdString();
     EXPECT_TRUE(app.waitFor([&] { return editor->toPlainText() == QString::fromUtf8(text); }))
         << editor->toPlainText().toStdString();
+    // The arrow goes on to the picture, decrypted whole.
+    ASSERT_TRUE(app.click(QStringLiteral("Next")));
+    QWidget *image = app.find(QStringLiteral("Image"));
+    ASSERT_TRUE(image) << previewTitle(app).toStdString();
+    EXPECT_TRUE(showsTwoColourPicture(image));
+    // Back (Alt+Left) leaves for the listing.
     ASSERT_TRUE(pressKey(app, Qt::Key_Left, Qt::AltModifier));
     EXPECT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }))
         << app.location().toStdString();

@@ -12,7 +12,6 @@
 #include "support/test_env.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -22,33 +21,6 @@
 
 using namespace halvane;
 using namespace halvane::test;
-
-namespace {
-
-const QColor kLeft(208, 32, 32);
-const QColor kRight(32, 64, 208);
-
-// A picture a check can tell from any other: red on the left half, blue on the right.
-QByteArray twoColourPng()
-{
-    QImage image(96, 64, QImage::Format_RGB32);
-    for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height(); ++y)
-            image.setPixelColor(x, y, x < image.width() / 2 ? kLeft : kRight);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-bool similar(const QColor &a, const QColor &b)
-{
-    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40
-        && std::abs(a.blue() - b.blue()) < 40;
-}
-
-} // namespace
 
 TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
 {
@@ -85,16 +57,7 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
     QWidget *image = app.find(QStringLiteral("Image"));
     ASSERT_TRUE(image) << "no picture on the preview of picture.png";
     EXPECT_EQ(previewTitle(app), QStringLiteral("picture.png"));
-    {
-        const QImage shown = image->grab().toImage();
-        const QPoint centre = image->rect().center() * shown.devicePixelRatio();
-        const int quarter = int(24 * shown.devicePixelRatio());
-        EXPECT_TRUE(similar(shown.pixelColor(centre - QPoint(quarter, 0)), kLeft));
-        EXPECT_TRUE(similar(shown.pixelColor(centre + QPoint(quarter, 0)), kRight));
-        // Fitted, never enlarged: beyond the picture's 96 pixels is the page's background.
-        EXPECT_FALSE(
-            similar(shown.pixelColor(centre - QPoint(int(60 * shown.devicePixelRatio()), 0)), kLeft));
-    }
+    EXPECT_TRUE(showsTwoColourPicture(image));
 
     // Left: the text before it in the folder, as stored.
     ASSERT_TRUE(pressKey(app, Qt::Key_Left)) << "nothing has the keyboard focus on the preview";
