@@ -11,6 +11,7 @@
 #include "support/swift_peer.h"
 #include "support/test_env.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -115,6 +116,20 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
     ASSERT_TRUE(app.click(QStringLiteral("Close preview")));
     ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }))
         << app.location().toStdString();
+    // The listing the preview was opened from shows the saved text's size.
+    const QString savedSize = QStringLiteral("%1 B").arg(saved.size());
+    EXPECT_TRUE(app.waitFor(
+        [&] {
+            auto *view = app.find<QAbstractItemView>(QStringLiteral("Entries"), 1000);
+            for (int i = 0; view && i < view->model()->rowCount(); ++i) {
+                const QModelIndex row = view->model()->index(i, 0);
+                if (row.data(Qt::DisplayRole).toString() == QLatin1String("notes.txt"))
+                    return row.data(Qt::AccessibleDescriptionRole).toString().contains(savedSize);
+            }
+            return false;
+        },
+        10000))
+        << "the listing kept the size from before the save";
     // The keyboard is back on the listing the preview was opened from.
     EXPECT_TRUE(app.waitFor(
         [&] {
