@@ -39,12 +39,21 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
                           QStringLiteral("s3://%1/%2").arg(bucket, name) })
                       .exitCode,
             0);
+    // A folder of its own two files: a preview opened there pages through them alone.
+    const QByteArray albumText = "the album's caption\n";
+    writeFile(dir + QStringLiteral("/album/first.png"), twoColourPng());
+    writeFile(dir + QStringLiteral("/album/second.txt"), albumText);
+    ASSERT_EQ(runAws(peer,
+                  { QStringLiteral("s3"), QStringLiteral("cp"), QStringLiteral("--recursive"),
+                      dir + QStringLiteral("/album"), QStringLiteral("s3://%1/album/").arg(bucket) })
+                  .exitCode,
+        0);
 
     JourneyApp app;
     ASSERT_TRUE(acceptSecureStorageNotice(app));
     ASSERT_TRUE(connectS3FromFirstScreen(app, peer, bucket));
-    const QStringList files { QStringLiteral("clip.mp4"), QStringLiteral("notes.txt"),
-        QStringLiteral("picture.png") };
+    const QStringList files { QStringLiteral("album"), QStringLiteral("clip.mp4"),
+        QStringLiteral("notes.txt"), QStringLiteral("picture.png") };
     ASSERT_TRUE(app.waitFor([&] {
         QStringList names = app.listingNames();
         names.sort();
@@ -103,7 +112,6 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
         return lit > 100;
     })) << "the picture of the clip did not show: "
         << lit;
-    EXPECT_FALSE(app.find(QStringLiteral("Previous"), 1000)) << "the first file has nothing before it";
 
     // Right: back to the text, then the visible control leaves the preview for the listing.
     ASSERT_TRUE(pressKey(app, Qt::Key_Right));
@@ -141,4 +149,25 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
     QStringList names = app.listingNames();
     names.sort();
     EXPECT_EQ(names, files);
+
+    // In the folder, the preview moves between that folder's files and goes back to it.
+    ASSERT_TRUE(app.clickRow(QStringLiteral("Entries"), QStringLiteral("album")));
+    const QStringList album { QStringLiteral("first.png"), QStringLiteral("second.txt") };
+    ASSERT_TRUE(app.waitFor([&] { return app.listingNames() == album; }))
+        << app.listingNames().join(u',').toStdString();
+    const QString albumLocation = app.location();
+    ASSERT_TRUE(app.clickRow(QStringLiteral("Entries"), QStringLiteral("first.png")));
+    image = app.find(QStringLiteral("Image"));
+    ASSERT_TRUE(image) << previewTitle(app).toStdString();
+    EXPECT_TRUE(showsTwoColourPicture(image));
+    EXPECT_FALSE(app.find(QStringLiteral("Previous"), 1000))
+        << "the folder's first file has nothing before it";
+    ASSERT_TRUE(pressKey(app, Qt::Key_Right));
+    auto *caption = app.find<QTextEdit>(QStringLiteral("second.txt"));
+    ASSERT_TRUE(caption) << previewTitle(app).toStdString();
+    EXPECT_TRUE(app.waitFor([&] { return caption->toPlainText() == QString::fromUtf8(albumText); }));
+    EXPECT_FALSE(app.find(QStringLiteral("Next"), 1000)) << "the folder's last file has nothing after it";
+    ASSERT_TRUE(app.click(QStringLiteral("Close preview")));
+    EXPECT_TRUE(app.waitFor([&] { return app.location() == albumLocation; })) << app.location().toStdString();
+    EXPECT_EQ(app.listingNames(), album);
 }
