@@ -150,6 +150,16 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
     names.sort();
     EXPECT_EQ(names, files);
 
+    // Opened again, the text is the saved one; Escape closes it.
+    ASSERT_TRUE(app.clickRow(QStringLiteral("Entries"), QStringLiteral("notes.txt")));
+    auto *again = app.find<QTextEdit>(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(app.waitFor([&] { return again->toPlainText() == QString::fromUtf8(saved); }))
+        << again->toPlainText().toStdString();
+    ASSERT_TRUE(pressKey(app, Qt::Key_Escape));
+    ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }))
+        << app.location().toStdString();
+
     // In the folder, the preview moves between that folder's files and goes back to it.
     ASSERT_TRUE(app.clickRow(QStringLiteral("Entries"), QStringLiteral("album")));
     const QStringList album { QStringLiteral("first.png"), QStringLiteral("second.txt") };
