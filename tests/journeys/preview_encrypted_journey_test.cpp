@@ -1,6 +1,7 @@
-// Journey 5, encrypted: a video and a text that rclone's crypt remote wrote into the bucket are
-// previewed once the user has set the same password on the connection. The video can only play
-// when the local proxy decrypts it; the text reads as rclone stored it.
+// Journey 5, encrypted: a video, a text and a picture that rclone's crypt remote wrote into the
+// bucket are previewed once the user has set the same password on the connection. The video can
+// only play (and seek) when the local proxy decrypts it; the text reads as rclone stored it, and
+// what the preview saves rclone reads back.
 #include "journey_app.h"
 #include "journey_steps.h"
 #include "journey_steps_preview.h"
@@ -69,6 +70,14 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
     ASSERT_TRUE(names);
     EXPECT_TRUE(names->isChecked());
 
+    // V1, as the installed rclone reads it, so rclone can check what the preview saves.
+    auto *v2 = app.find<QAbstractButton>(QStringLiteral("V2 cipher"));
+    ASSERT_TRUE(v2);
+    ASSERT_TRUE(app.waitFor([&] { return v2->isChecked(); }));
+    app.answerButton(QStringLiteral("Disable"));
+    QTest::mouseClick(v2, Qt::LeftButton, Qt::NoModifier, v2->rect().center());
+    ASSERT_TRUE(app.waitFor([&] { return app.answered() && !v2->isChecked(); }));
+
     ASSERT_TRUE(app.click(QStringLiteral("Back")));
     ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }))
         << app.location().toStdString();
@@ -112,6 +121,20 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
     ASSERT_TRUE(editor) << previewTitle(app).toStdString();
     EXPECT_TRUE(app.waitFor([&] { return editor->toPlainText() == QString::fromUtf8(text); }))
         << editor->toPlainText().toStdString();
+    // Saved from the preview, encrypted: rclone's crypt remote reads the new text.
+    ASSERT_TRUE(app.click(QStringLiteral("Edit")));
+    ASSERT_TRUE(app.waitFor([&] { return !editor->isReadOnly() && editor->hasFocus(); }));
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("sealed again"));
+    ASSERT_TRUE(app.click(QStringLiteral("Save")));
+    const QByteArray saved = text + "sealed again";
+    EXPECT_TRUE(app.waitFor([&] { return editor->isReadOnly(); })) << "the save did not end";
+    QByteArray readBack;
+    EXPECT_TRUE(app.waitFor([&] {
+        readBack = rclone.run({ QStringLiteral("cat"), remote + QStringLiteral("notes.txt") }, true).out;
+        return readBack == saved;
+    })) << readBack.constData();
+
     // The arrow goes on to the picture, decrypted whole.
     ASSERT_TRUE(app.click(QStringLiteral("Next")));
     QWidget *image = app.find(QStringLiteral("Image"));
