@@ -1,7 +1,7 @@
 // Journey 5: previews in the assembled window. Files put into the bucket with awscli are opened
 // from the listing as a user opens them: the picture shows, the text reads as stored and saves
 // back, the video plays a frame; Left/Right and the arrows page through the folder's files,
-// "Close preview", Escape and Back return to the listing it was opened from.
+// "Close preview" and Escape return to the listing it was opened from.
 #include "journey_app.h"
 #include "journey_steps.h"
 #include "journey_steps_preview.h"
