@@ -72,6 +72,7 @@
 #include "shell/ui/window/root_window.h"
 #include "transfers/opening/fetch_for_opening.h"
 #include "transfers/transfer_manager.h"
+#include "transfers/upload_transfer_item.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -281,6 +282,24 @@ StartupSequence buildUiStartupSequence(AppContext &context)
                   return downloadEntryForOpening(*transfers, entry, destination, showFileFetchProgressCard)
                       .then([destination](const QByteArray &) { return destination; });
               };
+        // A text saved from its preview is an upload of the run: it reaches the open listings and
+        // the transfers panel, and its batch counts among the active ones while the page shows.
+        previewContent.uploadBytes = [transfers = context.transfers.get()](const QString &remotePath,
+                                         const QByteArray &bytes, const QString &batchId, const QString &) {
+            ImmediateUpload upload;
+            upload.bytes = bytes;
+            upload.remotePath = remotePath;
+            upload.batchId = batchId;
+            // An edit of the same length is still a new text.
+            upload.force = true;
+            upload.modTimeSeconds = double(QDateTime::currentSecsSinceEpoch());
+            return uploadFileImmediately(*transfers, upload).then([](const TransferItem &) {});
+        };
+        context.preview.addActiveBatch = [transfers = context.transfers.get()](const QString &batchId) {
+            transfers->noteBatchActivity(batchId);
+        };
+        context.preview.removeActiveBatch = [transfers = context.transfers.get()](
+                                                const QString &batchId) { transfers->forgetBatch(batchId); };
         composeAppServices(context);
         buildRootWindow(context);
         AppRouter *router = context.rootWindow->router();

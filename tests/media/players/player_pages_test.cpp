@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -243,6 +244,23 @@ TEST_F(PlayerPages, VideoPictureIsDrawnNineSixteenthsHigh)
         for (int x = 0; x < frame.width(); x += 8)
             lit += qGray(frame.pixel(x, y)) > 40;
     EXPECT_GT(lit, 100) << "the test picture should show, not black";
+}
+
+TEST_F(PlayerPages, APagePutOutOfSightStopsPlaying)
+{
+    // The preview's pager keeps the page it leaves: its sound must not play on unseen.
+    MediaPlayerParams params;
+    params.entry = entryFor(QStringLiteral("long-tone.wav"));
+    params.sourceUrl = makeToneFile(QStringLiteral("long-tone.wav"), 30);
+    QStackedWidget pager;
+    auto *page = new MediaPlayerPage(params, &pager);
+    pager.addWidget(page);
+    pager.addWidget(new QWidget(&pager));
+    pager.show();
+    ASSERT_TRUE(waitUntil([&] { return page->player()->positionMs() > 0; }));
+    EXPECT_FALSE(page->player()->paused());
+    pager.setCurrentIndex(1);
+    EXPECT_TRUE(waitUntil([&] { return page->player()->paused(); }));
 }
 
 TEST_F(PlayerPages, ControlsHideWhilePlayingAndFullScreenToggles)

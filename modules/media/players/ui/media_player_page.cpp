@@ -284,6 +284,10 @@ void MediaPlayerPage::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (g_shownPage == this && !m_fullScreen)
         g_shownPage = nullptr;
+    // A page put out of sight (the preview pages on, a page opens over it) stops playing; a
+    // minimised window is the desktop's hide and plays on.
+    if (!event->spontaneous())
+        m_player->setPaused(true);
 }
 
 } // namespace halvane

@@ -13,6 +13,7 @@ MpvVideoView::MpvVideoView(MpvPlayer *player, QWidget *parent)
     : QWidget(parent)
     , m_player(player)
 {
+    setAccessibleName(tr("Video"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
