@@ -38,8 +38,8 @@ TEST(Journeys, WorkAfterGoingBackLandsWhereTheVisiblePageIs)
     const QStringList rootWithGamma = root + QStringList { QStringLiteral("gamma") };
     EXPECT_TRUE(waitForListing(app, rootWithGamma));
     // A folder is kept as its marker object.
-    EXPECT_TRUE(app.waitFor(
-        [&] { return awsAllKeys(peer, bucket).contains(QStringLiteral("gamma/.blank")); }, 30000))
+    EXPECT_TRUE(
+        app.waitFor([&] { return awsAllKeys(peer, bucket).contains(QStringLiteral("gamma/.blank")); }, 30000))
         << awsAllKeys(peer, bucket).join(u',').toStdString();
 
     // A move started in beta through the row's actions, confirmed at the root after "Back".
@@ -49,8 +49,8 @@ TEST(Journeys, WorkAfterGoingBackLandsWhereTheVisiblePageIs)
     ASSERT_TRUE(app.find(QStringLiteral("MOVE HERE")));
     ASSERT_TRUE(goBackByKey(app, rootWithGamma));
     ASSERT_TRUE(app.click(QStringLiteral("MOVE HERE")));
-    const QStringList expectedKeys { QStringLiteral("alpha/a.txt"), QStringLiteral("b.txt"), QStringLiteral("gamma/.blank"),
-        QStringLiteral("notes.txt") };
+    const QStringList expectedKeys { QStringLiteral("alpha/a.txt"), QStringLiteral("b.txt"),
+        QStringLiteral("gamma/.blank"), QStringLiteral("notes.txt") };
     QStringList keys;
     EXPECT_TRUE(app.waitFor(
         [&] {
@@ -62,4 +62,6 @@ TEST(Journeys, WorkAfterGoingBackLandsWhereTheVisiblePageIs)
     EXPECT_TRUE(waitForListing(app, rootWithGamma + QStringList { QStringLiteral("b.txt") }));
     // The folder left behind shows it gone.
     EXPECT_TRUE(openFolder(app, QStringLiteral("beta"), {}));
+    EXPECT_TRUE(waitForLabel(app, QStringLiteral("This folder is empty")));
+    EXPECT_TRUE(app.listingNames().isEmpty()) << app.listingNames().join(u',').toStdString();
 }

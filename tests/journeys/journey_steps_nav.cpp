@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -88,8 +89,25 @@ bool clickRowMore(JourneyApp &app, const QString &row)
     view->scrollTo(index);
     // The "⋮" sits at the row's end, 32 px wide with a 16 px margin.
     const QRect rect = view->visualRect(index);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.right() - 32, rect.center().y()));
+    QTest::mouseClick(
+        view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.right() - 32, rect.center().y()));
     return true;
+}
+
+bool waitForLabel(JourneyApp &app, const QString &text, int timeoutMs)
+{
+    return app.waitFor(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible())
+                    continue;
+                for (QLabel *label : top->findChildren<QLabel *>())
+                    if (label->isVisible() && label->text() == text)
+                        return true;
+            }
+            return false;
+        },
+        timeoutMs);
 }
 
 bool openFolder(JourneyApp &app, const QString &folder, const QStringList &expected)
@@ -145,8 +163,9 @@ bool goBackByKey(JourneyApp &app, const QStringList &expected)
     QTest::keyClick(focused, Qt::Key_Left, Qt::AltModifier);
     if (!app.waitFor([&] { return app.location() != before; })) {
         ADD_FAILURE() << "Alt+Left left " << before.toStdString() << " open (the key went to "
-                      << focused->metaObject()->className() << " \"" << focused->accessibleName().toStdString()
-                      << "\" in " << focused->window()->metaObject()->className() << ")";
+                      << focused->metaObject()->className() << " \""
+                      << focused->accessibleName().toStdString() << "\" in "
+                      << focused->window()->metaObject()->className() << ")";
         return false;
     }
     return waitForListing(app, expected);

@@ -25,6 +25,9 @@ bool waitForListing(JourneyApp &app, QStringList expected, int timeoutMs = 60000
 // the row's action sheet opens.
 bool clickRowMore(JourneyApp &app, const QString &row);
 
+// Waits for a label on screen with that text.
+bool waitForLabel(JourneyApp &app, const QString &text, int timeoutMs = 30000);
+
 // Opens the folder by a click on its row and waits for its listing.
 bool openFolder(JourneyApp &app, const QString &folder, const QStringList &expected);
 
