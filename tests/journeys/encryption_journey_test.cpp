@@ -53,7 +53,8 @@ TEST(Journeys, EncryptionTurnedOnInTheSettingsIsRcloneCryptOverTheBucket)
     app.answerButton(QStringLiteral("Start"));
     app.answerText(QStringLiteral("Plaintext password"), password, QStringLiteral("Enable E2EE"));
     ASSERT_TRUE(app.click(QStringLiteral("E2E encryption")));
-    ASSERT_TRUE(app.waitFor([&] { return app.answered() && switchOn(app, QStringLiteral("E2E encryption")); }));
+    ASSERT_TRUE(
+        app.waitFor([&] { return app.answered() && switchOn(app, QStringLiteral("E2E encryption")); }));
     EXPECT_TRUE(switchOn(app, QStringLiteral("Filename encryption")));
     ASSERT_TRUE(switchOn(app, QStringLiteral("V2 cipher")));
     app.answerButton(QStringLiteral("Disable"));
@@ -106,16 +107,18 @@ TEST(Journeys, EncryptionTurnedOnInTheSettingsIsRcloneCryptOverTheBucket)
                        "standard\ndirectory_name_encryption = true\nfilename_encoding = base64\n")
             .arg(peer.accessKey(), peer.secretKey(), peer.endpoint(), bucket, reference.obscure(password))
             .toUtf8());
-    EXPECT_EQ(reference.listPaths(QStringLiteral("plain:")), QStringList { QStringLiteral("secret-notes.txt") });
+    EXPECT_EQ(
+        reference.listPaths(QStringLiteral("plain:")), QStringList { QStringLiteral("secret-notes.txt") });
     EXPECT_EQ(reference.cat(QStringLiteral("plain:secret-notes.txt")), plaintext);
 
     // The remote the settings gave is a crypt over this bucket in the application's own rclone
     // configuration, and reads the same plaintext.
     RcloneCli own(appSupportFolder() + QStringLiteral("/rclone.conf"));
-    const QJsonObject dump = QJsonDocument::fromJson(own.run({ QStringLiteral("config"), QStringLiteral("dump") }).out)
-                                 .object()
-                                 .value(remote.chopped(1))
-                                 .toObject();
+    const QJsonObject dump
+        = QJsonDocument::fromJson(own.run({ QStringLiteral("config"), QStringLiteral("dump") }).out)
+              .object()
+              .value(remote.chopped(1))
+              .toObject();
     EXPECT_EQ(dump.value(QStringLiteral("type")).toString(), QStringLiteral("crypt")) << remote.toStdString();
     EXPECT_TRUE(dump.value(QStringLiteral("remote")).toString().endsWith(u':' + bucket))
         << dump.value(QStringLiteral("remote")).toString().toStdString();
