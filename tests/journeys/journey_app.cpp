@@ -218,14 +218,20 @@ bool JourneyApp::acceptFileDialog(const QString &path, int timeoutMs)
     auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     if (!name)
         return false;
-    // The dialog that opened has the keyboard: without the focus, the dialog rewrites the field
-    // from its list's selection while its listing loads.
-    QApplication::setActiveWindow(dialog);
-    name->setFocus();
-    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(name, path);
-    QTest::keyClick(name, Qt::Key_Return);
-    return waitFor([&] { return !dialog->isVisible(); }, timeoutMs);
+    // The dialog may go into a folder of the path while it is typed (when its listing has come
+    // by then) and keep only the rest: the name is typed again until it stands whole. It has the
+    // keyboard, or it rewrites the field from its list's selection while its listing loads.
+    return waitFor(
+        [&] {
+            QApplication::setActiveWindow(dialog);
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, path);
+            if (name->text() == path)
+                QTest::keyClick(name, Qt::Key_Return);
+            return !dialog->isVisible();
+        },
+        timeoutMs);
 }
 
 void JourneyApp::whenShown(std::function<bool()> act, int timeoutMs)
@@ -314,15 +320,19 @@ void JourneyApp::answerFileDialog(const QString &path)
         QApplication::setActiveWindow(dialog);
         name->setFocus();
         // A list of files is typed as quoted names, as the dialog reads several; then "Open".
-        QTest::keyClicks(name, u'"' + path + u'"');
+        const QString typed = u'"' + path + u'"';
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, typed);
         auto *buttons = dialog->findChild<QDialogButtonBox *>();
         QAbstractButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
         if (!open)
             open = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
-        if (!open)
+        // The dialog may go into a folder of the path while it is typed (when its listing has
+        // come by then) and keep only the rest: then the next try types it again.
+        if (!open || name->text() != typed || !open->isEnabled())
             return false;
         QTest::mouseClick(open, Qt::LeftButton, Qt::NoModifier, open->rect().center());
-        return true;
+        return !dialog->isVisible();
     });
 }
 

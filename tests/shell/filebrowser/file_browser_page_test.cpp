@@ -436,6 +436,32 @@ TEST_F(FileBrowserPageTest, AStartPathPutsTheRootPageInTargetModeWithoutTheBotto
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// A folder page is made before the router stacks it: its "Back" comes once it shows on top.
+TEST_F(FileBrowserPageTest, AFolderPushedOverTheRootHasABackButtonThatGoesBack)
+{
+    RootWindow root;
+    registerFileBrowserRoutes(root.routes(), AppServices {});
+    root.show();
+    root.router()->go(QStringLiteral("/"));
+    const auto backOf = [](QWidget *page) -> QToolButton * {
+        for (auto *button : page->findChildren<QToolButton *>())
+            if (button->accessibleName() == QLatin1String("Back") && button->isVisibleTo(page))
+                return button;
+        return nullptr;
+    };
+    EXPECT_FALSE(backOf(root.router()->current()->page));
+    root.router()->push(QStringLiteral("/folder/x"));
+    QWidget *folder = root.router()->current()->page;
+    QToolButton *back = backOf(folder);
+    ASSERT_TRUE(back);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(root.router()->depth(), 1);
+    EXPECT_EQ(root.router()->currentLocation(), QStringLiteral("/"));
+    auto *appBrowser = FileBrowserContext::current().browser;
+    while (appBrowser->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 TEST_F(FileBrowserPageTest, RefreshReloadsInStandardModeAndAsksBeforeARebuildInCachedMode)
 {
     FileIndexModel index(
