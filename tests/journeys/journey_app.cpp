@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
@@ -37,6 +38,17 @@ QString textOf(QWidget *widget)
 bool shownTo(QWidget *widget)
 {
     return widget->isVisible() && widget->window() && widget->window()->isVisible();
+}
+
+// A path goes into the file dialog's name field in one paste (Ctrl+V): typed a character at a
+// time, each folder on the way is added to the dialog's selection as it completes, and the
+// dialog then opens the first of them ("/") instead of taking the file.
+void pasteFileName(QLineEdit *name, const QString &path)
+{
+    name->setFocus();
+    QGuiApplication::clipboard()->setText(path);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
 }
 
 } // namespace
@@ -218,9 +230,7 @@ bool JourneyApp::acceptFileDialog(const QString &path, int timeoutMs)
     auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     if (!name)
         return false;
-    name->setFocus();
-    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(name, path);
+    pasteFileName(name, path);
     QTest::keyClick(name, Qt::Key_Return);
     return waitFor([&] { return !dialog->isVisible(); }, timeoutMs);
 }
@@ -308,9 +318,8 @@ void JourneyApp::answerFileDialog(const QString &path)
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (!name)
             return false;
-        name->setFocus();
-        // A list of files is typed as quoted names, as the dialog reads several; then "Open".
-        QTest::keyClicks(name, u'"' + path + u'"');
+        // A list of files is given as quoted names, as the dialog reads several; then "Open".
+        pasteFileName(name, u'"' + path + u'"');
         auto *buttons = dialog->findChild<QDialogButtonBox *>();
         QAbstractButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
         if (!open)
