@@ -5,14 +5,12 @@
 #include "journey_steps.h"
 #include "journey_steps_files.h"
 
-#include "support/aws_cli.h"
 #include "support/shared_peer.h"
 #include "support/swift_peer.h"
 #include "support/test_env.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -22,17 +20,8 @@ using namespace halvane::test;
 TEST(Journeys, FilesOnAVersionedBucketByPointer)
 {
     SwiftS3Peer &peer = sharedPeer<SwiftS3Peer>();
-    const QString bucket = peer.createUniqueBucket(QStringLiteral("files"));
-    ASSERT_EQ(runAws(peer,
-                  { QStringLiteral("s3api"), QStringLiteral("put-bucket-versioning"), QStringLiteral("--bucket"),
-                      bucket, QStringLiteral("--versioning-configuration"), QStringLiteral("Status=Enabled") })
-                  .exitCode,
-        0);
-    // Over the 10000 bytes below which no HEAD is sent, and not text.
-    QByteArray bytes(150 * 1024, '\0');
-    QRandomGenerator(31).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
-    const QString local = makeTempDir(QStringLiteral("local")) + QStringLiteral("/report.bin");
-    writeFile(local, bytes);
+    const QString bucket = createVersionedBucket(peer, QStringLiteral("files"));
+    const QString local = makeLocalFile(QStringLiteral("report.bin"), 150 * 1024);
     const QString downloads = makeTempDir(QStringLiteral("downloads"));
 
     JourneyApp app;
@@ -52,7 +41,8 @@ TEST(Journeys, FilesOnAVersionedBucketByPointer)
     ASSERT_TRUE(app.chooseMenuItem(QStringLiteral("Upload files")));
     ASSERT_TRUE(app.acceptFileDialog(local));
     ASSERT_TRUE(waitForListing(app, { QStringLiteral("docs"), QStringLiteral("report.bin") }));
-    ASSERT_TRUE(waitForAwsKeys(peer, bucket, { QStringLiteral("docs/.blank"), QStringLiteral("report.bin") }));
+    ASSERT_TRUE(
+        waitForAwsKeys(peer, bucket, { QStringLiteral("docs/.blank"), QStringLiteral("report.bin") }));
     EXPECT_TRUE(sameFiles(local, awsDownload(peer, bucket, QStringLiteral("report.bin"))));
 
     // Renamed from its row's actions.
@@ -61,7 +51,8 @@ TEST(Journeys, FilesOnAVersionedBucketByPointer)
     ASSERT_TRUE(app.type(QStringLiteral("New name"), QStringLiteral("summary.bin")));
     ASSERT_TRUE(clickButton(app, QStringLiteral("Rename")));
     ASSERT_TRUE(waitForListing(app, { QStringLiteral("docs"), QStringLiteral("summary.bin") }));
-    ASSERT_TRUE(waitForAwsKeys(peer, bucket, { QStringLiteral("docs/.blank"), QStringLiteral("summary.bin") }));
+    ASSERT_TRUE(
+        waitForAwsKeys(peer, bucket, { QStringLiteral("docs/.blank"), QStringLiteral("summary.bin") }));
 
     // Moved into the folder: "Move / Copy", walk into it, "MOVE HERE".
     ASSERT_TRUE(clickRowMore(app, QStringLiteral("summary.bin")));
@@ -72,7 +63,8 @@ TEST(Journeys, FilesOnAVersionedBucketByPointer)
     // The target mode ends once the move is done.
     ASSERT_TRUE(app.waitFor([&] { return !app.find<QAbstractButton>(QStringLiteral("MOVE HERE"), 0); }));
     ASSERT_TRUE(waitForListing(app, { QStringLiteral("summary.bin") }));
-    ASSERT_TRUE(waitForAwsKeys(peer, bucket, { QStringLiteral("docs/.blank"), QStringLiteral("docs/summary.bin") }));
+    ASSERT_TRUE(
+        waitForAwsKeys(peer, bucket, { QStringLiteral("docs/.blank"), QStringLiteral("docs/summary.bin") }));
 
     // Deleted: on a versioned bucket a delete marker hides it.
     ASSERT_TRUE(clickRowMore(app, QStringLiteral("summary.bin")));
@@ -89,7 +81,8 @@ TEST(Journeys, FilesOnAVersionedBucketByPointer)
     ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/trash"); }));
     ASSERT_TRUE(clickRowMore(app, QStringLiteral("summary.bin")));
     ASSERT_TRUE(clickButton(app, QStringLiteral("Restore")));
-    ASSERT_TRUE(waitForAwsKeys(peer, bucket, { QStringLiteral("docs/.blank"), QStringLiteral("docs/summary.bin") }));
+    ASSERT_TRUE(
+        waitForAwsKeys(peer, bucket, { QStringLiteral("docs/.blank"), QStringLiteral("docs/summary.bin") }));
     EXPECT_TRUE(sameFiles(local, awsDownload(peer, bucket, QStringLiteral("docs/summary.bin"))));
 
     // Downloaded from its folder into a local folder chosen in the file dialog.
@@ -101,6 +94,6 @@ TEST(Journeys, FilesOnAVersionedBucketByPointer)
     ASSERT_TRUE(clickButton(app, QStringLiteral("Download")));
     ASSERT_TRUE(app.acceptFileDialog(downloads));
     const QString downloaded = downloads + QStringLiteral("/summary.bin");
-    ASSERT_TRUE(app.waitFor([&] { return QFileInfo(downloaded).size() == bytes.size(); }));
+    ASSERT_TRUE(app.waitFor([&] { return QFileInfo(downloaded).size() == QFileInfo(local).size(); }));
     EXPECT_TRUE(sameFiles(local, downloaded));
 }
