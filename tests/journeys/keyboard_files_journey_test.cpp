@@ -127,6 +127,8 @@ TEST(Journeys, FilesOnAVersionedBucketByKeyboardAlone)
     pressKey(Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }));
     ASSERT_TRUE(waitForListing(app, { QStringLiteral("docs") }));
+    // The root has nowhere to go back to: no "Back" among its controls.
+    EXPECT_EQ(app.find<QWidget>(QStringLiteral("Back"), 0), nullptr) << describeShownWindows().toStdString();
 
     // Enter opens the folder again; Delete deletes the focused row, Enter confirms the dialog's
     // default "Delete" (a delete marker on a versioned bucket, not a hard delete).

@@ -174,6 +174,10 @@ FileBrowserPage::~FileBrowserPage()
 void FileBrowserPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // The page is made before the router stacks it: whether there is a page to go back to is
+    // known once it shows.
+    if (auto *router = AppRouter::instance(); router && router->canPop() != m_barsCanPop)
+        rebuildBars();
     // Back on top: calls without a page act on this one, and a stale page loads again.
     m_browser->listingShown(m_page);
     // The keyboard lands on the listing once it shows (now, or when its load ends).
@@ -360,7 +364,7 @@ QWidget *FileBrowserPage::buildBrowseBar()
     QHBoxLayout *layout = nullptr;
     QWidget *bar = barFrame(this, layout);
     auto *router = AppRouter::instance();
-    if (router && router->canPop()) {
+    if (m_barsCanPop) {
         auto *back = barButton(bar, svgIcon(QStringLiteral("back")), QStringLiteral("Back"));
         connect(back, &QToolButton::clicked, this, [router] {
             if (router->canPop())
@@ -442,6 +446,7 @@ void FileBrowserPage::rebuildBars()
     m_barsSelectionMode = m_browser->selectionMode();
     m_barsIndexMode = m_browser->indexMode();
     m_barsRebuildState = rebuildState();
+    m_barsCanPop = AppRouter::instance() && AppRouter::instance()->canPop();
     for (QWidget *old : { m_topBar, static_cast<QWidget *>(m_toolbar), m_footer }) {
         if (old) {
             // Possibly the sender of the click that got here: out of the tree now, deleted later.

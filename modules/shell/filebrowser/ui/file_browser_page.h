@@ -152,6 +152,7 @@ private:
     bool m_barsSelectionMode = false;
     bool m_barsIndexMode = false;
     int m_barsRebuildState = 0;
+    bool m_barsCanPop = false;
     bool m_rebuildQueued = false;
     bool m_barsShown = true;
     bool m_focusListing = false;
