@@ -40,11 +40,19 @@ bool shownTo(QWidget *widget)
     return widget->isVisible() && widget->window() && widget->window()->isVisible();
 }
 
-// A path goes into the file dialog's name field in one paste (Ctrl+V): typed a character at a
-// time, each folder on the way is added to the dialog's selection as it completes, and the
-// dialog then opens the first of them ("/") instead of taking the file.
+// A path goes into the file dialog's name field in one paste (Ctrl+V). Typed a character at a
+// time, the dialog selects each folder on the way as it completes, and drops the previous one only
+// while the field has the focus; the offscreen platform leaves the dialog's window inactive, so
+// the folders pile up and "Open" goes into the first of them ("/") instead of taking the file:
+// the upload never starts and the journey waits for it until its time-out. The paste needs no
+// focus to come out right.
 void pasteFileName(QLineEdit *name, const QString &path)
 {
+    // As a window manager does, the dialog on top is the active window.
+    if (QWidget *dialog = name->window(); !dialog->isActiveWindow()) {
+        dialog->activateWindow();
+        QTest::qWaitForWindowActive(dialog, 2000);
+    }
     name->setFocus();
     QGuiApplication::clipboard()->setText(path);
     QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
