@@ -81,6 +81,7 @@ TEST(Journeys, FilesOnAVersionedBucketByPointer)
     ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/trash"); }));
     ASSERT_TRUE(clickRowMore(app, QStringLiteral("summary.bin")));
     ASSERT_TRUE(clickButton(app, QStringLiteral("Restore")));
+    EXPECT_TRUE(waitForListing(app, {}));
     ASSERT_TRUE(
         waitForAwsKeys(peer, bucket, { QStringLiteral("docs/.blank"), QStringLiteral("docs/summary.bin") }));
     EXPECT_TRUE(sameFiles(local, awsDownload(peer, bucket, QStringLiteral("docs/summary.bin"))));

@@ -137,6 +137,9 @@ TEST(Journeys, FilesOnAVersionedBucketByKeyboardAlone)
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(app.waitFor([&] { return app.location().startsWith(QLatin1String("/folder/")); }));
     ASSERT_TRUE(waitForListing(app, { QStringLiteral("summary.bin") }));
+    // The opened folder's listing has the keyboard.
+    EXPECT_TRUE(app.waitFor([] { return focusedName() == QLatin1String("Entries"); }))
+        << focusedName().toStdString();
     ASSERT_TRUE(focusListing());
     ASSERT_TRUE(arrowToRow(QStringLiteral("summary.bin")));
     pressKey(Qt::Key_Delete);
@@ -162,6 +165,7 @@ TEST(Journeys, FilesOnAVersionedBucketByKeyboardAlone)
     ASSERT_TRUE(waitForListing(app, { QStringLiteral("summary.bin") }));
     ASSERT_TRUE(rowAction(
         app, QStringLiteral("summary.bin"), Qt::Key_F10, Qt::ShiftModifier, QStringLiteral("Restore")));
+    EXPECT_TRUE(waitForListing(app, {}));
     ASSERT_TRUE(
         waitForAwsKeys(peer, bucket, { QStringLiteral("docs/.blank"), QStringLiteral("docs/summary.bin") }));
     EXPECT_TRUE(sameFiles(local, awsDownload(peer, bucket, QStringLiteral("docs/summary.bin"))));
