@@ -103,6 +103,19 @@ bool tabTo(const QString &name, bool backwards)
     return false;
 }
 
+QStringList tabRound()
+{
+    QStringList stops;
+    QWidget *first = keyTarget();
+    for (int i = 0; i < 100; ++i) {
+        stops << describe(keyTarget());
+        pressKey(Qt::Key_Tab);
+        if (keyTarget() == first)
+            break;
+    }
+    return stops;
+}
+
 bool arrowToRow(const QString &row)
 {
     auto *view = qobject_cast<QAbstractItemView *>(keyTarget());

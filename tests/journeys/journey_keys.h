@@ -21,6 +21,8 @@ void pasteKeys(const QString &text);
 // Presses Tab (or Shift+Tab) until the control with that accessible name or text has the focus;
 // false after a round with no such control (the failure names what the focus met).
 bool tabTo(const QString &name, bool backwards = false);
+// One round of Tab from the focused control back to it: each stop as "Class \"name\"".
+QStringList tabRound();
 // In the focused list, presses Home then Down until the row that shows `row` is current.
 bool arrowToRow(const QString &row);
 // In a row of tabs (an exclusive button group), presses Right (or Left) until the tab with that

@@ -72,6 +72,11 @@ TEST(Journeys, FilesOnAVersionedBucketByKeyboardAlone)
     PointerPresses pointer;
     ASSERT_TRUE(connectS3ByKeyboard(app, peer, bucket));
 
+    // Every control the keyboard meets has a name a screen reader can say.
+    const QStringList stops = tabRound();
+    for (const QString &stop : stops)
+        EXPECT_FALSE(stop.endsWith(QLatin1String("\"\""))) << stops.join(QStringLiteral(", ")).toStdString();
+
     // A new folder: Tab to the "+", Space, the menu by the arrows, the name and Enter.
     ASSERT_TRUE(tabTo(QStringLiteral("Upload or create file/folder")));
     pressKey(Qt::Key_Space);
