@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
@@ -37,6 +38,25 @@ QString textOf(QWidget *widget)
 bool shownTo(QWidget *widget)
 {
     return widget->isVisible() && widget->window() && widget->window()->isVisible();
+}
+
+// A path goes into the file dialog's name field in one paste (Ctrl+V). Typed a character at a
+// time, the dialog selects each folder on the way as it completes, and drops the previous one only
+// while the field has the focus; the offscreen platform leaves the dialog's window inactive, so
+// the folders pile up and "Open" goes into the first of them ("/") instead of taking the file:
+// the upload never starts and the journey waits for it until its time-out. The paste needs no
+// focus to come out right.
+void pasteFileName(QLineEdit *name, const QString &path)
+{
+    // As a window manager does, the dialog on top is the active window.
+    if (QWidget *dialog = name->window(); !dialog->isActiveWindow()) {
+        dialog->activateWindow();
+        QTest::qWaitForWindowActive(dialog, 2000);
+    }
+    name->setFocus();
+    QGuiApplication::clipboard()->setText(path);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
 }
 
 } // namespace
@@ -218,15 +238,11 @@ bool JourneyApp::acceptFileDialog(const QString &path, int timeoutMs)
     auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     if (!name)
         return false;
-    // The dialog may go into a folder of the path while it is typed (when its listing has come
-    // by then) and keep only the rest: the name is typed again until it stands whole. It has the
-    // keyboard, or it rewrites the field from its list's selection while its listing loads.
+    // The dialog may go into a folder of the path while it is given (when its listing has come
+    // by then) and keep only the rest: the name is given again until it stands whole.
     return waitFor(
         [&] {
-            QApplication::setActiveWindow(dialog);
-            name->setFocus();
-            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(name, path);
+            pasteFileName(name, path);
             if (name->text() == path)
                 QTest::keyClick(name, Qt::Key_Return);
             return !dialog->isVisible();
@@ -317,18 +333,15 @@ void JourneyApp::answerFileDialog(const QString &path)
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (!name)
             return false;
-        QApplication::setActiveWindow(dialog);
-        name->setFocus();
-        // A list of files is typed as quoted names, as the dialog reads several; then "Open".
+        // A list of files is given as quoted names, as the dialog reads several; then "Open".
         const QString typed = u'"' + path + u'"';
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, typed);
+        pasteFileName(name, typed);
         auto *buttons = dialog->findChild<QDialogButtonBox *>();
         QAbstractButton *open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
         if (!open)
             open = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
-        // The dialog may go into a folder of the path while it is typed (when its listing has
-        // come by then) and keep only the rest: then the next try types it again.
+        // The dialog may go into a folder of the path while it is given (when its listing has
+        // come by then) and keep only the rest: then the next try gives it again.
         if (!open || name->text() != typed || !open->isEnabled())
             return false;
         QTest::mouseClick(open, Qt::LeftButton, Qt::NoModifier, open->rect().center());

@@ -225,6 +225,13 @@ TEST(RootWindow, OpensWithDrawerAndBarAndEveryButtonIsNamed)
                 EXPECT_FALSE(button->text().isEmpty() && button->accessibleName().isEmpty())
                     << location << " " << button->objectName().toStdString();
         }
+        // Nor does Tab stop on a nameless area around the controls (the drawer's scroll area).
+        for (auto *widget : root.drawer()->findChildren<QWidget *>()) {
+            if (widget->isVisibleTo(&root) && (widget->focusPolicy() & Qt::TabFocus)
+                && !qobject_cast<QAbstractButton *>(widget))
+                EXPECT_FALSE(widget->accessibleName().isEmpty())
+                    << location << " " << widget->metaObject()->className();
+        }
     }
     ProfileState::instance().setProfilesAndCurrent({}, std::nullopt);
 }

@@ -41,6 +41,19 @@ TEST(BreadcrumbBar, TenCrumbsCollapseUntilTheEllipsisIsPressed)
     EXPECT_EQ(bar.shownLabels().size(), 10);
 }
 
+TEST(BreadcrumbBar, TabStopsOnlyOnTheCrumbs)
+{
+    BreadcrumbBar bar(
+        { { QString(), QStringLiteral("Files") }, { QStringLiteral("a/"), QStringLiteral("a") } },
+        [](const BreadcrumbEntry &, bool) {}, {});
+    bar.resize(420, 40);
+    bar.show();
+    bar.relayout(420);
+    for (QWidget *widget : bar.findChildren<QWidget *>())
+        if (widget->focusPolicy() & Qt::TabFocus)
+            EXPECT_TRUE(qobject_cast<QAbstractButton *>(widget)) << widget->metaObject()->className();
+}
+
 TEST(BreadcrumbBar, CrumbsOfAFolderPage)
 {
     const StorageProfile profile(QStringLiteral("bucket"), QStringLiteral("key"), QStringLiteral("secret"),

@@ -94,6 +94,8 @@ BreadcrumbBar::BreadcrumbBar(QList<BreadcrumbEntry> crumbs, TapCallback onTap, D
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The crumbs are the controls; the area around them is no nameless stop for Tab.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);

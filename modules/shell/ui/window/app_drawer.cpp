@@ -33,6 +33,9 @@ AppDrawer::AppDrawer(QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a stop of its own for Tab (a nameless one): the keyboard goes to its items, and the
+    // area scrolls to the one that has the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
     m_content = new QWidget(scroll);
     scroll->setWidget(m_content);
