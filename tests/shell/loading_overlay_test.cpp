@@ -79,6 +79,23 @@ TEST_F(Overlay, ForceCloseAsksAndDontCloseBringsTheSameOverlayBack)
     EXPECT_FALSE(loadingOverlayShown());
 }
 
+TEST(OverlayWithoutWindow, IsNotCountedAsShownAndTheNextShowMakesOne)
+{
+    // No root window and no context: nothing can be shown, and that is not remembered as shown.
+    const QFuture<void> nothing
+        = showLoadingOverlay({ .message = QStringLiteral("Preparing to upload files") });
+    EXPECT_TRUE(nothing.isFinished());
+    EXPECT_FALSE(loadingOverlayShown());
+    QWidget window;
+    window.show();
+    const QFuture<void> shown
+        = showLoadingOverlay({ .message = QStringLiteral("Preparing to upload files"), .context = &window });
+    ASSERT_TRUE(currentLoadingOverlay());
+    EXPECT_EQ(currentLoadingOverlay()->parentWidget(), &window);
+    EXPECT_FALSE(shown.isFinished());
+    hideLoadingOverlay();
+}
+
 TEST(BusySpinner, BlursBehindOnlyWhileTheSettingIsOn)
 {
     setSecureBackend(std::make_shared<InMemorySecureBackend>());

@@ -44,6 +44,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "shell/ui/feedback/loading_overlay.h"
+
 #include <gtest/gtest.h>
 
 namespace halvane {
@@ -666,9 +668,17 @@ TEST_F(FileBrowserPageTest, NavigatingAwayClosesThePagesOpenDialogs)
         }
         ASSERT_TRUE(dialog);
         EXPECT_TRUE(dialog->isVisible());
+        const bool picker = item == QStringLiteral("Upload files");
+        if (picker) {
+            // The picker still open a moment later: the overlay says what is coming.
+            ASSERT_TRUE(QTest::qWaitFor([] { return loadingOverlayShown(); }, 5000));
+            EXPECT_EQ(currentLoadingOverlay()->message(), QStringLiteral("Preparing to upload files"));
+        }
         // A link from a second start, a sign-out: the stack is replaced while the dialog waits.
         router.go(QStringLiteral("/about"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 5000));
+        if (picker)
+            EXPECT_TRUE(QTest::qWaitFor([] { return !loadingOverlayShown(); }, 5000));
     }
     AppRouter::setInstance(previous);
 }

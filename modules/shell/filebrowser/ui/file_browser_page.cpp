@@ -707,7 +707,21 @@ QFileDialog *FileBrowserPage::openUploadPicker(const QString &title, QFileDialog
 
 void FileBrowserPage::pickAndUploadFiles()
 {
-    openUploadPicker(QStringLiteral("Upload files"), QFileDialog::ExistingFiles);
+    QPointer<QFileDialog> dialog
+        = openUploadPicker(QStringLiteral("Upload files"), QFileDialog::ExistingFiles);
+    // A slow picker (network mounts, portals) gets the overlay after 100 ms, until it closes.
+    auto overlayShown = std::make_shared<bool>(false);
+    QTimer::singleShot(100, dialog, [this, dialog, overlayShown] {
+        if (dialog && dialog->isVisible()) {
+            *overlayShown = true;
+            showLoadingOverlay({ .message = QStringLiteral("Preparing to upload files"), .context = this });
+        }
+    });
+    // Closed or taken down with its page: either way the picker is gone.
+    connect(dialog, &QObject::destroyed, [overlayShown] {
+        if (*overlayShown)
+            hideLoadingOverlay();
+    });
 }
 
 void FileBrowserPage::pickAndUploadFolder()

@@ -185,6 +185,8 @@ QFuture<void> showLoadingOverlay(const LoadingOverlayOptions &options)
         s.future = s.promise->future();
         return s.future;
     } catch (const std::exception &e) {
+        // Nothing is shown: the next show tries again instead of taking this one's empty future.
+        s.shown = false;
         Logger::get(QString::fromLatin1(kInstanceLoggerName))
             .warning(QStringLiteral("Loading dialog failed: ") + QString::fromUtf8(e.what()));
         if (options.customContent)
