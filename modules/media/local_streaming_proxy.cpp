@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace halvane {
@@ -60,42 +61,23 @@ bool isRewrittenResponseHeader(const QByteArray &name)
     return false;
 }
 
-// The upstream body handed from the fetching thread to the answering one, at most about one
-// encrypted block at a time.
-class UpstreamStream
+// Upstream bytes handed to the body sink at a time: a few blocks, so that most blocks open
+// straight from the receive buffer instead of being gathered first.
+constexpr long kReceiveBuffer = 2 * kChunkSealedSize;
+// Plaintext buffers circulating between the fetching and the answering thread; they bound the
+// memory of a request and are reused, so no block costs an allocation.
+constexpr int kPlainBuffers = 2;
+
+// The body of one request, decrypted on the fetching thread as it arrives and handed to the
+// answering thread as plaintext: the decryption and the writes to the player run side by side.
+class PlainStream
 {
 public:
-    static constexpr qsizetype kCapacity = kChunkSealedSize;
-
     void setHead(const HttpResponse &head)
     {
         std::lock_guard lock(m_mutex);
         m_head = head;
         m_hasHead = true;
-        m_changed.notify_all();
-    }
-    bool push(const char *data, qsizetype size)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_queued < kCapacity || m_cancelled; });
-        if (m_cancelled)
-            return false;
-        m_chunks.emplace_back(data, size);
-        m_queued += size;
-        m_changed.notify_all();
-        return true;
-    }
-    void end(const QString &error)
-    {
-        std::lock_guard lock(m_mutex);
-        m_ended = true;
-        m_error = error;
-        m_changed.notify_all();
-    }
-    void cancel()
-    {
-        std::lock_guard lock(m_mutex);
-        m_cancelled = true;
         m_changed.notify_all();
     }
     // Blocks until the head arrived or the request ended without one.
@@ -109,35 +91,146 @@ public:
         }
         return m_head;
     }
-    // The next piece of body; empty at the end (check failed() then).
-    QByteArray take()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_chunks.empty() || m_ended || m_cancelled; });
-        if (m_chunks.empty())
-            return {};
-        QByteArray chunk = std::move(m_chunks.front());
-        m_chunks.pop_front();
-        m_queued -= chunk.size();
-        m_changed.notify_all();
-        return chunk;
-    }
-    QString error() const
+    // The answer is planned: the body bytes may flow (the fetching thread waits for this).
+    void start(ContentDecryptor decryptor, const ProxyAnswerPlan &plan)
     {
         std::lock_guard lock(m_mutex);
-        return m_error;
+        m_decryptor.emplace(std::move(decryptor));
+        m_plan = plan;
+        m_skip = plan.skip;
+        for (int i = 0; i < kPlainBuffers; ++i) {
+            QByteArray buffer;
+            buffer.reserve(kReceiveBuffer + kChunkSealedSize);
+            m_free.push_back(std::move(buffer));
+        }
+        m_changed.notify_all();
+    }
+
+    // Fetching thread: one piece of the upstream body; false stops the fetch.
+    bool push(const char *data, qsizetype size)
+    {
+        if (m_work.capacity() == 0) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return (m_decryptor && !m_free.empty()) || m_cancelled; });
+            if (m_cancelled)
+                return false;
+            m_work = std::move(m_free.front());
+            m_free.pop_front();
+        }
+        // The cipher state is the fetching thread's alone once the body flows.
+        QString error;
+        try {
+            decrypt(QByteArrayView(data, size), m_work);
+        } catch (const CryptoError &cryptoError) {
+            error = cryptoError.message();
+        }
+        std::lock_guard lock(m_mutex);
+        if (error.isEmpty() && m_finished && !m_complete)
+            error = QStringLiteral("The object ended before the wanted range");
+        if (!error.isEmpty()) {
+            m_error = error;
+            m_ended = true;
+            m_changed.notify_all();
+            return false;
+        }
+        if (!m_work.isEmpty()) {
+            m_ready.push_back(std::move(m_work));
+            m_work = QByteArray();
+            m_changed.notify_all();
+        }
+        return !m_complete && !m_cancelled;
+    }
+    void end(const QString &error)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_ended) {
+            m_ended = true;
+            // Stopping once the wanted bytes are in is no failure.
+            if (!m_complete)
+                m_error = error;
+        }
+        m_changed.notify_all();
+    }
+    void cancel()
+    {
+        std::lock_guard lock(m_mutex);
+        m_cancelled = true;
+        m_changed.notify_all();
+    }
+
+    // Answering thread: the next plaintext into buffer (handing the previous one back); empty
+    // once all of it was taken, false when the stream failed or ended short.
+    bool take(QByteArray &buffer, QString &error)
+    {
+        std::unique_lock lock(m_mutex);
+        if (buffer.capacity() > 0) {
+            buffer.resize(0);
+            m_free.push_back(std::move(buffer));
+            buffer = QByteArray();
+            m_changed.notify_all();
+        }
+        m_changed.wait(lock, [&] { return !m_ready.empty() || m_ended || m_cancelled; });
+        if (!m_ready.empty()) {
+            buffer = std::move(m_ready.front());
+            m_ready.pop_front();
+            return true;
+        }
+        if (m_complete)
+            return true;
+        error = m_error.isEmpty() ? QStringLiteral("The storage's answer ended early") : m_error;
+        return false;
     }
 
 private:
+    // Appends the plaintext of the wanted bytes in data to plain; throws CryptoError.
+    void decrypt(QByteArrayView data, QByteArray &plain)
+    {
+        const qint64 drop = std::min<qint64>(m_plan.discard - m_discarded, data.size());
+        m_discarded += drop;
+        data = data.sliced(drop);
+        data = data.first(std::min<qint64>(data.size(), m_plan.cipherLength - m_consumed));
+        m_consumed += data.size();
+        const qsizetype at = plain.size();
+        if (!data.isEmpty())
+            m_decryptor->push(data, plain);
+        bool finished = false;
+        if (m_consumed >= m_plan.cipherLength && !m_finishedCipher) {
+            m_finishedCipher = true;
+            finished = true;
+            m_decryptor->finish(plain, m_plan.reachesObjectEnd);
+        }
+        const qint64 skip = std::min<qint64>(m_skip, plain.size() - at);
+        m_skip -= skip;
+        if (skip > 0)
+            plain.remove(at, skip);
+        plain.resize(at + std::min<qint64>(plain.size() - at, m_plan.contentLength - m_emitted));
+        m_emitted += plain.size() - at;
+        std::lock_guard lock(m_mutex);
+        m_complete = m_emitted >= m_plan.contentLength;
+        m_finished = m_finished || finished;
+    }
+
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<QByteArray> m_chunks;
-    qsizetype m_queued = 0;
     HttpResponse m_head;
     bool m_hasHead = false;
     bool m_ended = false;
     bool m_cancelled = false;
+    bool m_complete = false; // all wanted plaintext decrypted
+    bool m_finished = false; // the cipher saw the last wanted byte (set under the lock)
     QString m_error;
+    std::deque<QByteArray> m_ready;
+    std::deque<QByteArray> m_free;
+
+    // The fetching thread's own from start() on.
+    std::optional<ContentDecryptor> m_decryptor;
+    ProxyAnswerPlan m_plan;
+    QByteArray m_work;
+    qint64 m_skip = 0;
+    qint64 m_discarded = 0;
+    qint64 m_consumed = 0;
+    qint64 m_emitted = 0;
+    bool m_finishedCipher = false;
 };
 
 // One upstream fetch on its own thread; stopping cancels it and joins.
@@ -145,8 +238,9 @@ class UpstreamFetch
 {
 public:
     UpstreamFetch(HttpRequest request)
-        : m_stream(std::make_shared<UpstreamStream>())
+        : m_stream(std::make_shared<PlainStream>())
     {
+        request.receiveBufferSize = kReceiveBuffer;
         m_thread = std::thread([stream = m_stream, request = std::move(request), cancel = m_cancel] {
             HttpCallbacks callbacks;
             callbacks.cancel = cancel;
@@ -162,7 +256,7 @@ public:
         });
     }
     ~UpstreamFetch() { stop(); }
-    UpstreamStream &stream() { return *m_stream; }
+    PlainStream &stream() { return *m_stream; }
     void stop()
     {
         m_cancel.cancel();
@@ -172,83 +266,38 @@ public:
     }
 
 private:
-    std::shared_ptr<UpstreamStream> m_stream;
+    std::shared_ptr<PlainStream> m_stream;
     CancelToken m_cancel;
     std::thread m_thread;
 };
 
-// The plaintext of the wanted range, block by block, exactly contentLength bytes.
+// The plaintext of the wanted range, exactly contentLength bytes, as the fetch decrypts it.
 class PlainBody
 {
 public:
     PlainBody(std::unique_ptr<UpstreamFetch> fetch, ContentDecryptor decryptor, const ProxyAnswerPlan &plan)
         : m_fetch(std::move(fetch))
-        , m_decryptor(std::move(decryptor))
-        , m_plan(plan)
-        , m_skip(plan.skip)
-    { }
-
-    // Appends the next plaintext to out; false when the stream failed or ended short.
-    bool next(QByteArray &out)
     {
-        while (out.isEmpty() && m_emitted < m_plan.contentLength) {
-            if (m_consumed >= m_plan.cipherLength && m_finished)
-                return fail(QStringLiteral("The object ended before the wanted range"));
-            QByteArray plain;
-            try {
-                if (m_consumed < m_plan.cipherLength) {
-                    QByteArray chunk = m_fetch->stream().take();
-                    if (chunk.isEmpty()) {
-                        const QString error = m_fetch->stream().error();
-                        return fail(
-                            error.isEmpty() ? QStringLiteral("The storage's answer ended early") : error);
-                    }
-                    QByteArrayView view(chunk);
-                    const qint64 drop = std::min<qint64>(m_discard(), view.size());
-                    m_discarded += drop;
-                    view = view.sliced(drop);
-                    view = view.first(std::min<qint64>(view.size(), m_plan.cipherLength - m_consumed));
-                    m_consumed += view.size();
-                    m_decryptor.push(view, plain);
-                }
-                if (m_consumed >= m_plan.cipherLength && !m_finished) {
-                    m_finished = true;
-                    m_decryptor.finish(plain, m_plan.reachesObjectEnd);
-                }
-            } catch (const CryptoError &error) {
-                return fail(error.message());
-            }
-            QByteArrayView view(plain);
-            const qint64 skip = std::min<qint64>(m_skip, view.size());
-            m_skip -= skip;
-            view = view.sliced(skip);
-            view = view.first(std::min<qint64>(view.size(), m_plan.contentLength - m_emitted));
-            m_emitted += view.size();
-            out.append(view);
+        m_fetch->stream().start(std::move(decryptor), plan);
+    }
+
+    // The next plaintext (empty at the end); false when the stream failed or ended short.
+    bool next(QByteArrayView &out)
+    {
+        QString error;
+        if (!m_fetch->stream().take(m_buffer, error)) {
+            proxyLog().warning(QStringLiteral("Streaming proxy stream broke off: ") + redactSecrets(error));
+            m_fetch->stop();
+            return false;
         }
-        if (m_emitted >= m_plan.contentLength)
-            m_fetch->stop(); // the rest of a longer upstream answer is not needed
+        out = m_buffer;
         return true;
     }
     void stop() { m_fetch->stop(); }
 
 private:
-    qint64 m_discard() const { return m_plan.discard - m_discarded; }
-    bool fail(const QString &error)
-    {
-        proxyLog().warning(QStringLiteral("Streaming proxy stream broke off: ") + redactSecrets(error));
-        m_fetch->stop();
-        return false;
-    }
-
     std::unique_ptr<UpstreamFetch> m_fetch;
-    ContentDecryptor m_decryptor;
-    ProxyAnswerPlan m_plan;
-    qint64 m_skip = 0;
-    qint64 m_discarded = 0;
-    qint64 m_consumed = 0;
-    qint64 m_emitted = 0;
-    bool m_finished = false;
+    QByteArray m_buffer;
 };
 
 void answerEmpty(httplib::Response &response, int status)
@@ -386,7 +435,7 @@ void LocalStreamingProxy::Impl::handle(const httplib::Request &request, httplib:
     response.set_content_provider(
         size_t(answer.contentLength), contentType.toStdString(),
         [body](size_t, size_t, httplib::DataSink &sink) {
-            QByteArray out;
+            QByteArrayView out;
             if (!body->next(out))
                 return false;
             return out.isEmpty() || sink.write(out.constData(), size_t(out.size()));
