@@ -21,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace halvane {
 
@@ -61,18 +62,24 @@ bool isRewrittenResponseHeader(const QByteArray &name)
     return false;
 }
 
-// Upstream bytes handed to the body sink at a time: a few blocks, so that most blocks open
-// straight from the receive buffer instead of being gathered first.
+// Upstream bytes handed to the body sink at a time.
 constexpr long kReceiveBuffer = 2 * kChunkSealedSize;
-// Plaintext buffers circulating between the fetching and the answering thread; they bound the
-// memory of a request and are reused, so no block costs an allocation.
-constexpr int kPlainBuffers = 2;
+// The ciphertext is decrypted in pieces of whole blocks, each opened on its own from its block
+// number, so that two threads of the request decrypt side by side while the fetching thread
+// receives and the answering thread writes to the player.
+constexpr qint64 kPieceBlocks = 2;
+constexpr int kDecryptThreads = 2;
+// Pieces being filled, decrypted or written at once: the request's memory stays at about
+// 2 x kPiecesInFlight x kPieceBlocks blocks, and the buffers are reused, never allocated per block.
+constexpr int kPiecesInFlight = 4;
 
-// The body of one request, decrypted on the fetching thread as it arrives and handed to the
-// answering thread as plaintext: the decryption and the writes to the player run side by side.
+// The body of one request, from the upstream's ciphertext to the player's plaintext.
 class PlainStream
 {
 public:
+    PlainStream() = default;
+    ~PlainStream() { stop(); }
+
     void setHead(const HttpResponse &head)
     {
         std::lock_guard lock(m_mutex);
@@ -84,71 +91,83 @@ public:
     std::optional<HttpResponse> waitForHead(QString &error)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_hasHead || m_ended; });
+        m_changed.wait(lock, [&] { return m_hasHead || m_fetchEnded; });
         if (!m_hasHead) {
-            error = m_error;
+            error = m_fetchError;
             return std::nullopt;
         }
         return m_head;
     }
-    // The answer is planned: the body bytes may flow (the fetching thread waits for this).
-    void start(ContentDecryptor decryptor, const ProxyAnswerPlan &plan)
+    // The answer is planned: the body may flow (the fetching thread waits for this).
+    void start(bool isV2, const QByteArray &contentKey, const QByteArray &nonce, const ProxyAnswerPlan &plan)
     {
         std::lock_guard lock(m_mutex);
-        m_decryptor.emplace(std::move(decryptor));
+        m_isV2 = isV2;
+        m_contentKey = contentKey;
+        m_nonce = nonce;
         m_plan = plan;
         m_skip = plan.skip;
-        for (int i = 0; i < kPlainBuffers; ++i) {
-            QByteArray buffer;
-            buffer.reserve(kReceiveBuffer + kChunkSealedSize);
-            m_free.push_back(std::move(buffer));
+        m_nextBlock = plan.firstBlock;
+        m_started = true;
+        for (int i = 0; i < kPiecesInFlight; ++i) {
+            auto piece = std::make_unique<Piece>();
+            piece->cipher.reserve((kPieceBlocks + 1) * kChunkSealedSize + kFooterSize);
+            piece->plain.reserve((kPieceBlocks + 1) * kChunkSealedSize);
+            m_spare.push_back(std::move(piece));
         }
+        for (int i = 0; i < kDecryptThreads; ++i)
+            m_decryptThreads.emplace_back([this] { decryptPieces(); });
         m_changed.notify_all();
     }
 
     // Fetching thread: one piece of the upstream body; false stops the fetch.
     bool push(const char *data, qsizetype size)
     {
-        if (m_work.capacity() == 0) {
+        if (!m_bodyFlows) {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return (m_decryptor && !m_free.empty()) || m_cancelled; });
+            m_changed.wait(lock, [&] { return m_started || m_cancelled; });
             if (m_cancelled)
                 return false;
-            m_work = std::move(m_free.front());
-            m_free.pop_front();
+            m_bodyFlows = true;
         }
-        // The cipher state is the fetching thread's alone once the body flows.
-        QString error;
-        try {
-            decrypt(QByteArrayView(data, size), m_work);
-        } catch (const CryptoError &cryptoError) {
-            error = cryptoError.message();
+        QByteArrayView view(data, size);
+        const qint64 drop = std::min<qint64>(m_plan.discard - m_discarded, view.size());
+        m_discarded += drop;
+        view = view.sliced(drop);
+        view = view.first(std::min<qint64>(view.size(), m_plan.cipherLength - m_consumed));
+        while (!view.isEmpty()) {
+            if (!m_filling) {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return !m_spare.empty() || m_cancelled || m_ended; });
+                if (m_cancelled || m_ended)
+                    return false;
+                m_filling = std::move(m_spare.front());
+                m_spare.pop_front();
+            }
+            // A piece ends after whole blocks; what would be left after it when shorter than a
+            // block and the V2 footer joins it, as a short last block and the footer may straddle
+            // a block boundary.
+            const qint64 pieceStart = m_consumed - m_filling->cipher.size();
+            qint64 pieceSize = kPieceBlocks * kChunkSealedSize;
+            if (m_plan.cipherLength - (pieceStart + pieceSize) < kChunkSealedSize + kFooterSize)
+                pieceSize = m_plan.cipherLength - pieceStart;
+            const qsizetype n = std::min<qsizetype>(view.size(), pieceSize - m_filling->cipher.size());
+            m_filling->cipher.append(view.first(n));
+            view = view.sliced(n);
+            m_consumed += n;
+            if (m_filling->cipher.size() == pieceSize)
+                queueFilled();
         }
         std::lock_guard lock(m_mutex);
-        if (error.isEmpty() && m_finished && !m_complete)
-            error = QStringLiteral("The object ended before the wanted range");
-        if (!error.isEmpty()) {
-            m_error = error;
-            m_ended = true;
-            m_changed.notify_all();
-            return false;
-        }
-        if (!m_work.isEmpty()) {
-            m_ready.push_back(std::move(m_work));
-            m_work = QByteArray();
-            m_changed.notify_all();
-        }
-        return !m_complete && !m_cancelled;
+        // The rest of a longer upstream answer is not needed.
+        return !m_cancelled && !m_ended && m_consumed < m_plan.cipherLength;
     }
+    // Fetching thread: the upstream answer ended (error empty) or failed.
     void end(const QString &error)
     {
         std::lock_guard lock(m_mutex);
-        if (!m_ended) {
-            m_ended = true;
-            // Stopping once the wanted bytes are in is no failure.
-            if (!m_complete)
-                m_error = error;
-        }
+        m_fetchEnded = true;
+        m_fetchError = error;
         m_changed.notify_all();
     }
     void cancel()
@@ -157,80 +176,163 @@ public:
         m_cancelled = true;
         m_changed.notify_all();
     }
+    // Cancels and waits for the decrypting threads; not on one of them.
+    void stop()
+    {
+        cancel();
+        for (std::thread &thread : m_decryptThreads)
+            if (thread.joinable())
+                thread.join();
+    }
 
-    // Answering thread: the next plaintext into buffer (handing the previous one back); empty
-    // once all of it was taken, false when the stream failed or ended short.
-    bool take(QByteArray &buffer, QString &error)
+    // Answering thread: the next plaintext (the previous one is given up); empty once all of
+    // it was taken, false when the stream failed or ended short.
+    bool take(QByteArrayView &out, QString &error)
     {
         std::unique_lock lock(m_mutex);
-        if (buffer.capacity() > 0) {
-            buffer.resize(0);
-            m_free.push_back(std::move(buffer));
-            buffer = QByteArray();
+        if (m_taken) {
+            recycle(std::move(m_taken));
             m_changed.notify_all();
         }
-        m_changed.wait(lock, [&] { return !m_ready.empty() || m_ended || m_cancelled; });
-        if (!m_ready.empty()) {
-            buffer = std::move(m_ready.front());
-            m_ready.pop_front();
+        if (m_emitted >= m_plan.contentLength)
             return true;
+        m_changed.wait(lock, [&] {
+            return (!m_pieces.empty() && m_pieces.front()->done) || m_cancelled
+                || (m_fetchEnded && m_pieces.empty());
+        });
+        if (m_cancelled) {
+            error = QStringLiteral("The stream was stopped");
+            return false;
         }
-        if (m_complete)
-            return true;
-        error = m_error.isEmpty() ? QStringLiteral("The storage's answer ended early") : m_error;
-        return false;
+        if (m_pieces.empty()) {
+            error = m_fetchError.isEmpty() ? (m_consumed >= m_plan.cipherLength
+                            ? QStringLiteral("The object ended before the wanted range")
+                            : QStringLiteral("The storage's answer ended early"))
+                                           : m_fetchError;
+            return false;
+        }
+        m_taken = std::move(m_pieces.front());
+        m_pieces.pop_front();
+        if (!m_taken->error.isEmpty()) {
+            error = m_taken->error;
+            m_ended = true;
+            m_changed.notify_all();
+            return false;
+        }
+        QByteArrayView view(m_taken->plain);
+        const qint64 skip = std::min<qint64>(m_skip, view.size());
+        m_skip -= skip;
+        view = view.sliced(skip);
+        view = view.first(std::min<qint64>(view.size(), m_plan.contentLength - m_emitted));
+        m_emitted += view.size();
+        if (m_taken->last && m_emitted < m_plan.contentLength) {
+            error = QStringLiteral("The object ended before the wanted range");
+            m_ended = true;
+            m_changed.notify_all();
+            return false;
+        }
+        out = view;
+        return true;
     }
 
 private:
-    // Appends the plaintext of the wanted bytes in data to plain; throws CryptoError.
-    void decrypt(QByteArrayView data, QByteArray &plain)
+    struct Piece
     {
-        const qint64 drop = std::min<qint64>(m_plan.discard - m_discarded, data.size());
-        m_discarded += drop;
-        data = data.sliced(drop);
-        data = data.first(std::min<qint64>(data.size(), m_plan.cipherLength - m_consumed));
-        m_consumed += data.size();
-        const qsizetype at = plain.size();
-        if (!data.isEmpty())
-            m_decryptor->push(data, plain);
-        bool finished = false;
-        if (m_consumed >= m_plan.cipherLength && !m_finishedCipher) {
-            m_finishedCipher = true;
-            finished = true;
-            m_decryptor->finish(plain, m_plan.reachesObjectEnd);
-        }
-        const qint64 skip = std::min<qint64>(m_skip, plain.size() - at);
-        m_skip -= skip;
-        if (skip > 0)
-            plain.remove(at, skip);
-        plain.resize(at + std::min<qint64>(plain.size() - at, m_plan.contentLength - m_emitted));
-        m_emitted += plain.size() - at;
+        quint64 firstBlock = 0;
+        bool last = false;
+        bool working = false;
+        bool done = false;
+        QByteArray cipher;
+        QByteArray plain;
+        QString error;
+    };
+
+    // Under the lock.
+    void recycle(std::unique_ptr<Piece> piece)
+    {
+        piece->cipher.resize(0);
+        piece->plain.resize(0);
+        piece->error.clear();
+        piece->working = piece->done = piece->last = false;
+        m_spare.push_back(std::move(piece));
+    }
+
+    void queueFilled()
+    {
         std::lock_guard lock(m_mutex);
-        m_complete = m_emitted >= m_plan.contentLength;
-        m_finished = m_finished || finished;
+        m_filling->firstBlock = quint64(m_nextBlock);
+        m_filling->last = m_consumed >= m_plan.cipherLength;
+        m_nextBlock += kPieceBlocks;
+        m_pieces.push_back(std::move(m_filling));
+        m_changed.notify_all();
+    }
+
+    // A decrypting thread: takes the oldest piece nobody works on, until the stream ends.
+    void decryptPieces()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            Piece *piece = nullptr;
+            m_changed.wait(lock, [&] {
+                if (m_cancelled || m_ended)
+                    return true;
+                for (const auto &queued : m_pieces)
+                    if (!queued->working) {
+                        piece = queued.get();
+                        return true;
+                    }
+                return false;
+            });
+            if (!piece)
+                return;
+            piece->working = true;
+            lock.unlock();
+            // A piece is whole blocks, opened from its own block number; only the last one may
+            // end in a short block (and the V2 footer when it reaches the object's end).
+            try {
+                ContentDecryptor decryptor
+                    = ContentDecryptor::forRange(m_isV2, m_contentKey, m_nonce, piece->firstBlock);
+                decryptor.push(piece->cipher, piece->plain);
+                decryptor.finish(piece->plain, piece->last && m_plan.reachesObjectEnd);
+            } catch (const CryptoError &error) {
+                piece->error = error.message();
+            }
+            lock.lock();
+            piece->done = true;
+            m_changed.notify_all();
+        }
     }
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     HttpResponse m_head;
     bool m_hasHead = false;
-    bool m_ended = false;
+    bool m_started = false;
+    bool m_fetchEnded = false;
+    QString m_fetchError;
     bool m_cancelled = false;
-    bool m_complete = false; // all wanted plaintext decrypted
-    bool m_finished = false; // the cipher saw the last wanted byte (set under the lock)
-    QString m_error;
-    std::deque<QByteArray> m_ready;
-    std::deque<QByteArray> m_free;
+    bool m_ended = false; // failed: no more plaintext comes
+    std::deque<std::unique_ptr<Piece>> m_pieces; // in stream order
+    std::deque<std::unique_ptr<Piece>> m_spare;
+    std::vector<std::thread> m_decryptThreads;
 
-    // The fetching thread's own from start() on.
-    std::optional<ContentDecryptor> m_decryptor;
+    // Set by start(), read-only after.
+    bool m_isV2 = false;
+    QByteArray m_contentKey;
+    QByteArray m_nonce;
     ProxyAnswerPlan m_plan;
-    QByteArray m_work;
-    qint64 m_skip = 0;
+
+    // The fetching thread's own (m_consumed read under the lock once the fetch has ended).
+    bool m_bodyFlows = false;
+    std::unique_ptr<Piece> m_filling;
     qint64 m_discarded = 0;
     qint64 m_consumed = 0;
+    qint64 m_nextBlock = 0;
+
+    // The answering thread's (under the lock).
+    std::unique_ptr<Piece> m_taken;
+    qint64 m_skip = 0;
     qint64 m_emitted = 0;
-    bool m_finishedCipher = false;
 };
 
 // One upstream fetch on its own thread; stopping cancels it and joins.
@@ -260,7 +362,7 @@ public:
     void stop()
     {
         m_cancel.cancel();
-        m_stream->cancel();
+        m_stream->stop();
         if (m_thread.joinable())
             m_thread.join();
     }
@@ -271,33 +373,32 @@ private:
     std::thread m_thread;
 };
 
-// The plaintext of the wanted range, exactly contentLength bytes, as the fetch decrypts it.
+// The plaintext of the wanted range, exactly contentLength bytes.
 class PlainBody
 {
 public:
-    PlainBody(std::unique_ptr<UpstreamFetch> fetch, ContentDecryptor decryptor, const ProxyAnswerPlan &plan)
+    PlainBody(std::unique_ptr<UpstreamFetch> fetch, bool isV2, const QByteArray &contentKey,
+        const QByteArray &nonce, const ProxyAnswerPlan &plan)
         : m_fetch(std::move(fetch))
     {
-        m_fetch->stream().start(std::move(decryptor), plan);
+        m_fetch->stream().start(isV2, contentKey, nonce, plan);
     }
 
     // The next plaintext (empty at the end); false when the stream failed or ended short.
     bool next(QByteArrayView &out)
     {
         QString error;
-        if (!m_fetch->stream().take(m_buffer, error)) {
+        if (!m_fetch->stream().take(out, error)) {
             proxyLog().warning(QStringLiteral("Streaming proxy stream broke off: ") + redactSecrets(error));
             m_fetch->stop();
             return false;
         }
-        out = m_buffer;
         return true;
     }
     void stop() { m_fetch->stop(); }
 
 private:
     std::unique_ptr<UpstreamFetch> m_fetch;
-    QByteArray m_buffer;
 };
 
 void answerEmpty(httplib::Response &response, int status)
@@ -430,8 +531,7 @@ void LocalStreamingProxy::Impl::handle(const httplib::Request &request, httplib:
         return;
     }
 
-    auto body = std::make_shared<PlainBody>(std::move(fetch),
-        ContentDecryptor::forRange(isV2, contentKey, nonce, quint64(answer.firstBlock)), answer);
+    auto body = std::make_shared<PlainBody>(std::move(fetch), isV2, contentKey, nonce, answer);
     response.set_content_provider(
         size_t(answer.contentLength), contentType.toStdString(),
         [body](size_t, size_t, httplib::DataSink &sink) {
