@@ -1,9 +1,10 @@
 // Runs transfers through the transfer manager, as the screens do, against any S3 endpoint:
 //   transfer_bench --endpoint URL --access-key K --secret-key S [--region R] --bucket B
 //                  [--password PW [--v2]] [--part-size BYTES] [--multipart-threshold BYTES]
-//                  (upload FILE_OR_FOLDER PREFIX | download PREFIX DIR)
+//                  [--no-head-check] (upload FILE_OR_FOLDER PREFIX | download PREFIX DIR)
 // With a password the content is encrypted (V1 unless --v2) and so are the names, as rclone's
-// crypt remote over the bucket root reads them. Exits non-zero when any item failed. The last
+// crypt remote over the bucket root reads them. --no-head-check turns the profile's check for an
+// unchanged object before each upload off, to see what it costs. Exits non-zero when any item failed. The last
 // line gives MB/s, files/s and the peak resident memory.
 #include "browser/entries/entry_paths.h"
 #include "common/s3_bench_target.h"
@@ -39,7 +40,7 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: transfer_bench --endpoint URL --access-key K --secret-key S [--region R] --bucket B "
-        "[--password PW [--v2]] [--part-size BYTES] [--multipart-threshold BYTES] "
+        "[--password PW [--v2]] [--part-size BYTES] [--multipart-threshold BYTES] [--no-head-check] "
         "(upload FILE_OR_FOLDER PREFIX | download PREFIX DIR)\n");
     return 2;
 }
@@ -156,6 +157,7 @@ int main(int argc, char **argv)
     bench::S3BenchTarget s3;
     QString password;
     bool v2 = false;
+    bool noHeadCheck = false;
     std::optional<qint64> partSize, multipartThreshold;
     QStringList command;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -171,6 +173,8 @@ int main(int argc, char **argv)
             multipartThreshold = args[++i].toLongLong();
         else if (a == u"--v2")
             v2 = true;
+        else if (a == u"--no-head-check")
+            noHeadCheck = true;
         else
             command.append(a);
     }
@@ -183,6 +187,8 @@ int main(int argc, char **argv)
         profile.region = s3.region;
         profile.multipartPartSize = partSize;
         profile.multipartStartThreshold = multipartThreshold;
+        if (noHeadCheck)
+            profile.headSkipSameFilesEnabled = false;
         profile = parseEndpointIntoProfile(profile);
         if (!password.isEmpty())
             profile = withEncryptionPassword(profile, password, v2);

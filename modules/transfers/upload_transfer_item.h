@@ -22,6 +22,8 @@ struct UploadWorkerContext
     std::function<void()> pollCancel;
     CancelToken cancel;
     std::shared_ptr<UploadStateStore> stateStore;
+    // See S3PutObjectRequest::knownAbsent.
+    std::function<bool(const QString &key)> knownAbsent;
 };
 
 // The upload of one queued item inside its worker: rclone copy or the S3 upload, then the item's
