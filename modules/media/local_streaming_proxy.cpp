@@ -66,11 +66,12 @@ bool isRewrittenResponseHeader(const QByteArray &name)
 constexpr long kReceiveBuffer = 2 * kChunkSealedSize;
 // The ciphertext is decrypted in pieces of whole blocks, each opened on its own from its block
 // number, so that two threads of the request decrypt side by side while the fetching thread
-// receives and the answering thread writes to the player.
-constexpr qint64 kPieceBlocks = 2;
+// receives and the answering thread writes to the player. The first piece is one block, so a
+// seek's first bytes wait for no more than before.
+constexpr qint64 kPieceBlocks = 4;
 constexpr int kDecryptThreads = 2;
-// Pieces being filled, decrypted or written at once: the request's memory stays at about
-// 2 x kPiecesInFlight x kPieceBlocks blocks, and the buffers are reused, never allocated per block.
+// Pieces being filled, decrypted or written at once: a request holds about
+// 2 x kPiecesInFlight x kPieceBlocks blocks (2 MiB), in buffers reused for the whole stream.
 constexpr int kPiecesInFlight = 4;
 
 // The body of one request, from the upstream's ciphertext to the player's plaintext.
@@ -111,8 +112,8 @@ public:
         m_started = true;
         for (int i = 0; i < kPiecesInFlight; ++i) {
             auto piece = std::make_unique<Piece>();
-            piece->cipher.reserve((kPieceBlocks + 1) * kChunkSealedSize + kFooterSize);
-            piece->plain.reserve((kPieceBlocks + 1) * kChunkSealedSize);
+            piece->cipher.reserve(kPieceBlocks * kChunkSealedSize);
+            piece->plain.reserve(kPieceBlocks * kChunkPlainSize);
             m_spare.push_back(std::move(piece));
         }
         for (int i = 0; i < kDecryptThreads; ++i)
@@ -148,7 +149,7 @@ public:
             // block and the V2 footer joins it, as a short last block and the footer may straddle
             // a block boundary.
             const qint64 pieceStart = m_consumed - m_filling->cipher.size();
-            qint64 pieceSize = kPieceBlocks * kChunkSealedSize;
+            qint64 pieceSize = (pieceStart == 0 ? 1 : kPieceBlocks) * kChunkSealedSize;
             if (m_plan.cipherLength - (pieceStart + pieceSize) < kChunkSealedSize + kFooterSize)
                 pieceSize = m_plan.cipherLength - pieceStart;
             const qsizetype n = std::min<qsizetype>(view.size(), pieceSize - m_filling->cipher.size());
@@ -262,7 +263,7 @@ private:
         std::lock_guard lock(m_mutex);
         m_filling->firstBlock = quint64(m_nextBlock);
         m_filling->last = m_consumed >= m_plan.cipherLength;
-        m_nextBlock += kPieceBlocks;
+        m_nextBlock += m_filling->cipher.size() / kChunkSealedSize;
         m_pieces.push_back(std::move(m_filling));
         m_changed.notify_all();
     }
