@@ -135,6 +135,23 @@ TYPED_TEST(TransferPeers, ABatchListsItsFolderOnceAndChecksOnlyTheKeysFoundThere
     }
 }
 
+// A folder listing that fails leaves each key to its own check, and the uploads go on.
+TYPED_TEST(TransferPeers, AFailedFolderListingLeavesEachKeyToItsOwnCheck)
+{
+    QStringList paths;
+    for (const QString &name : { QStringLiteral("d.bin"), QStringLiteral("e.bin") })
+        paths.append(this->writeLocal(name, patternBytes(20000, int(name.at(0).unicode()))));
+    this->proxy->failNext(FaultProxy::match("GET", "/" + this->bucket.toUtf8(), "list-type=2"), 1, 403);
+
+    EXPECT_EQ(this->upload(paths, QStringLiteral("dir")), QStringLiteral("Uploads have finished"));
+    EXPECT_EQ(this->proxy->pendingFaults(), 0) << "the folder was listed";
+    for (const QString &key : { QStringLiteral("dir/d.bin"), QStringLiteral("dir/e.bin") }) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(this->heads(key), 1);
+        EXPECT_EQ(this->puts(key), 1);
+    }
+}
+
 TYPED_TEST(TransferPeers, ModificationTimeIsStoredAndRestoredOnDownload)
 {
     const QByteArray data = patternBytes(20000, 3);
