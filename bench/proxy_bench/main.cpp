@@ -46,7 +46,7 @@ int freeLoopbackPort()
     return server.serverPort();
 }
 
-// The file on a loopback HTTP server; httplib answers Range requests of a sized provider itself.
+// The file on a loopback HTTP server, path style in the profile's bucket (the proxy serves no other); httplib answers Range requests of a sized provider itself.
 class FileUpstream
 {
 public:
@@ -54,7 +54,7 @@ public:
         : m_path(path.toStdString())
         , m_size(QFile(path).size())
     {
-        m_server.Get("/object", [this](const httplib::Request &, httplib::Response &response) {
+        m_server.Get("/bench/object", [this](const httplib::Request &, httplib::Response &response) {
             auto file = std::make_shared<std::ifstream>(m_path, std::ios::binary);
             response.set_content_provider(size_t(m_size), "application/octet-stream",
                 [file](size_t offset, size_t length, httplib::DataSink &sink) {
@@ -76,7 +76,7 @@ public:
         m_thread.join();
     }
     int port() const { return m_port; }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/object").arg(m_port); }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/bench/object").arg(m_port); }
 
 private:
     std::string m_path;

@@ -1,9 +1,12 @@
 // Runs transfers through the transfer manager, as the screens do, against any S3 endpoint:
 //   transfer_bench --endpoint URL --access-key K --secret-key S [--region R] --bucket B
 //                  [--password PW [--v2]] [--part-size BYTES] [--multipart-threshold BYTES]
-//                  (upload FILE_OR_FOLDER PREFIX | download PREFIX DIR)
+//                  [--no-head-check] [--panel] (upload FILE_OR_FOLDER PREFIX | download PREFIX DIR)
 // With a password the content is encrypted (V1 unless --v2) and so are the names, as rclone's
-// crypt remote over the bucket root reads them. Exits non-zero when any item failed. The last
+// crypt remote over the bucket root reads them. --no-head-check turns the profile's check for an
+// unchanged object before each upload off, to see what it costs. --panel runs the transfers panel
+// of the screens (open, offscreen unless QT_QPA_PLATFORM says otherwise) over the manager, so the
+// work the screens do per item is in the figure. Exits non-zero when any item failed. The last
 // line gives MB/s, files/s and the peak resident memory.
 #include "browser/entries/entry_paths.h"
 #include "common/s3_bench_target.h"
@@ -14,9 +17,11 @@
 #include "s3/requests/s3_client.h"
 #include "transfers/download_entry.h"
 #include "transfers/transfer_manager.h"
+#include "transfers/transfers_panel_state.h"
+#include "transfers/ui/transfers_panel.h"
 #include "transfers/upload_queue.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -26,7 +31,9 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
 
 using namespace halvane;
 
@@ -39,7 +46,8 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: transfer_bench --endpoint URL --access-key K --secret-key S [--region R] --bucket B "
-        "[--password PW [--v2]] [--part-size BYTES] [--multipart-threshold BYTES] "
+        "[--password PW [--v2]] [--part-size BYTES] [--multipart-threshold BYTES] [--no-head-check] "
+        "[--panel] "
         "(upload FILE_OR_FOLDER PREFIX | download PREFIX DIR)\n");
     return 2;
 }
@@ -82,8 +90,8 @@ Outcome tally(const TransferManager &manager, TransferDirection direction)
     return outcome;
 }
 
-Outcome upload(TransferManager &manager, const StorageProfile &profile, const QString &source,
-    const QString &prefix)
+Outcome upload(
+    TransferManager &manager, const StorageProfile &profile, const QString &source, const QString &prefix)
 {
     const QFileInfo info(source);
     const QString batch = QStringLiteral("transferbnch");
@@ -93,14 +101,15 @@ Outcome upload(TransferManager &manager, const StorageProfile &profile, const QS
         run = runUploadQueue(manager, batch);
     } else {
         const QString folderKey = encryptPathForConfig(prefix, encryptionConfigOf(profile));
-        run = enqueueUploadSources(
-            manager, { UploadSource { info.absoluteFilePath(), info.fileName(), info.size(), folderKey } }, batch);
+        run = enqueueUploadSources(manager,
+            { UploadSource { info.absoluteFilePath(), info.fileName(), info.size(), folderKey } }, batch);
     }
     waitFor(run);
     return tally(manager, TransferDirection::upload);
 }
 
-Outcome download(TransferManager &manager, const StorageProfile &profile, const QString &prefix, const QString &dir)
+Outcome download(
+    TransferManager &manager, const StorageProfile &profile, const QString &prefix, const QString &dir)
 {
     const std::optional<EncryptionConfig> encryption = encryptionConfigOf(profile);
     QString keyPrefix = encryptPathForConfig(prefix, encryption);
@@ -110,7 +119,8 @@ Outcome download(TransferManager &manager, const StorageProfile &profile, const 
     QList<DownloadSourceEntry> entries;
     std::optional<QString> token;
     do {
-        const S3ListObjectsPage page = client.listObjectsV2(profile.bucketName, keyPrefix, token, std::nullopt);
+        const S3ListObjectsPage page
+            = client.listObjectsV2(profile.bucketName, keyPrefix, token, std::nullopt);
         for (const S3ObjectInfo &object : page.objects) {
             DownloadSourceEntry entry;
             entry.key = object.key.value_or(QString());
@@ -149,13 +159,22 @@ Outcome download(TransferManager &manager, const StorageProfile &profile, const 
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    bool withPanel = false;
+    for (int i = 1; i < argc; ++i)
+        withPanel = withPanel || std::strcmp(argv[i], "--panel") == 0;
+    if (withPanel && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application = withPanel
+        ? std::make_unique<QApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setOrganizationName(QStringLiteral("Halvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Halvane"));
     const QStringList args = app.arguments().mid(1);
     bench::S3BenchTarget s3;
     QString password;
     bool v2 = false;
+    bool noHeadCheck = false;
     std::optional<qint64> partSize, multipartThreshold;
     QStringList command;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -171,6 +190,10 @@ int main(int argc, char **argv)
             multipartThreshold = args[++i].toLongLong();
         else if (a == u"--v2")
             v2 = true;
+        else if (a == u"--no-head-check")
+            noHeadCheck = true;
+        else if (a == u"--panel")
+            continue;
         else
             command.append(a);
     }
@@ -183,18 +206,28 @@ int main(int argc, char **argv)
         profile.region = s3.region;
         profile.multipartPartSize = partSize;
         profile.multipartStartThreshold = multipartThreshold;
+        if (noHeadCheck)
+            profile.headSkipSameFilesEnabled = false;
         profile = parseEndpointIntoProfile(profile);
         if (!password.isEmpty())
             profile = withEncryptionPassword(profile, password, v2);
         ProfileState profiles;
         profiles.setProfilesAndCurrent({ profile }, profile);
         TransferManager manager(profiles, systemClock(), true);
+        std::unique_ptr<QWidget> host;
+        TransfersPanelState panelState;
+        if (withPanel) {
+            host = std::make_unique<QWidget>();
+            host->resize(800, 600);
+            new TransfersPanel(manager, panelState, {}, host.get());
+            panelState.openTransfersPanel();
+            host->show();
+        }
 
         QElapsedTimer timer;
         timer.start();
-        const Outcome outcome = command[0] == u"upload"
-            ? upload(manager, profile, command[1], command[2])
-            : download(manager, profile, command[1], command[2]);
+        const Outcome outcome = command[0] == u"upload" ? upload(manager, profile, command[1], command[2])
+                                                        : download(manager, profile, command[1], command[2]);
         const double seconds = std::max(double(timer.nsecsElapsed()) / 1e9, 1e-9);
         manager.disposeTransferManager();
 

@@ -19,7 +19,9 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace halvane {
 
@@ -60,12 +62,24 @@ bool isRewrittenResponseHeader(const QByteArray &name)
     return false;
 }
 
-// The upstream body handed from the fetching thread to the answering one, at most about one
-// encrypted block at a time.
-class UpstreamStream
+// Upstream bytes handed to the body sink at a time.
+constexpr long kReceiveBuffer = 2 * kChunkSealedSize;
+// The ciphertext is decrypted in pieces of whole blocks, each opened on its own from its block
+// number, so that two threads of the request decrypt side by side while the fetching thread
+// receives and the answering thread writes to the player. The first piece is one block, so a
+// seek's first bytes wait for no more than before.
+constexpr qint64 kPieceBlocks = 4;
+constexpr int kDecryptThreads = 2;
+// Pieces being filled, decrypted or written at once: a request holds about
+// 2 x kPiecesInFlight x kPieceBlocks blocks (2 MiB), in buffers reused for the whole stream.
+constexpr int kPiecesInFlight = 4;
+
+// The body of one request, from the upstream's ciphertext to the player's plaintext.
+class PlainStream
 {
 public:
-    static constexpr qsizetype kCapacity = kChunkSealedSize;
+    PlainStream() = default;
+    ~PlainStream() { stop(); }
 
     void setHead(const HttpResponse &head)
     {
@@ -74,22 +88,87 @@ public:
         m_hasHead = true;
         m_changed.notify_all();
     }
-    bool push(const char *data, qsizetype size)
+    // Blocks until the head arrived or the request ended without one.
+    std::optional<HttpResponse> waitForHead(QString &error)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_queued < kCapacity || m_cancelled; });
-        if (m_cancelled)
-            return false;
-        m_chunks.emplace_back(data, size);
-        m_queued += size;
-        m_changed.notify_all();
-        return true;
+        m_changed.wait(lock, [&] { return m_hasHead || m_fetchEnded; });
+        if (!m_hasHead) {
+            error = m_fetchError;
+            return std::nullopt;
+        }
+        return m_head;
     }
+    // The answer is planned: the body may flow (the fetching thread waits for this).
+    void start(bool isV2, const QByteArray &contentKey, const QByteArray &nonce, const ProxyAnswerPlan &plan)
+    {
+        std::lock_guard lock(m_mutex);
+        m_isV2 = isV2;
+        m_contentKey = contentKey;
+        m_nonce = nonce;
+        m_plan = plan;
+        m_skip = plan.skip;
+        m_nextBlock = plan.firstBlock;
+        m_started = true;
+        for (int i = 0; i < kPiecesInFlight; ++i) {
+            auto piece = std::make_unique<Piece>();
+            piece->cipher.reserve(kPieceBlocks * kChunkSealedSize);
+            piece->plain.reserve(kPieceBlocks * kChunkPlainSize);
+            m_spare.push_back(std::move(piece));
+        }
+        for (int i = 0; i < kDecryptThreads; ++i)
+            m_decryptThreads.emplace_back([this] { decryptPieces(); });
+        m_changed.notify_all();
+    }
+
+    // Fetching thread: one piece of the upstream body; false stops the fetch.
+    bool push(const char *data, qsizetype size)
+    {
+        if (!m_bodyFlows) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_started || m_cancelled; });
+            if (m_cancelled)
+                return false;
+            m_bodyFlows = true;
+        }
+        QByteArrayView view(data, size);
+        const qint64 drop = std::min<qint64>(m_plan.discard - m_discarded, view.size());
+        m_discarded += drop;
+        view = view.sliced(drop);
+        view = view.first(std::min<qint64>(view.size(), m_plan.cipherLength - m_consumed));
+        while (!view.isEmpty()) {
+            if (!m_filling) {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return !m_spare.empty() || m_cancelled || m_ended; });
+                if (m_cancelled || m_ended)
+                    return false;
+                m_filling = std::move(m_spare.front());
+                m_spare.pop_front();
+            }
+            // A piece ends after whole blocks; what would be left after it when shorter than a
+            // block and the V2 footer joins it, as a short last block and the footer may straddle
+            // a block boundary.
+            const qint64 pieceStart = m_consumed - m_filling->cipher.size();
+            qint64 pieceSize = (pieceStart == 0 ? 1 : kPieceBlocks) * kChunkSealedSize;
+            if (m_plan.cipherLength - (pieceStart + pieceSize) < kChunkSealedSize + kFooterSize)
+                pieceSize = m_plan.cipherLength - pieceStart;
+            const qsizetype n = std::min<qsizetype>(view.size(), pieceSize - m_filling->cipher.size());
+            m_filling->cipher.append(view.first(n));
+            view = view.sliced(n);
+            m_consumed += n;
+            if (m_filling->cipher.size() == pieceSize)
+                queueFilled();
+        }
+        std::lock_guard lock(m_mutex);
+        // The rest of a longer upstream answer is not needed.
+        return !m_cancelled && !m_ended && m_consumed < m_plan.cipherLength;
+    }
+    // Fetching thread: the upstream answer ended (error empty) or failed.
     void end(const QString &error)
     {
         std::lock_guard lock(m_mutex);
-        m_ended = true;
-        m_error = error;
+        m_fetchEnded = true;
+        m_fetchError = error;
         m_changed.notify_all();
     }
     void cancel()
@@ -98,46 +177,163 @@ public:
         m_cancelled = true;
         m_changed.notify_all();
     }
-    // Blocks until the head arrived or the request ended without one.
-    std::optional<HttpResponse> waitForHead(QString &error)
+    // Cancels and waits for the decrypting threads; not on one of them.
+    void stop()
+    {
+        cancel();
+        for (std::thread &thread : m_decryptThreads)
+            if (thread.joinable())
+                thread.join();
+    }
+
+    // Answering thread: the next plaintext (the previous one is given up); empty once all of
+    // it was taken, false when the stream failed or ended short.
+    bool take(QByteArrayView &out, QString &error)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_hasHead || m_ended; });
-        if (!m_hasHead) {
-            error = m_error;
-            return std::nullopt;
+        if (m_taken) {
+            recycle(std::move(m_taken));
+            m_changed.notify_all();
         }
-        return m_head;
-    }
-    // The next piece of body; empty at the end (check failed() then).
-    QByteArray take()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return !m_chunks.empty() || m_ended || m_cancelled; });
-        if (m_chunks.empty())
-            return {};
-        QByteArray chunk = std::move(m_chunks.front());
-        m_chunks.pop_front();
-        m_queued -= chunk.size();
-        m_changed.notify_all();
-        return chunk;
-    }
-    QString error() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_error;
+        if (m_emitted >= m_plan.contentLength)
+            return true;
+        m_changed.wait(lock, [&] {
+            return (!m_pieces.empty() && m_pieces.front()->done) || m_cancelled
+                || (m_fetchEnded && m_pieces.empty());
+        });
+        if (m_cancelled) {
+            error = QStringLiteral("The stream was stopped");
+            return false;
+        }
+        if (m_pieces.empty()) {
+            error = m_fetchError.isEmpty() ? (m_consumed >= m_plan.cipherLength
+                            ? QStringLiteral("The object ended before the wanted range")
+                            : QStringLiteral("The storage's answer ended early"))
+                                           : m_fetchError;
+            return false;
+        }
+        m_taken = std::move(m_pieces.front());
+        m_pieces.pop_front();
+        if (!m_taken->error.isEmpty()) {
+            error = m_taken->error;
+            m_ended = true;
+            m_changed.notify_all();
+            return false;
+        }
+        QByteArrayView view(m_taken->plain);
+        const qint64 skip = std::min<qint64>(m_skip, view.size());
+        m_skip -= skip;
+        view = view.sliced(skip);
+        view = view.first(std::min<qint64>(view.size(), m_plan.contentLength - m_emitted));
+        m_emitted += view.size();
+        if (m_taken->last && m_emitted < m_plan.contentLength) {
+            error = QStringLiteral("The object ended before the wanted range");
+            m_ended = true;
+            m_changed.notify_all();
+            return false;
+        }
+        out = view;
+        return true;
     }
 
 private:
+    struct Piece
+    {
+        quint64 firstBlock = 0;
+        bool last = false;
+        bool working = false;
+        bool done = false;
+        QByteArray cipher;
+        QByteArray plain;
+        QString error;
+    };
+
+    // Under the lock.
+    void recycle(std::unique_ptr<Piece> piece)
+    {
+        piece->cipher.resize(0);
+        piece->plain.resize(0);
+        piece->error.clear();
+        piece->working = piece->done = piece->last = false;
+        m_spare.push_back(std::move(piece));
+    }
+
+    void queueFilled()
+    {
+        std::lock_guard lock(m_mutex);
+        m_filling->firstBlock = quint64(m_nextBlock);
+        m_filling->last = m_consumed >= m_plan.cipherLength;
+        m_nextBlock += m_filling->cipher.size() / kChunkSealedSize;
+        m_pieces.push_back(std::move(m_filling));
+        m_changed.notify_all();
+    }
+
+    // A decrypting thread: takes the oldest piece nobody works on, until the stream ends.
+    void decryptPieces()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            Piece *piece = nullptr;
+            m_changed.wait(lock, [&] {
+                if (m_cancelled || m_ended)
+                    return true;
+                for (const auto &queued : m_pieces)
+                    if (!queued->working) {
+                        piece = queued.get();
+                        return true;
+                    }
+                return false;
+            });
+            if (!piece)
+                return;
+            piece->working = true;
+            lock.unlock();
+            // A piece is whole blocks, opened from its own block number; only the last one may
+            // end in a short block (and the V2 footer when it reaches the object's end).
+            try {
+                ContentDecryptor decryptor
+                    = ContentDecryptor::forRange(m_isV2, m_contentKey, m_nonce, piece->firstBlock);
+                decryptor.push(piece->cipher, piece->plain);
+                decryptor.finish(piece->plain, piece->last && m_plan.reachesObjectEnd);
+            } catch (const CryptoError &error) {
+                piece->error = error.message();
+            }
+            lock.lock();
+            piece->done = true;
+            m_changed.notify_all();
+        }
+    }
+
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<QByteArray> m_chunks;
-    qsizetype m_queued = 0;
     HttpResponse m_head;
     bool m_hasHead = false;
-    bool m_ended = false;
+    bool m_started = false;
+    bool m_fetchEnded = false;
+    QString m_fetchError;
     bool m_cancelled = false;
-    QString m_error;
+    bool m_ended = false; // failed: no more plaintext comes
+    std::deque<std::unique_ptr<Piece>> m_pieces; // in stream order
+    std::deque<std::unique_ptr<Piece>> m_spare;
+    std::vector<std::thread> m_decryptThreads;
+
+    // Set by start(), read-only after.
+    bool m_isV2 = false;
+    QByteArray m_contentKey;
+    QByteArray m_nonce;
+    ProxyAnswerPlan m_plan;
+
+    // The fetching thread's own (m_consumed read under the lock once the fetch has ended).
+    bool m_bodyFlows = false;
+    std::unique_ptr<Piece> m_filling;
+    qint64 m_discarded = 0;
+    qint64 m_consumed = 0;
+    qint64 m_nextBlock = 0;
+
+    // The answering thread's (under the lock).
+    std::unique_ptr<Piece> m_taken;
+    qint64 m_skip = 0;
+    qint64 m_emitted = 0;
 };
 
 // One upstream fetch on its own thread; stopping cancels it and joins.
@@ -145,8 +341,9 @@ class UpstreamFetch
 {
 public:
     UpstreamFetch(HttpRequest request)
-        : m_stream(std::make_shared<UpstreamStream>())
+        : m_stream(std::make_shared<PlainStream>())
     {
+        request.receiveBufferSize = kReceiveBuffer;
         m_thread = std::thread([stream = m_stream, request = std::move(request), cancel = m_cancel] {
             HttpCallbacks callbacks;
             callbacks.cancel = cancel;
@@ -162,93 +359,47 @@ public:
         });
     }
     ~UpstreamFetch() { stop(); }
-    UpstreamStream &stream() { return *m_stream; }
+    PlainStream &stream() { return *m_stream; }
     void stop()
     {
         m_cancel.cancel();
-        m_stream->cancel();
+        m_stream->stop();
         if (m_thread.joinable())
             m_thread.join();
     }
 
 private:
-    std::shared_ptr<UpstreamStream> m_stream;
+    std::shared_ptr<PlainStream> m_stream;
     CancelToken m_cancel;
     std::thread m_thread;
 };
 
-// The plaintext of the wanted range, block by block, exactly contentLength bytes.
+// The plaintext of the wanted range, exactly contentLength bytes.
 class PlainBody
 {
 public:
-    PlainBody(std::unique_ptr<UpstreamFetch> fetch, ContentDecryptor decryptor, const ProxyAnswerPlan &plan)
+    PlainBody(std::unique_ptr<UpstreamFetch> fetch, bool isV2, const QByteArray &contentKey,
+        const QByteArray &nonce, const ProxyAnswerPlan &plan)
         : m_fetch(std::move(fetch))
-        , m_decryptor(std::move(decryptor))
-        , m_plan(plan)
-        , m_skip(plan.skip)
-    { }
-
-    // Appends the next plaintext to out; false when the stream failed or ended short.
-    bool next(QByteArray &out)
     {
-        while (out.isEmpty() && m_emitted < m_plan.contentLength) {
-            if (m_consumed >= m_plan.cipherLength && m_finished)
-                return fail(QStringLiteral("The object ended before the wanted range"));
-            QByteArray plain;
-            try {
-                if (m_consumed < m_plan.cipherLength) {
-                    QByteArray chunk = m_fetch->stream().take();
-                    if (chunk.isEmpty()) {
-                        const QString error = m_fetch->stream().error();
-                        return fail(
-                            error.isEmpty() ? QStringLiteral("The storage's answer ended early") : error);
-                    }
-                    QByteArrayView view(chunk);
-                    const qint64 drop = std::min<qint64>(m_discard(), view.size());
-                    m_discarded += drop;
-                    view = view.sliced(drop);
-                    view = view.first(std::min<qint64>(view.size(), m_plan.cipherLength - m_consumed));
-                    m_consumed += view.size();
-                    m_decryptor.push(view, plain);
-                }
-                if (m_consumed >= m_plan.cipherLength && !m_finished) {
-                    m_finished = true;
-                    m_decryptor.finish(plain, m_plan.reachesObjectEnd);
-                }
-            } catch (const CryptoError &error) {
-                return fail(error.message());
-            }
-            QByteArrayView view(plain);
-            const qint64 skip = std::min<qint64>(m_skip, view.size());
-            m_skip -= skip;
-            view = view.sliced(skip);
-            view = view.first(std::min<qint64>(view.size(), m_plan.contentLength - m_emitted));
-            m_emitted += view.size();
-            out.append(view);
+        m_fetch->stream().start(isV2, contentKey, nonce, plan);
+    }
+
+    // The next plaintext (empty at the end); false when the stream failed or ended short.
+    bool next(QByteArrayView &out)
+    {
+        QString error;
+        if (!m_fetch->stream().take(out, error)) {
+            proxyLog().warning(QStringLiteral("Streaming proxy stream broke off: ") + redactSecrets(error));
+            m_fetch->stop();
+            return false;
         }
-        if (m_emitted >= m_plan.contentLength)
-            m_fetch->stop(); // the rest of a longer upstream answer is not needed
         return true;
     }
     void stop() { m_fetch->stop(); }
 
 private:
-    qint64 m_discard() const { return m_plan.discard - m_discarded; }
-    bool fail(const QString &error)
-    {
-        proxyLog().warning(QStringLiteral("Streaming proxy stream broke off: ") + redactSecrets(error));
-        m_fetch->stop();
-        return false;
-    }
-
     std::unique_ptr<UpstreamFetch> m_fetch;
-    ContentDecryptor m_decryptor;
-    ProxyAnswerPlan m_plan;
-    qint64 m_skip = 0;
-    qint64 m_discarded = 0;
-    qint64 m_consumed = 0;
-    qint64 m_emitted = 0;
-    bool m_finished = false;
 };
 
 void answerEmpty(httplib::Response &response, int status)
@@ -381,12 +532,11 @@ void LocalStreamingProxy::Impl::handle(const httplib::Request &request, httplib:
         return;
     }
 
-    auto body = std::make_shared<PlainBody>(std::move(fetch),
-        ContentDecryptor::forRange(isV2, contentKey, nonce, quint64(answer.firstBlock)), answer);
+    auto body = std::make_shared<PlainBody>(std::move(fetch), isV2, contentKey, nonce, answer);
     response.set_content_provider(
         size_t(answer.contentLength), contentType.toStdString(),
         [body](size_t, size_t, httplib::DataSink &sink) {
-            QByteArray out;
+            QByteArrayView out;
             if (!body->next(out))
                 return false;
             return out.isEmpty() || sink.write(out.constData(), size_t(out.size()));

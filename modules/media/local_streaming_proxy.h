@@ -15,7 +15,8 @@ namespace halvane {
 // plaintext. It serves only us: the path names a stream by its random token (the object URL and
 // keys stay in this process), only GET and HEAD, no browser requests (Origin), and upstream URLs
 // only in the handler profile's own bucket.
-// Memory stays at about one encrypted block per request.
+// Each request receives, decrypts (on two threads) and answers side by side, in a few reused
+// buffers of whole blocks: about 2 MiB per request.
 class LocalStreamingProxy
 {
 public:

@@ -171,7 +171,8 @@ UploadResult s3PutObjectUpload(const StorageProfile &profile, const S3PutObjectR
         throw StorageOperationError(QStringLiteral("The size of the stream to upload is unknown"));
 
     const qint64 sizeToSend = uploadSizeToSend(size, request.encryption);
-    if (headSkipSameFilesEnabled(profile) && sizeToSend > 10000 && !request.force) {
+    if (headSkipSameFilesEnabled(profile) && sizeToSend > 10000 && !request.force
+        && !(request.knownAbsent && request.knownAbsent(request.key))) {
         if (const std::optional<QString> etag = unchangedObjectEtag(client, profile, request, sizeToSend))
             return UploadResult { *etag };
     }

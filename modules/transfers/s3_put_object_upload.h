@@ -47,6 +47,9 @@ struct S3PutObjectRequest
     CancelToken cancel;
     // Unfinished multipart uploads kept across restarts; the default folder when unset.
     std::shared_ptr<UploadStateStore> stateStore;
+    // True when a listing showed that no object is stored at the key: the check for an
+    // unchanged stored object is then left out.
+    std::function<bool(const QString &key)> knownAbsent;
 };
 
 // The metadata headers of an upload: mtime (seconds with the milliseconds as the fraction) when

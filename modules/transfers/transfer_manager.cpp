@@ -120,6 +120,14 @@ int TransferManager::unfinishedUploadCount() const
     return count;
 }
 
+void TransferManager::forEachActiveTransfer(
+    const std::function<void(const QString &id, const TransferItem &item)> &visit) const
+{
+    for (const QString &id : m_activeOrder)
+        if (const auto it = m_active.constFind(id); it != m_active.constEnd())
+            visit(id, *it);
+}
+
 std::optional<TransferItem> TransferManager::activeTransfer(const QString &id) const
 {
     const auto it = m_active.constFind(id);

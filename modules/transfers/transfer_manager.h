@@ -70,6 +70,9 @@ public:
     const QList<TransferItem> &queue() const { return m_queue; }
     void enqueue(TransferItem item);
     QList<TransferItem> activeTransfers() const;
+    // The same items with their ids, by reference: for readers that must not copy each of them.
+    void forEachActiveTransfer(
+        const std::function<void(const QString &id, const TransferItem &item)> &visit) const;
     // Uploads queued, waiting or running (the quit says how many would stop).
     int unfinishedUploadCount() const;
     std::optional<TransferItem> activeTransfer(const QString &id) const;

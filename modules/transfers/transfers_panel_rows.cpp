@@ -96,14 +96,17 @@ QList<TransferItem> listedTransfers(const TransferManager &manager)
     const QList<TransferItem> &queue = manager.queue();
     for (qsizetype i = 0; i < std::min<qsizetype>(queue.size(), kListedQueuedTransfers); ++i)
         items.append(queue.at(i));
-    std::stable_sort(items.begin(), items.end(), [](const TransferItem &a, const TransferItem &b) {
-        const bool aRunning = a.status == TransferQueueStatus::inProgress;
-        const bool bRunning = b.status == TransferQueueStatus::inProgress;
-        if (aRunning != bRunning)
-            return aRunning;
-        return aRunning ? a.createdAt < b.createdAt : a.createdAt > b.createdAt;
-    });
+    std::stable_sort(items.begin(), items.end(), listedTransferBefore);
     return items;
+}
+
+bool listedTransferBefore(const TransferItem &a, const TransferItem &b)
+{
+    const bool aRunning = a.status == TransferQueueStatus::inProgress;
+    const bool bRunning = b.status == TransferQueueStatus::inProgress;
+    if (aRunning != bRunning)
+        return aRunning;
+    return aRunning ? a.createdAt < b.createdAt : a.createdAt > b.createdAt;
 }
 
 TransfersHeaderButtons transfersHeaderButtons(const QList<TransferItem> &listed)

@@ -38,6 +38,8 @@ TransferRowTexts transferRowTexts(const TransferItem &item);
 // The panel's rows: every started or finished item and the first 5 of the queue; running items
 // first, oldest first, then the others, newest first.
 QList<TransferItem> listedTransfers(const TransferManager &manager);
+// The order of the listed items: running ones first, oldest first; then the others, newest first.
+bool listedTransferBefore(const TransferItem &a, const TransferItem &b);
 
 // Which of "Cancel all", "Retry all" and "Remove all" the header shows for the listed items.
 struct TransfersHeaderButtons

@@ -9,6 +9,7 @@
 #include "profiles/profile_options.h"
 #include "s3/replies/storage_operation_error.h"
 #include "transfers/transfer_manager.h"
+#include "transfers/upload_folder_listings.h"
 #include "transfers/upload_transfer_item.h"
 #include "transfers/upload_worker_channel.h"
 
@@ -71,8 +72,15 @@ public:
         , m_options(std::move(options))
     {
         qsizetype count = 0;
-        for (const TransferItem &item : manager.queue())
-            count += item.batchId == m_batchId ? 1 : 0;
+        QHash<QString, int> perFolder;
+        for (const TransferItem &item : manager.queue()) {
+            if (item.batchId != m_batchId)
+                continue;
+            ++count;
+            ++perFolder[UploadFolderListings::folderOf(item.remoteKey)];
+        }
+        // One listing per folder instead of a check per file before its upload.
+        m_listings = std::make_shared<UploadFolderListings>(std::move(perFolder));
         const std::optional<StorageProfile> profile = manager.currentProfile();
         const int concurrent = int(profile ? std::max<qint64>(1, concurrentUploadTransfers(*profile)) : 4);
         m_limit = int(std::max<qsizetype>(1, std::min<qsizetype>(concurrent, count)));
@@ -159,12 +167,15 @@ private:
         TransferItem copy = item.workerCopy();
         auto store = m_options.stateStore;
         const UploadThumbnailMaker thumbnails = m_manager->thumbnailMaker();
-        m_pool.start([manager, self, runSync, profile, copy, channel, store, thumbnails]() mutable {
+        auto listings = m_listings;
+        m_pool.start([manager, self, runSync, profile, copy, channel, store, thumbnails, listings]() mutable {
             UploadWorkerContext context;
             context.thumbnails = thumbnails;
             context.cancel = channel->cancelToken();
             context.pollCancel = [channel] { channel->poll(); };
             context.stateStore = store;
+            context.knownAbsent
+                = [listings, profile](const QString &key) { return listings->knownAbsent(profile, key); };
             context.sendUpdate = [manager, runSync](const TransferItem &update) {
                 QMetaObject::invokeMethod(
                     manager,
@@ -226,6 +237,7 @@ private:
     int m_submitted = 0; // running or waiting in the pool
     bool m_finished = false;
     std::optional<QString> m_runFailure;
+    std::shared_ptr<UploadFolderListings> m_listings;
     QThreadPool m_pool;
     QPromise<QString> m_promise;
 };

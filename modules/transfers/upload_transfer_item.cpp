@@ -177,6 +177,7 @@ void uploadTransferItem(TransferItem &item, const StorageProfile &profile, const
             request.onProgress = onProgress;
             request.cancel = context.cancel;
             request.stateStore = context.stateStore;
+            request.knownAbsent = context.knownAbsent;
             const UploadResult result = s3PutObjectUpload(profile, request);
             item.doneBytes = item.totalBytes;
             item.status = TransferQueueStatus::completed;

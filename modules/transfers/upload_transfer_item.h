@@ -42,6 +42,8 @@ struct UploadWorkerContext
     std::shared_ptr<UploadStateStore> stateStore;
     // Unset: no thumbnail is made before the upload is reported.
     UploadThumbnailMaker thumbnails;
+    // See S3PutObjectRequest::knownAbsent.
+    std::function<bool(const QString &key)> knownAbsent;
 };
 
 // The upload of one queued item inside its worker: rclone copy or the S3 upload, the stored

@@ -107,6 +107,53 @@ TYPED_TEST(TransferPeers, PreUploadCheckSkipsUnchangedFilesAboveTenThousandBytes
     }
 }
 
+// A batch with several files in one folder lists that folder once: only a key found there is
+// checked before its upload (and kept when unchanged), the others are sent without a check.
+TYPED_TEST(TransferPeers, ABatchListsItsFolderOnceAndChecksOnlyTheKeysFoundThere)
+{
+    QStringList paths;
+    for (const QString &name :
+        { QStringLiteral("a.bin"), QStringLiteral("b.bin"), QStringLiteral("c.bin") }) {
+        paths.append(this->writeLocal(name, patternBytes(20000, int(name.at(0).unicode()))));
+        setFileTimeNs(paths.last(), kWholeSecondNs);
+    }
+    EXPECT_EQ(this->upload({ paths.at(0) }, QStringLiteral("dir")), QStringLiteral("Uploads have finished"));
+    const QByteArray listing = "list-type=2";
+    const int listsBefore = this->proxy->count("GET", "/" + this->bucket.toUtf8(), listing);
+    const int aPuts = this->puts("dir/a.bin");
+    const int aHeads = this->heads("dir/a.bin");
+
+    EXPECT_EQ(this->upload(paths, QStringLiteral("dir")), QStringLiteral("Uploads have finished"));
+    EXPECT_EQ(this->proxy->count("GET", "/" + this->bucket.toUtf8(), listing) - listsBefore, 1);
+    EXPECT_EQ(this->heads("dir/a.bin") - aHeads, 1);
+    EXPECT_EQ(this->puts("dir/a.bin") - aPuts, 0) << "unchanged, kept as before";
+    for (const QString &key : { QStringLiteral("dir/b.bin"), QStringLiteral("dir/c.bin") }) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(this->heads(key), 0);
+        EXPECT_EQ(this->puts(key), 1);
+        EXPECT_EQ(this->directClient().headObject(this->bucket, key).size, 20000);
+        ASSERT_TRUE(this->itemOf(key));
+        EXPECT_EQ(this->itemOf(key)->status, TransferQueueStatus::completed);
+    }
+}
+
+// A folder listing that fails leaves each key to its own check, and the uploads go on.
+TYPED_TEST(TransferPeers, AFailedFolderListingLeavesEachKeyToItsOwnCheck)
+{
+    QStringList paths;
+    for (const QString &name : { QStringLiteral("d.bin"), QStringLiteral("e.bin") })
+        paths.append(this->writeLocal(name, patternBytes(20000, int(name.at(0).unicode()))));
+    this->proxy->failNext(FaultProxy::match("GET", "/" + this->bucket.toUtf8(), "list-type=2"), 1, 403);
+
+    EXPECT_EQ(this->upload(paths, QStringLiteral("dir")), QStringLiteral("Uploads have finished"));
+    EXPECT_EQ(this->proxy->pendingFaults(), 0) << "the folder was listed";
+    for (const QString &key : { QStringLiteral("dir/d.bin"), QStringLiteral("dir/e.bin") }) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(this->heads(key), 1);
+        EXPECT_EQ(this->puts(key), 1);
+    }
+}
+
 TYPED_TEST(TransferPeers, ModificationTimeIsStoredAndRestoredOnDownload)
 {
     const QByteArray data = patternBytes(20000, 3);

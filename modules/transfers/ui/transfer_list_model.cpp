@@ -13,7 +13,7 @@ TransferListModel::TransferListModel(TransferManager &manager, QObject *parent)
 
 int TransferListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant TransferListModel::data(const QModelIndex &index, int role) const
@@ -46,29 +46,103 @@ QVariant TransferListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+namespace {
+
+TransferListModel::RowInputs rowInputsOf(const TransferItem &item)
+{
+    return { item.status, item.direction, item.transferType, item.displayName, item.doneBytes,
+        item.totalBytes, item.error };
+}
+
+} // namespace
+
 void TransferListModel::refresh()
 {
-    QList<TransferItem> items = listedTransfers(m_manager);
-    QStringList ids;
-    ids.reserve(items.size());
-    for (const TransferItem &item : std::as_const(items))
-        ids.append(transferItemId(item) + QLatin1Char('\n') + item.batchId);
-    QList<TransferRowTexts> rows;
-    rows.reserve(items.size());
-    for (const TransferItem &item : std::as_const(items))
-        rows.append(transferRowTexts(item));
-    if (ids == m_ids) {
-        m_items = std::move(items);
-        m_rows = std::move(rows);
-        if (!m_rows.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
+    // As listedTransfers orders them, without copying an item.
+    struct Found
+    {
+        const TransferItem *item;
+        Listed listed;
+    };
+    QList<Found> found;
+    found.reserve(m_listed.size() + kListedQueuedTransfers + 1);
+    m_manager.forEachActiveTransfer([&](const QString &id, const TransferItem &item) {
+        found.append({ &item, { id, item.batchId, false } });
+    });
+    const QList<TransferItem> &queue = m_manager.queue();
+    for (qsizetype i = 0; i < std::min<qsizetype>(queue.size(), kListedQueuedTransfers); ++i)
+        found.append({ &queue.at(i), { transferItemId(queue.at(i)), queue.at(i).batchId, true } });
+    std::stable_sort(found.begin(), found.end(),
+        [](const Found &a, const Found &b) { return listedTransferBefore(*a.item, *b.item); });
+
+    QList<Listed> listed;
+    QList<RowInputs> inputs;
+    listed.reserve(found.size());
+    inputs.reserve(found.size());
+    for (const Found &entry : std::as_const(found)) {
+        listed.append(entry.listed);
+        inputs.append(rowInputsOf(*entry.item));
+    }
+
+    if (listed == m_listed) {
+        // Same rows: only those whose texts changed are formatted again and repainted.
+        qsizetype first = -1;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < inputs.size(); ++i) {
+            if (inputs.at(i) == m_inputs.at(i))
+                continue;
+            m_rows[i] = transferRowTexts(*found.at(i).item);
+            first = first < 0 ? i : first;
+            last = i;
+        }
+        m_inputs = std::move(inputs);
+        if (first >= 0)
+            Q_EMIT dataChanged(index(int(first)), index(int(last)));
         return;
     }
+    // Rows kept from before (by transfer and batch) keep their texts unless they changed.
+    QHash<QString, qsizetype> before;
+    before.reserve(m_listed.size());
+    for (qsizetype i = 0; i < m_listed.size(); ++i)
+        before.insert(m_listed.at(i).id, i);
+    QList<TransferRowTexts> rows;
+    rows.reserve(found.size());
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const auto it = before.constFind(listed.at(i).id);
+        if (it != before.constEnd() && m_listed.at(*it).batchId == listed.at(i).batchId
+            && m_inputs.at(*it) == inputs.at(i))
+            rows.append(m_rows.at(*it));
+        else
+            rows.append(transferRowTexts(*found.at(i).item));
+    }
     beginResetModel();
-    m_items = std::move(items);
+    m_listed = std::move(listed);
+    m_inputs = std::move(inputs);
     m_rows = std::move(rows);
-    m_ids = std::move(ids);
     endResetModel();
+}
+
+std::optional<TransferItem> TransferListModel::itemAt(int row) const
+{
+    if (row < 0 || row >= m_listed.size())
+        return std::nullopt;
+    const Listed &listed = m_listed.at(row);
+    if (!listed.queued)
+        return m_manager.activeTransfer(listed.id);
+    for (const TransferItem &item : m_manager.queue())
+        if (item.batchId == listed.batchId && transferItemId(item) == listed.id)
+            return item;
+    return std::nullopt;
+}
+
+QList<TransferItem> TransferListModel::items() const
+{
+    QList<TransferItem> items;
+    items.reserve(m_listed.size());
+    for (int row = 0; row < m_listed.size(); ++row)
+        if (std::optional<TransferItem> item = itemAt(row))
+            items.append(std::move(*item));
+    return items;
 }
 
 } // namespace halvane

@@ -160,7 +160,7 @@ bool TransfersPanel::sheetContentShown() const
 bool TransfersPanel::chevronShown() const
 {
     // Whenever there is something to close or to show again, not only while a text is shown.
-    return m_state.isOpen() || !m_manager.transferProgressText().isEmpty() || !m_model->items().isEmpty();
+    return m_state.isOpen() || !m_manager.transferProgressText().isEmpty() || m_model->rowCount() > 0;
 }
 
 void TransfersPanel::rebuild()
@@ -169,7 +169,13 @@ void TransfersPanel::rebuild()
     const QString progress = m_manager.transferProgressText();
     m_title->setText(progress.isEmpty() ? QStringLiteral("Transfers") : progress);
     fitTitle();
-    const TransfersHeaderButtons buttons = transfersHeaderButtons(m_model->items());
+    // From the rows: the items themselves are not copied on every change.
+    TransfersHeaderButtons buttons;
+    buttons.removeAll = m_model->rowCount() > 0;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        buttons.cancelAll |= m_model->rowTexts(row).canCancel;
+        buttons.retryAll |= m_model->rowTexts(row).tone == TransferRowTone::failed;
+    }
     m_cancelAll->setVisible(buttons.cancelAll);
     m_retryAll->setVisible(buttons.retryAll);
     m_removeAll->setVisible(buttons.removeAll);
@@ -264,9 +270,10 @@ void TransfersPanel::endSheetDrag()
 
 void TransfersPanel::runRowAction(int row, TransferRowAction action)
 {
-    if (row < 0 || row >= m_model->items().size())
+    const std::optional<TransferItem> found = m_model->itemAt(row);
+    if (!found)
         return;
-    const TransferItem item = m_model->items().at(row);
+    const TransferItem &item = *found;
     switch (action) {
     case TransferRowAction::cancel:
         m_manager.cancelTransfer(item);

@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -256,6 +257,45 @@ TEST_F(TransfersPanelTest, ListsActiveItemsAndFiveQueuedOnesRunningFirst)
     EXPECT_EQ(panel->titleLabel()->text(), "Transfers");
     EXPECT_FALSE(panel->removeAllButton()->isVisibleTo(panel));
     EXPECT_FALSE(panel->retryAllButton()->isVisibleTo(panel));
+}
+
+// A change of one item formats and repaints its row alone, and the rows' items are the manager's
+// as they are now, not copies from the refresh before.
+TEST_F(TransfersPanelTest, AChangedItemUpdatesItsRowAlone)
+{
+    open();
+    for (int i = 0; i < 3; ++i)
+        manager.putTransfer(makeItem(QStringLiteral("f%1.bin").arg(i), TransferQueueStatus::inProgress,
+            FileTransferType::upload, 1000, 0, 10 - i));
+    manager.notifyTransfersChanged();
+    ASSERT_EQ(panel->model()->rowCount(), 3);
+    QSignalSpy changed(panel->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(panel->model(), &QAbstractItemModel::modelReset);
+
+    manager.putTransfer(
+        makeItem("f1.bin", TransferQueueStatus::inProgress, FileTransferType::upload, 1000, 500, 9));
+    manager.notifyTransfersChanged();
+    EXPECT_EQ(reset.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 1);
+    EXPECT_EQ(panel->model()->rowTexts(1).status, "50.00% - 500 B left");
+    EXPECT_EQ(panel->model()->rowTexts(0).status, "0.00% - 1 KB left");
+    EXPECT_EQ(panel->model()->itemAt(1)->doneBytes, 500);
+
+    // Nothing that a row shows changed: nothing repaints.
+    manager.notifyTransfersChanged();
+    EXPECT_EQ(changed.count(), 1);
+
+    // An item that ends moves to the others: its row and texts follow it.
+    manager.putTransfer(
+        makeItem("f0.bin", TransferQueueStatus::completed, FileTransferType::upload, 1000, 1000, 10));
+    manager.notifyTransfersChanged();
+    QStringList statuses;
+    for (int row = 0; row < panel->model()->rowCount(); ++row)
+        statuses.append(panel->model()->rowTexts(row).status);
+    EXPECT_EQ(statuses, QStringList({ "50.00% - 500 B left", "0.00% - 1 KB left", "DONE" }));
+    EXPECT_EQ(panel->model()->itemAt(2)->remoteKey, "f0.bin");
 }
 
 TEST_F(TransfersPanelTest, RemoveAllEmptiesTheWholeQueue)
