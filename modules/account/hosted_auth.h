@@ -6,8 +6,11 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPointer>
+#include <QPromise>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace halvane {
@@ -52,12 +55,17 @@ public:
 
 private:
     QFuture<HostedAuthClient *> startSetUp();
+    // Ends the callers' future of a set-up: with the client, or with none after logging why.
+    void settleSetUp(const std::shared_ptr<QPromise<HostedAuthClient *>> &promise, HostedAuthClient *client,
+        const QString &failure);
 
     Dependencies m_dependencies;
     std::optional<QFuture<HostedAuthClient *>> m_setUp;
+    std::shared_ptr<QPromise<HostedAuthClient *>> m_pending;
     std::optional<HostedServiceConfig> m_config;
-    AuthSessionStore *m_store = nullptr;
-    HostedAuthClient *m_client = nullptr;
+    // Guarded: a set-up torn down midway may lose them before its handler runs.
+    QPointer<AuthSessionStore> m_store;
+    QPointer<HostedAuthClient> m_client;
     bool m_ready = false;
 };
 

@@ -175,6 +175,27 @@ TEST_F(AuthClientTest, FailedSetUpIsForgottenAndTheNextCallTriesAgain)
     EXPECT_EQ(startsAfter, starts + 1);
 }
 
+TEST_F(AuthClientTest, SetUpTornDownWhilePendingEndsWithoutAClient)
+{
+    // A first run: the store waits on the (fake) clock before its one retry, so the set-up stays
+    // pending until the test lets it go.
+    backend->remove(QString::fromLatin1(kAuthSessionKey));
+    {
+        // Torn down with the set-up pending: the waiting callers hear that there is no client,
+        // never a future left open or cancelled without a result.
+        auto auth = makeAuth(clock);
+        const QFuture<HostedAuthClient *> pending = auth->initHostedAuth();
+        const QFuture<HostedAuthClient *> client = auth->hostedServiceClient();
+        QTest::qWait(50);
+        ASSERT_FALSE(pending.isFinished());
+        auth.reset();
+        ASSERT_TRUE(pending.isFinished());
+        EXPECT_EQ(pending.result(), nullptr);
+        ASSERT_TRUE(client.isFinished());
+        EXPECT_THROW(QFuture<HostedAuthClient *>(client).waitForFinished(), AuthError);
+    }
+}
+
 TEST_F(AuthClientTest, RequestHeadersSignedOutAndSignedIn)
 {
     auto auth = makeAuth(clock);
