@@ -3,9 +3,9 @@
 #include "app_context.h"
 #include "app_features.h"
 #include "backup_feature.h"
-#include "sync_feature.h"
 #include "replication_feature.h"
 #include "sharing_feature.h"
+#include "sync_feature.h"
 
 #include "sharing/sharing_services.h"
 #include "sharing/ui/sharing_routes.h"
@@ -210,7 +210,8 @@ void composeAppServices(AppContext &context)
     context.sync = makeSyncFeature(context);
     context.replication = makeListingReplication(context);
     if (context.sharing) {
-        services.sharedFolderSource = [&context](const RouteMatch &match) -> std::shared_ptr<ListingPageSource> {
+        services.sharedFolderSource
+            = [&context](const RouteMatch &match) -> std::shared_ptr<ListingPageSource> {
             if (!context.sharing)
                 return nullptr;
             return sharedFolderPageSource(match, *context.sharing, sharingRouteDeps(context));
@@ -270,6 +271,8 @@ void tearDownRoot(AppContext &context)
     context.browser.reset();
     context.fileIndex.reset();
     context.storageOperations.reset();
+    // The account's services hold the profile controller, which goes after this.
+    delete std::exchange(context.account, nullptr);
 }
 
 } // namespace halvane

@@ -30,10 +30,17 @@ HostedAuth::~HostedAuth()
         g_instance = nullptr;
     // Torn down with the set-up pending: its continuations die with this object, so the waiting
     // callers are told here that there is no client.
-    if (m_pending && !m_pending->future().isFinished()) {
-        m_pending->addResult(static_cast<HostedAuthClient *>(nullptr));
-        m_pending->finish();
-    }
+    settleWaiters(nullptr);
+}
+
+HostedAuthClient *HostedAuth::readyClient() const
+{
+    return m_ready ? m_client.data() : nullptr;
+}
+
+AuthSessionStore *HostedAuth::sessionStore() const
+{
+    return m_store.data();
 }
 
 HostedAuth *HostedAuth::instance()
@@ -65,59 +72,50 @@ QFuture<HostedAuthClient *> HostedAuth::startSetUp()
 
 QFuture<HostedAuthClient *> HostedAuth::initHostedAuth()
 {
-    // A set-up that failed before its handler could forget it is forgotten here.
-    if (m_setUp && m_setUp->isFinished() && m_setUp->resultCount() > 0 && m_setUp->result() == nullptr)
-        m_setUp.reset();
-    if (m_setUp) {
+    if (m_ready)
+        return QtFuture::makeReadyFuture<HostedAuthClient *>(m_client.data());
+    // Each caller gets a future of its own: a future takes one continuation only, and a second
+    // one attached to a shared future would cancel the first (which then has no result to read).
+    auto waiter = std::make_shared<QPromise<HostedAuthClient *>>();
+    waiter->start();
+    m_waiters.append(waiter);
+    const QFuture<HostedAuthClient *> future = waiter->future();
+    if (m_setUpRunning) {
         instanceLog().fine(QStringLiteral("Initializing auth"));
-        return *m_setUp;
+        return future;
     }
     instanceLog().fine(QStringLiteral("Startup auth init"));
+    m_setUpRunning = true;
     QFuture<HostedAuthClient *> started;
     try {
         started = startSetUp();
     } catch (...) {
         started = QtFuture::makeExceptionalFuture<HostedAuthClient *>(std::current_exception());
     }
-    // Callers get a future that always ends with a value (the client, or none when the set-up
-    // failed, was cancelled or outlived this object), never a cancelled one: a cancelled
-    // future has no result to read.
-    m_pending = std::make_shared<QPromise<HostedAuthClient *>>();
-    m_pending->start();
-    m_setUp = m_pending->future();
-    // A set-up that fails at once is forgotten before this returns.
-    const QFuture<HostedAuthClient *> future = *m_setUp;
-    const std::shared_ptr<QPromise<HostedAuthClient *>> promise = m_pending;
+    // Every end of the set-up settles the waiters with a value, never a cancelled future.
     started
         .then(this,
-            [this, promise](QFuture<HostedAuthClient *> done) {
+            [this](QFuture<HostedAuthClient *> done) {
                 try {
                     done.waitForFinished();
-                    settleSetUp(promise, done.resultCount() > 0 ? done.result() : nullptr,
+                    settleSetUp(done.resultCount() > 0 ? done.result() : nullptr,
                         QStringLiteral("the set-up ended without a client"));
                 } catch (const std::exception &error) {
-                    settleSetUp(promise, nullptr, QString::fromUtf8(error.what()));
+                    settleSetUp(nullptr, QString::fromUtf8(error.what()));
                 } catch (...) {
-                    settleSetUp(promise, nullptr, QStringLiteral("unknown error"));
+                    settleSetUp(nullptr, QStringLiteral("unknown error"));
                 }
             })
-        .onCanceled(this,
-            [this, promise] { settleSetUp(promise, nullptr, QStringLiteral("the set-up was cancelled")); });
+        .onCanceled(this, [this] { settleSetUp(nullptr, QStringLiteral("the set-up was cancelled")); });
     instanceLog().fine(QStringLiteral("Initializing auth"));
     return future;
 }
 
-void HostedAuth::settleSetUp(const std::shared_ptr<QPromise<HostedAuthClient *>> &promise,
-    HostedAuthClient *client, const QString &failure)
+void HostedAuth::settleSetUp(HostedAuthClient *client, const QString &failure)
 {
-    if (promise->future().isFinished())
-        return;
+    m_setUpRunning = false;
     if (!client) {
         instanceLog().warning(QStringLiteral("Auth init has failed. ") + failure + QStringLiteral(", "));
-        if (m_pending == promise) {
-            m_setUp.reset();
-            m_pending.reset();
-        }
         // The next set-up makes a fresh client: only one ever serves.
         m_ready = false;
         if (m_client)
@@ -127,8 +125,16 @@ void HostedAuth::settleSetUp(const std::shared_ptr<QPromise<HostedAuthClient *>>
             m_store->deleteLater();
         m_store = nullptr;
     }
-    promise->addResult(client);
-    promise->finish();
+    settleWaiters(client);
+}
+
+void HostedAuth::settleWaiters(HostedAuthClient *client)
+{
+    const QList<std::shared_ptr<QPromise<HostedAuthClient *>>> waiters = std::exchange(m_waiters, {});
+    for (const auto &waiter : waiters) {
+        waiter->addResult(client);
+        waiter->finish();
+    }
 }
 
 QFuture<HostedAuthClient *> HostedAuth::hostedServiceClient()

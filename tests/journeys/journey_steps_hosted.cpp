@@ -1,6 +1,7 @@
 #include "journey_steps_hosted.h"
 
 #include "support/aws_cli.h"
+#include "support/test_env.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,7 +32,8 @@ QString quoted(const QString &text)
 
 } // namespace
 
-QJsonObject curlJson(const QString &method, const QString &url, const QStringList &headers, const QJsonObject &body)
+QJsonObject curlJson(
+    const QString &method, const QString &url, const QStringList &headers, const QJsonObject &body)
 {
     QString config = QStringLiteral("silent\nshow-error\nnoproxy = \"*\"\nrequest = %1\nurl = %2\n")
                          .arg(quoted(method), quoted(url));
@@ -43,8 +45,8 @@ QJsonObject curlJson(const QString &method, const QString &url, const QStringLis
         config += QStringLiteral("data = ")
             + quoted(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))) + u'\n';
     }
-    const ProcessResult result
-        = runProcess(QStringLiteral("curl"), { QStringLiteral("--config"), QStringLiteral("-") }, {}, config.toUtf8());
+    const ProcessResult result = runProcess(
+        QStringLiteral("curl"), { QStringLiteral("--config"), QStringLiteral("-") }, {}, config.toUtf8());
     if (result.exitCode != 0) {
         ADD_FAILURE() << "curl " << method.toStdString() << ' ' << url.toStdString() << ": "
                       << result.err.toStdString();
@@ -71,13 +73,14 @@ HostedAccount makeMfaAccount(const AuthStandInPeer &peer, const char *hint)
     const QJsonObject credentials { { QStringLiteral("email"), account.email },
         { QStringLiteral("password"), account.password } };
 
-    const QJsonObject user = curlJson(QStringLiteral("POST"), auth + QStringLiteral("/signup"), anonymous, credentials);
+    const QJsonObject user
+        = curlJson(QStringLiteral("POST"), auth + QStringLiteral("/signup"), anonymous, credentials);
     EXPECT_EQ(user.value(QStringLiteral("status")).toInt(), 200);
     account.userId = user.value(QStringLiteral("id")).toString();
     // The mailed link confirms the address.
     (void)peer.followLink(peer.lastLink(account.email, QStringLiteral("signup")));
-    const QString token = curlJson(QStringLiteral("POST"), auth + QStringLiteral("/token?grant_type=password"),
-        anonymous, credentials)
+    const QString token = curlJson(
+        QStringLiteral("POST"), auth + QStringLiteral("/token?grant_type=password"), anonymous, credentials)
                               .value(QStringLiteral("access_token"))
                               .toString();
     EXPECT_FALSE(token.isEmpty()) << "the new account could not sign in";
@@ -86,9 +89,10 @@ HostedAccount makeMfaAccount(const AuthStandInPeer &peer, const char *hint)
         { { QStringLiteral("factor_type"), QStringLiteral("totp") },
             { QStringLiteral("issuer"), QStringLiteral("Halvane") } });
     const QString factorId = factor.value(QStringLiteral("id")).toString();
-    account.totpSecret = factor.value(QStringLiteral("totp")).toObject().value(QStringLiteral("secret")).toString();
-    const QString challenge = curlJson(QStringLiteral("POST"),
-        auth + QStringLiteral("/factors/%1/challenge").arg(factorId), signedIn)
+    account.totpSecret
+        = factor.value(QStringLiteral("totp")).toObject().value(QStringLiteral("secret")).toString();
+    const QString challenge = curlJson(
+        QStringLiteral("POST"), auth + QStringLiteral("/factors/%1/challenge").arg(factorId), signedIn)
                                   .value(QStringLiteral("id"))
                                   .toString();
     const QJsonObject verified = curlJson(QStringLiteral("POST"),
@@ -108,6 +112,9 @@ void useHostedStandIns(const AuthStandInPeer &peer)
     qputenv("HALVANE_ANONYMOUS_API_KEY", AuthStandInPeer::anonymousKey().toUtf8());
     qputenv("HALVANE_HOSTED_STORAGE_ENDPOINT", peer.storageEndpoint().toUtf8());
     qputenv("HALVANE_HOSTED_API_ORIGIN", peer.apiOrigin().toUtf8());
+    // Listing replication's broker is not part of these journeys: a closed loopback port.
+    qputenv("HALVANE_BROKER_HOST", "127.0.0.1");
+    qputenv("HALVANE_BROKER_PORT", QByteArray::number(freePort()));
 }
 
 bool hideStorageReadyNotice(JourneyApp &app, int timeoutMs)
@@ -140,8 +147,8 @@ bool signInWithMfaFromFirstScreen(JourneyApp &app, const HostedAccount &account)
         ADD_FAILURE() << "the first screen is " << app.location().toStdString();
         return false;
     }
-    if (!app.type(QStringLiteral("Email"), account.email) || !app.type(QStringLiteral("Password"), account.password)
-        || !app.click(QStringLiteral("Sign in"))) {
+    if (!app.type(QStringLiteral("Email"), account.email)
+        || !app.type(QStringLiteral("Password"), account.password) || !app.click(QStringLiteral("Sign in"))) {
         ADD_FAILURE() << "the sign-in form could not be filled";
         return false;
     }
@@ -163,8 +170,8 @@ bool signInWithMfaFromFirstScreen(JourneyApp &app, const HostedAccount &account)
 
 QStringList hostedRootNames(const AuthStandInPeer &peer)
 {
-    const ProcessResult listed
-        = runAws(peer.storageAccess(), { QStringLiteral("s3"), QStringLiteral("ls"), QStringLiteral("s3://bucket/") });
+    const ProcessResult listed = runAws(
+        peer.storageAccess(), { QStringLiteral("s3"), QStringLiteral("ls"), QStringLiteral("s3://bucket/") });
     EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
     QStringList names;
     for (const QByteArray &line : listed.out.split('\n')) {

@@ -22,8 +22,8 @@ HostedAccount makeMfaAccount(const AuthStandInPeer &peer, const char *hint);
 
 // One call of the stand-in's HTTP API by curl (headers and body on its standard input, never on
 // the command line): the reply's JSON object, {"status": N} added. Fails the test on a curl error.
-QJsonObject curlJson(const QString &method, const QString &url, const QStringList &headers,
-    const QJsonObject &body = {});
+QJsonObject curlJson(
+    const QString &method, const QString &url, const QStringList &headers, const QJsonObject &body = {});
 
 // The application's hosted service, its API and its storage are the stand-in's; for the
 // JourneyApps made after this.
