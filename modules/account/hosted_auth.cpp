@@ -28,8 +28,11 @@ HostedAuth::~HostedAuth()
 {
     if (g_instance == this)
         g_instance = nullptr;
-    // Torn down with the set-up pending: its continuations die with this object, so the waiting
-    // callers are told here that there is no client.
+    // Torn down with the set-up pending: its steps are ended while their objects still live, and
+    // the waiting callers are told that there is no client.
+    m_tearingDown = true;
+    if (m_store)
+        m_store->abandonPending();
     settleWaiters(nullptr);
 }
 
@@ -115,7 +118,8 @@ void HostedAuth::settleSetUp(HostedAuthClient *client, const QString &failure)
 {
     m_setUpRunning = false;
     if (!client) {
-        instanceLog().warning(QStringLiteral("Auth init has failed. ") + failure + QStringLiteral(", "));
+        if (!m_tearingDown)
+            instanceLog().warning(QStringLiteral("Auth init has failed. ") + failure + QStringLiteral(", "));
         // The next set-up makes a fresh client: only one ever serves.
         m_ready = false;
         if (m_client)

@@ -64,6 +64,7 @@ private:
     // The callers waiting for the running set-up, one promise each.
     QList<std::shared_ptr<QPromise<HostedAuthClient *>>> m_waiters;
     bool m_setUpRunning = false;
+    bool m_tearingDown = false;
     std::optional<HostedServiceConfig> m_config;
     // Guarded: a set-up torn down midway may lose them before its handler runs.
     QPointer<AuthSessionStore> m_store;

@@ -196,6 +196,24 @@ TEST_F(AuthClientTest, SetUpTornDownWhilePendingEndsWithoutAClient)
     }
 }
 
+TEST_F(AuthClientTest, TwoCallersOfOneRunningRefreshBothGetTheSession)
+{
+    auto auth = makeAuth(clock);
+    HostedAuthClient *client = waitFor(auth->hostedServiceClient());
+    const QString email = uniqueEmail("twice");
+    signUpAndConfirm(*client, peer(), email, QStringLiteral("twice-Password-1"));
+    waitFor(client->signInWithPassword(email, QStringLiteral("twice-Password-1")));
+    // The second caller joins the refresh the first started; neither is left without a result.
+    const auto token = [](const AuthSession &session) { return session.refreshToken(); };
+    const QFuture<QString> first = client->refreshSession().then(token);
+    const QFuture<QString> second = client->refreshSession().then(token);
+    const QString firstToken = waitFor(first);
+    EXPECT_FALSE(firstToken.isEmpty());
+    EXPECT_EQ(waitFor(second), firstToken);
+    EXPECT_EQ(client->currentSession()->refreshToken(), firstToken);
+    waitFor(client->signOut());
+}
+
 TEST_F(AuthClientTest, RequestHeadersSignedOutAndSignedIn)
 {
     auto auth = makeAuth(clock);
