@@ -10,6 +10,7 @@
 #include "core/network/client_identity.h"
 #include "core/settings/in_memory_secure_backend.h"
 #include "core/settings/secure_backend.h"
+#include "support/aws_cli.h"
 #include "support/fake_clock.h"
 
 #include <QDateTime>
@@ -212,6 +213,31 @@ TEST_F(AuthClientTest, TwoCallersOfOneRunningRefreshBothGetTheSession)
     EXPECT_EQ(waitFor(second), firstToken);
     EXPECT_EQ(client->currentSession()->refreshToken(), firstToken);
     waitFor(client->signOut());
+}
+
+TEST_F(AuthClientTest, HostedStorageStandInTakesTheKeysOfLiveSessionsOnly)
+{
+    // The hosted storage beside the stand-in, proved with awscli: a session's "quarn-" key lists
+    // the bucket while the session lives, an unknown one and a signed-out one are refused.
+    AuthStandInPeer storage({ .hostedStorage = true });
+    const QString origin = storage.origin();
+    auto auth = makeAuth(clock, [origin] { return standInConfig(origin); });
+    HostedAuthClient *client = waitFor(auth->hostedServiceClient());
+    const QString email = uniqueEmail("storage");
+    signUpAndConfirm(*client, storage, email, QStringLiteral("storage-Password-1"));
+    const AuthSession session
+        = waitFor(client->signInWithPassword(email, QStringLiteral("storage-Password-1")));
+    const QStringList list { QStringLiteral("s3api"), QStringLiteral("list-objects-v2"),
+        QStringLiteral("--bucket"), QStringLiteral("bucket") };
+    const S3Access keys { storage.storageEndpoint(), QStringLiteral("quarn-") + session.sessionIdClaim(),
+        session.refreshToken() };
+    const ProcessResult listed = runAws(keys, list);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    S3Access unknown = keys;
+    unknown.accessKey = QStringLiteral("quarn-no-such-session");
+    EXPECT_TRUE(runAws(unknown, list).err.contains("InvalidAccessKeyId"));
+    waitFor(client->signOut());
+    EXPECT_TRUE(runAws(keys, list).err.contains("InvalidAccessKeyId"));
 }
 
 TEST_F(AuthClientTest, RequestHeadersSignedOutAndSignedIn)

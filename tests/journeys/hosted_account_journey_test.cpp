@@ -19,11 +19,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QStyleOptionButton>
-#include <QContextMenuEvent>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 // Journey 7: a hosted account with 2FA signs in from the first screen (e-mail, password, then an
 // oathtool code on the MFA screen) and reaches the hosted storage's listing, which equals what
-// `aws s3 ls` lists on the storage; a second start in the same home signs in by itself with the
-// stored session (a token refresh, no password) and shows the listing again.
+// `aws s3 ls` lists on the storage; a second start in the same home (the first torn down) signs in
+// by itself with the stored session, whose keys the storage takes only while that session lives,
+// and shows the listing again without a password or a code being sent.
 #include "journey_app.h"
 #include "journey_steps_hosted.h"
 
@@ -60,7 +61,7 @@ TEST(Journeys, HostedSignInWithMfaReachesTheBucketAndASecondStartSignsInByItself
     }
     {
         JourneyApp again;
-        // Signed in by itself: the listing comes without the sign-in screen's help.
+        // Signed in by itself: the listing comes without the sign-in screen.
         ASSERT_TRUE(again.waitFor([&] { return again.location() == QLatin1String("/"); }, 120000))
             << again.location().toStdString();
         QStringList shown;

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QJsonDocument>
-#include <QLineEdit>
 #include <QTest>
 
 #include <atomic>
