@@ -50,6 +50,8 @@ class UpdateNoticeOverlay;
 // lock overlay, the transfers outlive the pages' panels).
 struct AppContext
 {
+    // Owns the settings, destroyed last: everything below may hold `settings`.
+    std::unique_ptr<AppSettings> ownedSettings;
     QStringList commandLineArguments;
     std::shared_ptr<PreferencesStore> preferences;
     AppSettings *settings = nullptr;
@@ -62,7 +64,8 @@ struct AppContext
     // Set by main before start-up: the listening side of the one-instance socket.
     SingleInstance *singleInstance = nullptr;
     std::unique_ptr<ProfileController> profiles;
-    // The hosted account's services; they live as long as the application object.
+    // The hosted account's services, made by this start over `profiles` and destroyed with the
+    // root (before `profiles`), so that a later start in the same process makes its own.
     AccountServices *account = nullptr;
     std::unique_ptr<DelayedJobs> delayedJobs;
     std::shared_ptr<ReleaseInfoBox> releaseInfoBox;

@@ -14,6 +14,7 @@
 #include "profile_change_follower.h"
 
 #include "account/account_services.h"
+#include "account/hosted_api.h"
 #include "account/profile_removal.h"
 #include "account/storage_ready_notice.h"
 #include "account/ui/storage_ready_dialog.h"
@@ -24,6 +25,7 @@
 #include "browser/file_index_model.h"
 #include "browser/operations/storage_operations.h"
 #include "core/applock/app_lock.h"
+#include "core/logging/logger.h"
 #include "core/resources/app_directories.h"
 #include "core/startup/lifecycle_observer.h"
 #include "core/ui/desktop_shell.h"
@@ -68,9 +70,15 @@ namespace halvane {
 
 namespace {
 
-StorageStatsController::Sources storageStatsSources(ProfileController &profiles)
+StorageStatsController::Sources storageStatsSources(ProfileController &profiles, AccountServices *account)
 {
     StorageStatsController::Sources sources = StorageStatsController::defaultSources(profiles);
+    // The hosted account's figures come from the hosted API.
+    if (account) {
+        HostedApi *api = &account->api();
+        sources.fetchAccountUsage
+            = [api](StorageStatsController &stats) { return api->fetchAccountUsage(stats); };
+    }
     sources.rcloneSupportsAbout = [](const QString &remote) {
         const QJsonObject features
             = rcloneFsInfo(getRcloneBridge(), remote).reply.value(QStringLiteral("Features")).toObject();
@@ -150,7 +158,8 @@ void composeAppServices(AppContext &context)
         }
     };
 
-    context.storageStats = std::make_unique<StorageStatsController>(storageStatsSources(*context.profiles));
+    context.storageStats
+        = std::make_unique<StorageStatsController>(storageStatsSources(*context.profiles, context.account));
     OAuthSignInNotices notices;
     notices.showToast = [](const QString &text) { showToast(text); };
     notices.showErrorToast = [](const QString &text) { showErrorToast(text); };
@@ -263,6 +272,18 @@ void buildRootWindow(AppContext &context)
     // The drawer's tile follows the statistics' busy state and their result.
     QObject::connect(context.storageStats.get(), &StorageStatsController::changed,
         context.rootWindow->drawer(), &AppDrawer::rebuild);
+    // A hosted account's figures are fetched again when the drawer shows them stale.
+    if (AccountServices *account = context.account) {
+        StorageStatsController *stats = context.storageStats.get();
+        QObject::connect(context.rootWindow->drawer(), &AppDrawer::shown, stats, [account, stats] {
+            account->api().refreshAccountUsageIfStale(*stats).onFailed(
+                QCoreApplication::instance(), [](const std::exception &error) {
+                    Logger::get(QString::fromLatin1(kInstanceLoggerName))
+                        .warning(QStringLiteral("Account usage refresh failed: ")
+                            + QString::fromUtf8(error.what()));
+                });
+        });
+    }
 }
 
 void tearDownRoot(AppContext &context)
@@ -295,6 +316,8 @@ void tearDownRoot(AppContext &context)
     context.browser.reset();
     context.fileIndex.reset();
     context.storageOperations.reset();
+    // The account's services hold the profile controller, which goes after this.
+    delete std::exchange(context.account, nullptr);
 }
 
 } // namespace halvane

@@ -2,9 +2,9 @@
 
 #include "app_context.h"
 #include "backup_feature.h"
-#include "sync_feature.h"
 #include "replication_feature.h"
 #include "sharing_feature.h"
+#include "sync_feature.h"
 
 #include "sharing/sharing_services.h"
 
@@ -112,7 +112,8 @@ StartupSequence buildUiStartupSequence(AppContext &context)
     sequence.append(step(
         QStringLiteral("settings"), true,
         [&context] {
-            context.settings = new AppSettings();
+            context.ownedSettings = std::make_unique<AppSettings>();
+            context.settings = context.ownedSettings.get();
             AppSettings::setInstance(context.settings);
             context.settings->setStartAtLoginService(
                 std::make_shared<DesktopAutostart>(QCoreApplication::applicationFilePath()));

@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 
 namespace halvane {
 
@@ -37,6 +39,43 @@ inline QObject *appContext()
 template <typename T = void, typename Error> QFuture<T> failedFuture(const Error &error)
 {
     return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(error));
+}
+
+// A future of its own for one more caller of a shared running future. A future takes one
+// continuation only (a second one cancels the first, whose result is then missing), while any
+// number of watchers may follow it. The caller's future always ends with the outcome or an error,
+// also when the shared one is cancelled or the context goes first.
+template <typename T> QFuture<T> followShared(const QFuture<T> &shared, QObject *context)
+{
+    std::shared_ptr<QPromise<T>> promise(new QPromise<T>(), [](QPromise<T> *unfinished) {
+        if (!unfinished->future().isFinished()) {
+            unfinished->setException(
+                std::make_exception_ptr(std::runtime_error("The operation was abandoned")));
+            unfinished->finish();
+        }
+        delete unfinished;
+    });
+    promise->start();
+    auto *watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, promise] {
+        QFuture<T> done = watcher->future();
+        try {
+            done.waitForFinished();
+            if (done.isCanceled())
+                throw std::runtime_error("The operation was cancelled");
+            if constexpr (!std::is_void_v<T>) {
+                if (done.resultCount() == 0)
+                    throw std::runtime_error("The operation ended without a result");
+                promise->addResult(done.result());
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+        watcher->deleteLater();
+    });
+    watcher->setFuture(shared);
+    return promise->future();
 }
 
 // Blocking work on a worker pool; its result or exception arrives in the future. A continuation

@@ -4,6 +4,7 @@
 #include "core/settings/secure_settings_store.h"
 
 #include <chrono>
+#include <stdexcept>
 
 namespace halvane {
 
@@ -23,7 +24,28 @@ AuthSessionStore::AuthSessionStore(SessionSavedHook onSaved, Clock &clock, QObje
 
 AuthSessionStore::~AuthSessionStore()
 {
+    abandonPending();
     m_storeThread.waitForDone();
+}
+
+QFuture<void> AuthSessionStore::retryDelay()
+{
+    abandonPending();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    m_retry = promise;
+    m_retryTimer = m_clock.startTimer(kAbsentKeyRetry, [promise] { promise->finish(); });
+    return promise->future();
+}
+
+void AuthSessionStore::abandonPending()
+{
+    m_retryTimer.reset();
+    if (const std::shared_ptr<QPromise<void>> retry = std::exchange(m_retry, nullptr);
+        retry && !retry->future().isFinished()) {
+        retry->setException(std::make_exception_ptr(std::runtime_error("The session store was closed")));
+        retry->finish();
+    }
 }
 
 QFuture<std::optional<QString>> AuthSessionStore::readOnce()
@@ -45,7 +67,7 @@ QFuture<std::optional<QString>> AuthSessionStore::readAuthSession()
             [this](std::optional<QString> value) -> QFuture<std::optional<QString>> {
                 if (value)
                     return QtFuture::makeReadyFuture(value);
-                return clockDelay(m_clock, kAbsentKeyRetry).then(this, [this] { return readOnce(); }).unwrap();
+                return retryDelay().then(this, [this] { return readOnce(); }).unwrap();
             })
         .unwrap()
         .then(this, [](std::optional<QString> value) -> std::optional<QString> {
@@ -57,7 +79,8 @@ QFuture<std::optional<QString>> AuthSessionStore::readAuthSession()
 
 QFuture<bool> AuthSessionStore::hasStoredAuthSession()
 {
-    return readAuthSession().then(this, [](const std::optional<QString> &value) { return value.has_value(); });
+    return readAuthSession().then(
+        this, [](const std::optional<QString> &value) { return value.has_value(); });
 }
 
 QFuture<void> AuthSessionStore::clearAuthSession()
@@ -79,8 +102,9 @@ QFuture<void> AuthSessionStore::persistAuthSession(const QString &sessionJson)
 
 QFuture<void> AuthSessionStore::saveCodeVerifier(const QString &verifier)
 {
-    return onWorker(&m_storeThread,
-        [verifier] { SecureSettingsStore().writeSecureValue(QString::fromLatin1(kCodeVerifierKey), verifier); });
+    return onWorker(&m_storeThread, [verifier] {
+        SecureSettingsStore().writeSecureValue(QString::fromLatin1(kCodeVerifierKey), verifier);
+    });
 }
 
 QFuture<std::optional<QString>> AuthSessionStore::readCodeVerifier()

@@ -4,10 +4,12 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace halvane {
@@ -28,7 +30,8 @@ public:
     // Brings the hosted profile up to date from a saved session; its failure reaches the client.
     using SessionSavedHook = std::function<QFuture<void>(const QString &sessionJson)>;
 
-    explicit AuthSessionStore(SessionSavedHook onSaved = {}, Clock &clock = systemClock(), QObject *parent = nullptr);
+    explicit AuthSessionStore(
+        SessionSavedHook onSaved = {}, Clock &clock = systemClock(), QObject *parent = nullptr);
     ~AuthSessionStore() override;
 
     void initialize() { }
@@ -43,6 +46,9 @@ public:
     QFuture<void> persistAuthSession(const QString &sessionJson);
 
     void setSessionSavedHook(SessionSavedHook hook) { m_onSaved = std::move(hook); }
+    // Ends a read still waiting for its retry with an error, so that the steps after it end
+    // while their objects live (called before the owner goes).
+    void abandonPending();
 
     // The client's own PKCE code verifier between a sign-up or reset request and the link's
     // exchange, kept under "auth_session_key-code-verifier" until an exchange succeeds (a link
@@ -56,8 +62,12 @@ private:
     QFuture<std::optional<QString>> readOnce();
     QFuture<void> write(const QString &value);
 
+    QFuture<void> retryDelay();
+
     SessionSavedHook m_onSaved;
     Clock &m_clock;
+    std::unique_ptr<ClockTimer> m_retryTimer;
+    std::shared_ptr<QPromise<void>> m_retry;
     QThreadPool m_storeThread;
 };
 

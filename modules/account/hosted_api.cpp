@@ -1,5 +1,6 @@
 #include "account/hosted_api.h"
 
+#include "account/async_steps.h"
 #include "account/auth_session.h"
 #include "account/hosted_auth.h"
 #include "account/hosted_auth_client.h"
@@ -111,7 +112,7 @@ QFuture<QString> HostedApi::usableToken(const std::optional<QString> &token)
     // The stored token lags behind the client's session, which refreshes itself; an expired
     // one of the same user is replaced by the session's, refreshed first when needed.
     return m_dependencies.auth->hostedServiceClient()
-        .then(this,
+        .then(appContext(),
             [stale, subject](HostedAuthClient *client) -> QFuture<QString> {
                 const std::optional<AuthSession> session = client->currentSession();
                 if (!session || subject.isEmpty() || session->userId() != subject)
@@ -129,7 +130,7 @@ QFuture<QString> HostedApi::sessionToken()
     if (!m_dependencies.auth)
         return missingToken();
     return m_dependencies.auth->hostedServiceClient()
-        .then(this,
+        .then(appContext(),
             [](HostedAuthClient *client) -> QFuture<QString> {
                 const std::optional<AuthSession> session = client->currentSession();
                 if (!session)
@@ -149,7 +150,7 @@ QFuture<HttpResponse> HostedApi::send(const QByteArray &method, const QString &p
     const QByteArray url = (m_dependencies.apiOrigin + path).toUtf8();
     const auto timeout = m_dependencies.timeout;
     return QFuture<QString>(token)
-        .then(this,
+        .then(appContext(),
             [method, url, authorizationName, headers, body, timeout](const QString &bearer) {
                 HttpRequest request;
                 request.method = method;
@@ -161,7 +162,7 @@ QFuture<HttpResponse> HostedApi::send(const QByteArray &method, const QString &p
                 return HttpClient::sendAsync(std::move(request));
             })
         .unwrap()
-        .then(this, [](const HttpResponse &response) { return response; });
+        .then(appContext(), [](const HttpResponse &response) { return response; });
 }
 
 QFuture<nlohmann::json> HostedApi::sendForObject(const QByteArray &method, const QString &path,
@@ -169,7 +170,7 @@ QFuture<nlohmann::json> HostedApi::sendForObject(const QByteArray &method, const
     const QByteArray &body)
 {
     return send(method, path, token, authorizationName, std::move(headers), body)
-        .then(this, [exactly200](const HttpResponse &response) {
+        .then(appContext(), [exactly200](const HttpResponse &response) {
             checkStatus(response, exactly200);
             return parseObject(decodeBody(response));
         });
@@ -178,7 +179,7 @@ QFuture<nlohmann::json> HostedApi::sendForObject(const QByteArray &method, const
 QFuture<QList<HostedAccessKey>> HostedApi::listHostedAccessKeys(const std::optional<QString> &token)
 {
     return sendForObject("GET", QStringLiteral("/api/keys"), usableToken(token), "Authorization", true)
-        .then(this, [](const nlohmann::json &reply) {
+        .then(appContext(), [](const nlohmann::json &reply) {
             QList<HostedAccessKey> keys;
             for (const nlohmann::json &item : requiredList(reply, "keys"))
                 keys.append(parseHostedAccessKeyJson(item));
@@ -197,7 +198,7 @@ QFuture<HostedAccessKey> HostedApi::createHostedAccessKey(const std::optional<QS
         body["keyName"] = keyName->toStdString();
     return sendForObject("POST", QStringLiteral("/api/keys"), usableToken(token), "authorization", false,
         { { "content-type", "application/json" } }, QByteArray::fromStdString(body.dump()))
-        .then(this, [](const nlohmann::json &reply) { return parseHostedAccessKeyJson(reply); });
+        .then(appContext(), [](const nlohmann::json &reply) { return parseHostedAccessKeyJson(reply); });
 }
 
 QFuture<void> HostedApi::deleteHostedAccessKey(
@@ -206,13 +207,13 @@ QFuture<void> HostedApi::deleteHostedAccessKey(
     const QString path
         = QStringLiteral("/api/keys/") + QString::fromLatin1(QUrl::toPercentEncoding(accessKeyId));
     return send("DELETE", path, usableToken(token), "authorization")
-        .then(this, [](const HttpResponse &response) { checkStatus(response, false); });
+        .then(appContext(), [](const HttpResponse &response) { checkStatus(response, false); });
 }
 
 QFuture<QList<AccountSession>> HostedApi::listAccountSessions()
 {
     return sendForObject("GET", QStringLiteral("/api/sessions"), sessionToken(), "Authorization", true)
-        .then(this, [](const nlohmann::json &reply) {
+        .then(appContext(), [](const nlohmann::json &reply) {
             QList<AccountSession> sessions;
             for (const nlohmann::json &item : requiredList(reply, "sessions"))
                 sessions.append(parseAccountSessionJson(item));
@@ -229,7 +230,7 @@ QFuture<void> HostedApi::deleteAccountSession(const QString &sessionId)
     const QString path
         = QStringLiteral("/api/session/") + QString::fromLatin1(QUrl::toPercentEncoding(sessionId));
     return send("DELETE", path, usableToken(current->supabaseAccessToken), "authorization")
-        .then(this, [](const HttpResponse &response) { checkStatus(response, false); });
+        .then(appContext(), [](const HttpResponse &response) { checkStatus(response, false); });
 }
 
 bool HostedApi::accountUsageIsStale(const std::optional<StorageProfile> &profile, qint64 nowSeconds)
@@ -252,14 +253,14 @@ QFuture<void> HostedApi::fetchAccountUsage(StorageStatsController &stats)
         = m_dependencies.profiles ? m_dependencies.profiles->state().current() : std::nullopt;
     if (!current) {
         return QtFuture::makeExceptionalFuture(std::make_exception_ptr(NoCurrentProfileError()))
-            .then(this, clearBusy);
+            .then(appContext(), clearBusy);
     }
     const StorageProfile profile = *current;
-    ProfileController *profiles = m_dependencies.profiles;
+    const QPointer<ProfileController> profiles(m_dependencies.profiles);
     Clock *clock = m_dependencies.clock;
     return sendForObject("GET", QStringLiteral("/api/account"), usableToken(profile.supabaseAccessToken),
         "authorization", false)
-        .then(this,
+        .then(appContext(),
             [profiles, clock, profile](const nlohmann::json &reply) {
                 const qint64 quota = requiredInteger(reply, "quotaBytes");
                 const qint64 used = requiredInteger(reply, "usedBytes");
@@ -269,12 +270,16 @@ QFuture<void> HostedApi::fetchAccountUsage(StorageStatsController &stats)
                         QStringLiteral("Reply field \"quotaExceeded\" is missing or not a boolean"));
                 const qint64 revisions = requiredInteger(reply, "revisionCount");
 
+                if (!profiles)
+                    throw HostedApiError(QStringLiteral("The profiles were closed"));
                 StorageProfile withQuota = profile;
                 withQuota.managedQuotaBytes = quota;
                 const MergeOptions options { .requireStoredList = true };
                 return profiles->addProfilesToStore({ withQuota }, options)
-                    .then(profiles,
+                    .then(appContext(),
                         [profiles, clock, withQuota, quota, used, revisions, options]() {
+                            if (!profiles)
+                                return QtFuture::makeReadyFuture();
                             profiles->setCurrentProfileIfSameId(withQuota);
                             std::optional<StorageProfile> now = profiles->state().current();
                             // The user may have switched meanwhile; the figures belong to this one only.
@@ -291,7 +296,7 @@ QFuture<void> HostedApi::fetchAccountUsage(StorageStatsController &stats)
                     .unwrap();
             })
         .unwrap()
-        .then(this, clearBusy);
+        .then(appContext(), clearBusy);
 }
 
 QFuture<void> HostedApi::refreshAccountUsageIfStale(StorageStatsController &stats)
@@ -309,7 +314,7 @@ QFuture<HostedReplicationInfo> HostedApi::fetchReplicationInfo(const StorageProf
     return sendForObject("GET", QStringLiteral("/api/get-replication-info"),
         usableToken(profile.supabaseAccessToken), "authorization", false,
         { { "content-type", "application/json" } })
-        .then(this, [](const nlohmann::json &reply) {
+        .then(appContext(), [](const nlohmann::json &reply) {
             const auto name = reply.find("replicationName");
             const auto expiry = reply.find("expireAt");
             if (name == reply.end() || !name->is_string() || expiry == reply.end() || !expiry->is_string())
@@ -330,7 +335,7 @@ QFuture<std::optional<StorageProfile>> HostedApi::findStoredManagedProfile()
 {
     return QtConcurrent::run([] {
         return ProfileStore().findStoredManagedProfile();
-    }).then(this, [](const std::optional<StorageProfile> &profile) { return profile; });
+    }).then(appContext(), [](const std::optional<StorageProfile> &profile) { return profile; });
 }
 
 } // namespace halvane

@@ -28,6 +28,9 @@ class StorageStatsController;
 // in the hosted profile). An unset token fails with "Missing access token" before any request.
 //
 // Status: the two listings accept exactly 200 ("Invalid status code: N"), the rest any 2xx.
+//
+// The futures' steps never need this object, so a request still running when it is torn down
+// ends without it.
 class HostedApi : public QObject
 {
     Q_OBJECT

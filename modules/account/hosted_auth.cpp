@@ -28,6 +28,22 @@ HostedAuth::~HostedAuth()
 {
     if (g_instance == this)
         g_instance = nullptr;
+    // Torn down with the set-up pending: its steps are ended while their objects still live, and
+    // the waiting callers are told that there is no client.
+    m_tearingDown = true;
+    if (m_store)
+        m_store->abandonPending();
+    settleWaiters(nullptr);
+}
+
+HostedAuthClient *HostedAuth::readyClient() const
+{
+    return m_ready ? m_client.data() : nullptr;
+}
+
+AuthSessionStore *HostedAuth::sessionStore() const
+{
+    return m_store.data();
 }
 
 HostedAuth *HostedAuth::instance()
@@ -43,49 +59,86 @@ void HostedAuth::setInstance(HostedAuth *auth)
 QFuture<HostedAuthClient *> HostedAuth::startSetUp()
 {
     if (m_ready)
-        return QtFuture::makeReadyFuture(m_client);
+        return QtFuture::makeReadyFuture<HostedAuthClient *>(m_client.data());
     m_config = m_dependencies.config();
     HostedAuthClient::Options options;
-    options.endpoints = { m_config->authUrl(), m_config->restUrl(), m_config->anonymousApiKey, clientIdentityString() };
+    options.endpoints
+        = { m_config->authUrl(), m_config->restUrl(), m_config->anonymousApiKey, clientIdentityString() };
     options.autoRefreshToken = m_dependencies.autoRefreshToken;
     m_store = new AuthSessionStore(m_dependencies.onSessionSaved, *m_dependencies.clock, this);
     m_client = new HostedAuthClient(options, m_store, *m_dependencies.clock, this);
     return m_client->initialize().then(this, [this] {
         m_ready = true;
-        return m_client;
+        return m_client.data();
     });
 }
 
 QFuture<HostedAuthClient *> HostedAuth::initHostedAuth()
 {
-    // A set-up that failed before its handler could forget it is forgotten here.
-    if (m_setUp && m_setUp->isFinished() && !m_setUp->isCanceled() && m_setUp->resultCount() > 0
-        && m_setUp->result() == nullptr)
-        m_setUp.reset();
-    if (!m_setUp) {
-        instanceLog().fine(QStringLiteral("Startup auth init"));
-        QFuture<HostedAuthClient *> started;
-        try {
-            started = startSetUp();
-        } catch (...) {
-            started = QtFuture::makeExceptionalFuture<HostedAuthClient *>(std::current_exception());
-        }
-        m_setUp = started.onFailed(this, [this](const std::exception &error) -> HostedAuthClient * {
-            instanceLog().warning(QStringLiteral("Auth init has failed. ") + QString::fromUtf8(error.what())
-                + QStringLiteral(", "));
-            m_setUp.reset();
-            // The next set-up makes a fresh client: only one ever serves.
-            if (m_client)
-                m_client->deleteLater();
-            m_client = nullptr;
-            if (m_store)
-                m_store->deleteLater();
-            m_store = nullptr;
-            return nullptr;
-        });
+    if (m_ready)
+        return QtFuture::makeReadyFuture<HostedAuthClient *>(m_client.data());
+    // Each caller gets a future of its own: a future takes one continuation only, and a second
+    // one attached to a shared future would cancel the first (which then has no result to read).
+    auto waiter = std::make_shared<QPromise<HostedAuthClient *>>();
+    waiter->start();
+    m_waiters.append(waiter);
+    const QFuture<HostedAuthClient *> future = waiter->future();
+    if (m_setUpRunning) {
+        instanceLog().fine(QStringLiteral("Initializing auth"));
+        return future;
     }
+    instanceLog().fine(QStringLiteral("Startup auth init"));
+    m_setUpRunning = true;
+    QFuture<HostedAuthClient *> started;
+    try {
+        started = startSetUp();
+    } catch (...) {
+        started = QtFuture::makeExceptionalFuture<HostedAuthClient *>(std::current_exception());
+    }
+    // Every end of the set-up settles the waiters with a value, never a cancelled future.
+    started
+        .then(this,
+            [this](QFuture<HostedAuthClient *> done) {
+                try {
+                    done.waitForFinished();
+                    settleSetUp(done.resultCount() > 0 ? done.result() : nullptr,
+                        QStringLiteral("the set-up ended without a client"));
+                } catch (const std::exception &error) {
+                    settleSetUp(nullptr, QString::fromUtf8(error.what()));
+                } catch (...) {
+                    settleSetUp(nullptr, QStringLiteral("unknown error"));
+                }
+            })
+        .onCanceled(this, [this] { settleSetUp(nullptr, QStringLiteral("the set-up was cancelled")); });
     instanceLog().fine(QStringLiteral("Initializing auth"));
-    return *m_setUp;
+    return future;
+}
+
+void HostedAuth::settleSetUp(HostedAuthClient *client, const QString &failure)
+{
+    m_setUpRunning = false;
+    if (!client) {
+        if (!m_tearingDown)
+            instanceLog().warning(QStringLiteral("Auth init has failed. ") + failure + QStringLiteral(", "));
+        // The next set-up makes a fresh client: only one ever serves.
+        m_ready = false;
+        if (m_client)
+            m_client->deleteLater();
+        m_client = nullptr;
+        if (m_store)
+            m_store->deleteLater();
+        m_store = nullptr;
+    }
+    settleWaiters(client);
+}
+
+void HostedAuth::settleWaiters(HostedAuthClient *client)
+{
+    const QList<std::shared_ptr<QPromise<HostedAuthClient *>>> waiters = std::exchange(m_waiters, {});
+    for (const auto &waiter : waiters) {
+        waiter->addResult(client);
+        waiter->finish();
+    }
 }
 
 QFuture<HostedAuthClient *> HostedAuth::hostedServiceClient()
@@ -100,7 +153,8 @@ QFuture<HostedAuthClient *> HostedAuth::hostedServiceClient()
 QFuture<HostedAuthClient *> hostedServiceClient()
 {
     if (!HostedAuth::instance())
-        return failedFuture<HostedAuthClient *>(AuthError(QStringLiteral("The hosted account service is not available")));
+        return failedFuture<HostedAuthClient *>(
+            AuthError(QStringLiteral("The hosted account service is not available")));
     return HostedAuth::instance()->hostedServiceClient();
 }
 

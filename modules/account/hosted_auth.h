@@ -5,17 +5,21 @@
 #include "core/util/clock.h"
 
 #include <QFuture>
+#include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QPromise>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace halvane {
 
 class HostedAuthClient;
 
-// The process-wide set-up of the hosted auth client. The set-up runs once and is shared by every
-// caller through its stored future; a failed set-up is forgotten, so the next caller tries again.
+// The process-wide set-up of the hosted auth client. The set-up runs once and every caller waits
+// for it through a future of its own; a failed set-up is forgotten, so the next caller tries again.
 // Lives on the UI thread.
 class HostedAuth : public QObject
 {
@@ -45,19 +49,26 @@ public:
     QFuture<HostedAuthClient *> hostedServiceClient();
 
     // The client once a set-up has succeeded, else nullptr.
-    HostedAuthClient *readyClient() const { return m_ready ? m_client : nullptr; }
-    AuthSessionStore *sessionStore() const { return m_store; }
+    HostedAuthClient *readyClient() const;
+    AuthSessionStore *sessionStore() const;
     // The configuration of the last set-up attempt.
     const std::optional<HostedServiceConfig> &config() const { return m_config; }
 
 private:
     QFuture<HostedAuthClient *> startSetUp();
+    // Ends the set-up: with the client, or with none after logging why.
+    void settleSetUp(HostedAuthClient *client, const QString &failure);
+    void settleWaiters(HostedAuthClient *client);
 
     Dependencies m_dependencies;
-    std::optional<QFuture<HostedAuthClient *>> m_setUp;
+    // The callers waiting for the running set-up, one promise each.
+    QList<std::shared_ptr<QPromise<HostedAuthClient *>>> m_waiters;
+    bool m_setUpRunning = false;
+    bool m_tearingDown = false;
     std::optional<HostedServiceConfig> m_config;
-    AuthSessionStore *m_store = nullptr;
-    HostedAuthClient *m_client = nullptr;
+    // Guarded: a set-up torn down midway may lose them before its handler runs.
+    QPointer<AuthSessionStore> m_store;
+    QPointer<HostedAuthClient> m_client;
     bool m_ready = false;
 };
 

@@ -213,10 +213,11 @@ QFuture<AuthSession> HostedAuthClient::refreshSession()
 {
     if (m_exchanging && !m_exchanging->isFinished()) {
         // The screen a sign-in link opens refreshes at once; it works on the exchanged session.
-        return m_exchanging->then(this, [this] { return refreshSession(); }).unwrap();
+        return followShared(*m_exchanging, this).then(this, [this] { return refreshSession(); }).unwrap();
     }
+    // Every caller follows the one running refresh with a future of its own.
     if (m_refreshing && !m_refreshing->isFinished())
-        return *m_refreshing;
+        return followShared(*m_refreshing, this);
     if (!m_session) {
         instanceLog().info(QStringLiteral("Can't refresh session, no current session found."));
         return failedFuture<AuthSession>(AuthError::sessionMissing());
@@ -240,7 +241,7 @@ QFuture<AuthSession> HostedAuthClient::refreshSession()
                   })
               .unwrap();
     m_refreshing = refreshing;
-    return refreshing;
+    return followShared(refreshing, this);
 }
 
 QFuture<QString> HostedAuthClient::validAccessToken()

@@ -10,6 +10,7 @@
 #include "core/network/client_identity.h"
 #include "core/settings/in_memory_secure_backend.h"
 #include "core/settings/secure_backend.h"
+#include "support/aws_cli.h"
 #include "support/fake_clock.h"
 
 #include <QDateTime>
@@ -173,6 +174,70 @@ TEST_F(AuthClientTest, FailedSetUpIsForgottenAndTheNextCallTriesAgain)
     for (const LogRecord &record : logs.records())
         startsAfter += record.message == QStringLiteral("Startup auth init");
     EXPECT_EQ(startsAfter, starts + 1);
+}
+
+TEST_F(AuthClientTest, SetUpTornDownWhilePendingEndsWithoutAClient)
+{
+    // A first run: the store waits on the (fake) clock before its one retry, so the set-up stays
+    // pending until the test lets it go.
+    backend->remove(QString::fromLatin1(kAuthSessionKey));
+    {
+        // Torn down with the set-up pending: the waiting callers hear that there is no client,
+        // never a future left open or cancelled without a result.
+        auto auth = makeAuth(clock);
+        const QFuture<HostedAuthClient *> pending = auth->initHostedAuth();
+        const QFuture<HostedAuthClient *> client = auth->hostedServiceClient();
+        QTest::qWait(50);
+        ASSERT_FALSE(pending.isFinished());
+        auth.reset();
+        ASSERT_TRUE(pending.isFinished());
+        EXPECT_EQ(pending.result(), nullptr);
+        ASSERT_TRUE(client.isFinished());
+        EXPECT_THROW(QFuture<HostedAuthClient *>(client).waitForFinished(), AuthError);
+    }
+}
+
+TEST_F(AuthClientTest, TwoCallersOfOneRunningRefreshBothGetTheSession)
+{
+    auto auth = makeAuth(clock);
+    HostedAuthClient *client = waitFor(auth->hostedServiceClient());
+    const QString email = uniqueEmail("twice");
+    signUpAndConfirm(*client, peer(), email, QStringLiteral("twice-Password-1"));
+    waitFor(client->signInWithPassword(email, QStringLiteral("twice-Password-1")));
+    // The second caller joins the refresh the first started; neither is left without a result.
+    const auto token = [](const AuthSession &session) { return session.refreshToken(); };
+    const QFuture<QString> first = client->refreshSession().then(token);
+    const QFuture<QString> second = client->refreshSession().then(token);
+    const QString firstToken = waitFor(first);
+    EXPECT_FALSE(firstToken.isEmpty());
+    EXPECT_EQ(waitFor(second), firstToken);
+    EXPECT_EQ(client->currentSession()->refreshToken(), firstToken);
+    waitFor(client->signOut());
+}
+
+TEST_F(AuthClientTest, HostedStorageStandInTakesTheKeysOfLiveSessionsOnly)
+{
+    // The hosted storage beside the stand-in, proved with awscli: a session's "quarn-" key lists
+    // the bucket while the session lives, an unknown one and a signed-out one are refused.
+    AuthStandInPeer storage({ .hostedStorage = true });
+    const QString origin = storage.origin();
+    auto auth = makeAuth(clock, [origin] { return standInConfig(origin); });
+    HostedAuthClient *client = waitFor(auth->hostedServiceClient());
+    const QString email = uniqueEmail("storage");
+    signUpAndConfirm(*client, storage, email, QStringLiteral("storage-Password-1"));
+    const AuthSession session
+        = waitFor(client->signInWithPassword(email, QStringLiteral("storage-Password-1")));
+    const QStringList list { QStringLiteral("s3api"), QStringLiteral("list-objects-v2"),
+        QStringLiteral("--bucket"), QStringLiteral("bucket") };
+    const S3Access keys { storage.storageEndpoint(), QStringLiteral("quarn-") + session.sessionIdClaim(),
+        session.refreshToken() };
+    const ProcessResult listed = runAws(keys, list);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    S3Access unknown = keys;
+    unknown.accessKey = QStringLiteral("quarn-no-such-session");
+    EXPECT_TRUE(runAws(unknown, list).err.contains("InvalidAccessKeyId"));
+    waitFor(client->signOut());
+    EXPECT_TRUE(runAws(keys, list).err.contains("InvalidAccessKeyId"));
 }
 
 TEST_F(AuthClientTest, RequestHeadersSignedOutAndSignedIn)

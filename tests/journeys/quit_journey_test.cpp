@@ -34,11 +34,9 @@ TEST(Journeys, QuitAsksThenClosesAndTearsTheRootDown)
     ASSERT_TRUE(app->context().appLock);
     // The listing of a connection has the drawer with its "Quit".
     ASSERT_TRUE(connectS3FromFirstScreen(*app, peer, bucket));
-    // The hosted account's set-up, started without waiting at start-up, has settled: quitting
-    // while it runs leaves its answer for objects already gone.
+    // The hosted account's set-up, started without waiting at start-up, may still run: the
+    // quit does not wait for it.
     ASSERT_TRUE(app->context().account);
-    const QFuture<HostedAuthClient *> authReady = app->context().account->auth().initHostedAuth();
-    ASSERT_TRUE(app->waitFor([&] { return authReady.isFinished(); }));
     ASSERT_TRUE(app->waitFor([&] { return app->window().drawer()->isVisible(); }));
     ASSERT_TRUE(app->click(QStringLiteral("Quit")));
     ConfirmDialog *dialog = nullptr;

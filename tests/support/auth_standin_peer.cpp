@@ -4,6 +4,7 @@
 #include "support/shared_peer.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -62,26 +63,43 @@ AuthStandInPeer::AuthStandInPeer(Options options)
     m_mailbox = dir + QStringLiteral("/mailbox.jsonl");
     m_requestLog = dir + QStringLiteral("/requests.jsonl");
     m_apiRequestLog = dir + QStringLiteral("/api-requests.jsonl");
+    QStringList args;
+    // Node 20 needs the legacy provider for s3rver's paged listings.
+    if (options.hostedStorage)
+        args << QStringLiteral("--openssl-legacy-provider");
+    args << script;
+    if (options.hostedStorage) {
+        const QString storage = dir + QStringLiteral("/storage");
+        QDir().mkpath(storage);
+        args << QStringLiteral("--storage-port") << QStringLiteral("0") << QStringLiteral("--storage-dir")
+             << storage;
+    }
     m_process.start(node,
-        { script, QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mailbox"), m_mailbox,
-            QStringLiteral("--anon-key"), anonymousKey(), QStringLiteral("--request-log"), m_requestLog,
-            QStringLiteral("--token-lifetime"), QString::number(options.tokenLifetime.count()),
-            QStringLiteral("--api-port"), QStringLiteral("0"), QStringLiteral("--api-request-log"),
-            m_apiRequestLog },
+        args
+            + QStringList { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--mailbox"),
+                m_mailbox, QStringLiteral("--anon-key"), anonymousKey(), QStringLiteral("--request-log"),
+                m_requestLog, QStringLiteral("--token-lifetime"),
+                QString::number(options.tokenLifetime.count()), QStringLiteral("--api-port"),
+                QStringLiteral("0"), QStringLiteral("--api-request-log"), m_apiRequestLog },
         dir + QStringLiteral("/auth-standin.log"));
 
     static const QRegularExpression listening(
         QStringLiteral("auth stand-in listening on 127\\.0\\.0\\.1:(\\d+)"));
     static const QRegularExpression apiListening(
         QStringLiteral("api stand-in listening on 127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression storageListening(
+        QStringLiteral("storage stand-in listening on 127\\.0\\.0\\.1:(\\d+)"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (;;) {
         const QString log = QString::fromUtf8(m_process.logTail(1 << 16));
         const auto match = listening.match(log);
         const auto apiMatch = apiListening.match(log);
-        if (match.hasMatch() && apiMatch.hasMatch()) {
+        const auto storageMatch = storageListening.match(log);
+        if (match.hasMatch() && apiMatch.hasMatch() && (!options.hostedStorage || storageMatch.hasMatch())) {
             m_port = quint16(match.captured(1).toUInt());
             m_apiPort = quint16(apiMatch.captured(1).toUInt());
+            if (options.hostedStorage)
+                m_storagePort = quint16(storageMatch.captured(1).toUInt());
             return;
         }
         if (!m_process.isRunning())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/peer_process.h"
+#include "support/s3_access.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -23,6 +24,9 @@ public:
     {
         // Lifetime of the access tokens it signs.
         std::chrono::seconds tokenLifetime { 3600 };
+        // Also serve the hosted storage (s3rver in the same process, bucket "bucket"), which
+        // takes the hosted profile's session keys while their session lives.
+        bool hostedStorage = false;
     };
 
     AuthStandInPeer();
@@ -39,6 +43,13 @@ public:
     QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
     quint16 apiPort() const { return m_apiPort; }
     QString apiOrigin() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_apiPort); }
+    // The hosted storage's S3 endpoint (with Options::hostedStorage), and s3rver's own key there
+    // for an independent client.
+    QString storageEndpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_storagePort); }
+    S3Access storageAccess() const
+    {
+        return { storageEndpoint(), QStringLiteral("S3RVER"), QStringLiteral("S3RVER") };
+    }
     QString mailboxFile() const { return m_mailbox; }
     QString requestLogFile() const { return m_requestLog; }
 
@@ -65,6 +76,7 @@ private:
 
     quint16 m_port = 0;
     quint16 m_apiPort = 0;
+    quint16 m_storagePort = 0;
     QString m_mailbox;
     QString m_requestLog;
     QString m_apiRequestLog;

@@ -2,9 +2,9 @@
 
 #include "core/applock/app_lock_pin_hash.h"
 
+#include "core/desktop/start_at_login_service.h"
 #include "core/logging/logger.h"
 #include "core/settings/preferences_store.h"
-#include "core/desktop/start_at_login_service.h"
 #include "core/settings/stored_bool.h"
 #include "core/settings/use_secure_storage_flag.h"
 
@@ -58,6 +58,12 @@ struct AppLockValues
 AppSettings::AppSettings(QObject *parent)
     : QObject(parent)
 { }
+
+AppSettings::~AppSettings()
+{
+    AppSettings *self = this;
+    settingsInstance.compare_exchange_strong(self, nullptr);
+}
 
 AppSettings *AppSettings::instance()
 {

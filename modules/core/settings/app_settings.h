@@ -29,6 +29,8 @@ class AppSettings : public QObject
 
 public:
     explicit AppSettings(QObject *parent = nullptr);
+    // The process's instance is cleared when it is this one.
+    ~AppSettings() override;
 
     // The process's settings; code without access to the UI's scope reads them here.
     static AppSettings *instance();

@@ -18,6 +18,10 @@
 //   POST   /rest/v1/rpc/delete_user                -> 204
 //
 // With --api-request-log the hosted API (api_standin.js) is served too, on --api-port (0: any).
+// With --storage-dir the hosted storage is served too, on --storage-port (0: any): s3rver in this
+// process with the bucket "bucket", which takes the access key "quarn-" + session id only while
+// that session lives (and its own key "S3RVER", for the tests' independent client). Like s3rver,
+// it does not check the signature.
 // The TOTP enrolment's QR code is a real SVG from qrencode, of the otpauth URI it returns.
 //
 // Every request but the mailed verify link must carry "apikey" = the anonymous key; token, signup, recover and verify take
@@ -35,7 +39,10 @@ const { execFileSync } = require('child_process');
 const { URL } = require('url');
 
 function parseArgs(argv) {
-    const options = { port: 0, mailbox: null, anonKey: null, requestLog: null, tokenLifetime: 3600, apiPort: 0, apiRequestLog: null };
+    const options = {
+        port: 0, mailbox: null, anonKey: null, requestLog: null, tokenLifetime: 3600, apiPort: 0, apiRequestLog: null,
+        storagePort: 0, storageDir: null,
+    };
     for (let i = 2; i < argv.length; i += 2) {
         const value = argv[i + 1];
         switch (argv[i]) {
@@ -46,6 +53,8 @@ function parseArgs(argv) {
         case '--token-lifetime': options.tokenLifetime = Number(value); break;
         case '--api-port': options.apiPort = Number(value); break;
         case '--api-request-log': options.apiRequestLog = value; break;
+        case '--storage-port': options.storagePort = Number(value); break;
+        case '--storage-dir': options.storageDir = value; break;
         default: throw new Error('unknown option ' + argv[i]);
         }
     }
@@ -556,4 +565,38 @@ if (options.apiRequestLog)
     require('./api_standin.js')({
         port: options.apiPort, requestLog: options.apiRequestLog, verifyJwt, sessions, users, nowSeconds, iso, ApiError,
     });
+if (options.storageDir)
+    startStorage();
+
+// The hosted storage: s3rver's key registry answers for the live sessions' keys.
+function startStorage() {
+    const npm = require('path').join(__dirname, '..', 'npm', 'node_modules');
+    const S3rver = require(require('path').join(npm, 's3rver'));
+    const AWSAccount = require(require('path').join(npm, 's3rver', 'lib', 'models', 'account'));
+    const ownKeys = AWSAccount.registry;
+    AWSAccount.registry = {
+        get(accessKeyId) {
+            const match = /^quarn-(.+)$/.exec(String(accessKeyId || ''));
+            if (match) {
+                const session = sessions.get(match[1]);
+                return session && users.get(session.userId) ? AWSAccount.DUMMY_ACCOUNT : undefined;
+            }
+            return ownKeys.get(accessKeyId);
+        },
+        set: (key, value) => ownKeys.set(key, value),
+        delete: (key) => ownKeys.delete(key),
+    };
+    const storage = new S3rver({
+        address: '127.0.0.1', port: options.storagePort, directory: options.storageDir, silent: true,
+        vhostBuckets: false, configureBuckets: [{ name: 'bucket' }],
+    });
+    storage.run((error, address) => {
+        if (error) {
+            console.error(error);
+            process.exit(1);
+        }
+        console.log('storage stand-in listening on 127.0.0.1:' + address.port);
+    });
+}
+
 process.on('SIGTERM', () => server.close(() => process.exit(0)));

@@ -60,6 +60,12 @@ QAbstractButton *AppDrawer::addEntry(DrawerEntry entry, const QString &label, co
     return button;
 }
 
+void AppDrawer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    Q_EMIT shown();
+}
+
 void AppDrawer::pushRoute(const QString &route)
 {
     Q_EMIT closeRequested();

@@ -44,6 +44,11 @@ public:
 Q_SIGNALS:
     // Every entry but the two dialogs asks the drawer to close first.
     void closeRequested();
+    // The drawer came on screen (its figures may be refreshed when stale).
+    void shown();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     QAbstractButton *addEntry(DrawerEntry entry, const QString &label, const QString &icon);
