@@ -2,9 +2,9 @@
 
 #include "app_context.h"
 #include "backup_feature.h"
-#include "sync_feature.h"
 #include "replication_feature.h"
 #include "sharing_feature.h"
+#include "sync_feature.h"
 
 #include "sharing/sharing_services.h"
 
@@ -20,6 +20,7 @@
 #include "rclone/oauth/oauth_sign_in.h"
 #include "s3/checks/storage_stats.h"
 #include "startup_notices.h"
+#include "storage/share_entries_database.h"
 #include "transfers/offline/offline_files_controller.h"
 #include "transfers/opening/opened_files_watcher.h"
 
@@ -111,7 +112,8 @@ StartupSequence buildUiStartupSequence(AppContext &context)
     sequence.append(step(
         QStringLiteral("settings"), true,
         [&context] {
-            context.settings = new AppSettings();
+            // Read until the application object goes, as the account's services are.
+            context.settings = new AppSettings(qApp);
             AppSettings::setInstance(context.settings);
             context.settings->setStartAtLoginService(
                 std::make_shared<DesktopAutostart>(QCoreApplication::applicationFilePath()));
