@@ -6,6 +6,8 @@
 #include "core/logging/logger.h"
 #include "core/network/client_identity.h"
 
+#include <utility>
+
 namespace halvane {
 
 namespace {
@@ -46,7 +48,8 @@ QFuture<HostedAuthClient *> HostedAuth::startSetUp()
         return QtFuture::makeReadyFuture(m_client);
     m_config = m_dependencies.config();
     HostedAuthClient::Options options;
-    options.endpoints = { m_config->authUrl(), m_config->restUrl(), m_config->anonymousApiKey, clientIdentityString() };
+    options.endpoints
+        = { m_config->authUrl(), m_config->restUrl(), m_config->anonymousApiKey, clientIdentityString() };
     options.autoRefreshToken = m_dependencies.autoRefreshToken;
     m_store = new AuthSessionStore(m_dependencies.onSessionSaved, *m_dependencies.clock, this);
     m_client = new HostedAuthClient(options, m_store, *m_dependencies.clock, this);
@@ -70,22 +73,37 @@ QFuture<HostedAuthClient *> HostedAuth::initHostedAuth()
         } catch (...) {
             started = QtFuture::makeExceptionalFuture<HostedAuthClient *>(std::current_exception());
         }
-        m_setUp = started.onFailed(this, [this](const std::exception &error) -> HostedAuthClient * {
-            instanceLog().warning(QStringLiteral("Auth init has failed. ") + QString::fromUtf8(error.what())
-                + QStringLiteral(", "));
-            m_setUp.reset();
-            // The next set-up makes a fresh client: only one ever serves.
-            if (m_client)
-                m_client->deleteLater();
-            m_client = nullptr;
-            if (m_store)
-                m_store->deleteLater();
-            m_store = nullptr;
-            return nullptr;
-        });
+        m_setUp = started
+                      .onFailed(this,
+                          [this](const std::exception &error) -> HostedAuthClient * {
+                              instanceLog().warning(QStringLiteral("Auth init has failed. ")
+                                  + QString::fromUtf8(error.what()) + QStringLiteral(", "));
+                              m_setUp.reset();
+                              // The next set-up makes a fresh client: only one ever serves.
+                              if (m_client)
+                                  m_client->deleteLater();
+                              m_client = nullptr;
+                              if (m_store)
+                                  m_store->deleteLater();
+                              m_store = nullptr;
+                              return nullptr;
+                          })
+                      .then(this, [this](HostedAuthClient *client) {
+                          const auto waiting = std::exchange(m_waiting, {});
+                          for (const auto &promise : waiting) {
+                              promise->addResult(client);
+                              promise->finish();
+                          }
+                          return client;
+                      });
     }
     instanceLog().fine(QStringLiteral("Initializing auth"));
-    return *m_setUp;
+    if (m_setUp->isFinished() && !m_setUp->isCanceled() && m_setUp->resultCount() > 0)
+        return QtFuture::makeReadyFuture(m_setUp->result());
+    auto promise = std::make_shared<QPromise<HostedAuthClient *>>();
+    promise->start();
+    m_waiting.append(promise);
+    return promise->future();
 }
 
 QFuture<HostedAuthClient *> HostedAuth::hostedServiceClient()
@@ -100,7 +118,8 @@ QFuture<HostedAuthClient *> HostedAuth::hostedServiceClient()
 QFuture<HostedAuthClient *> hostedServiceClient()
 {
     if (!HostedAuth::instance())
-        return failedFuture<HostedAuthClient *>(AuthError(QStringLiteral("The hosted account service is not available")));
+        return failedFuture<HostedAuthClient *>(
+            AuthError(QStringLiteral("The hosted account service is not available")));
     return HostedAuth::instance()->hostedServiceClient();
 }
 

@@ -5,9 +5,12 @@
 #include "core/util/clock.h"
 
 #include <QFuture>
+#include <QList>
 #include <QObject>
+#include <QPromise>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace halvane {
@@ -55,6 +58,9 @@ private:
 
     Dependencies m_dependencies;
     std::optional<QFuture<HostedAuthClient *>> m_setUp;
+    // A future takes one continuation only (a second replaces the first): every caller waits on
+    // a promise of its own, which the one set-up fulfils.
+    QList<std::shared_ptr<QPromise<HostedAuthClient *>>> m_waiting;
     std::optional<HostedServiceConfig> m_config;
     AuthSessionStore *m_store = nullptr;
     HostedAuthClient *m_client = nullptr;
