@@ -7,6 +7,8 @@
 // and account services are process-wide.
 #include "journey_app.h"
 
+#include "profiles/ui/list/connection_list_tile.h"
+
 #include "support/auth_standin_peer.h"
 #include "support/aws_cli.h"
 #include "support/rabbitmq_peer.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,31 @@ QStringList bucketKeys(const S3Peer &s3, const QString &bucket)
     return keys;
 }
 
+// The remove button of a row of the connections list.
+bool clickRemoveOf(JourneyApp &app, const QString &row)
+{
+    auto *view = app.find<QAbstractItemView>(QStringLiteral("Connections"));
+    if (!view || !view->model())
+        return false;
+    for (int i = 0; i < view->model()->rowCount(); ++i) {
+        const QModelIndex index = view->model()->index(i, 0);
+        if (index.data(Qt::DisplayRole).toString() != row)
+            continue;
+        const QPoint at = ConnectionListTile::removeButtonRect(view->visualRect(index)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        return true;
+    }
+    return false;
+}
+
+int halvaneQueues(const RabbitMqPeer &broker)
+{
+    int queues = 0;
+    for (const QStringList &row : broker.list(QStringLiteral("list_queues"), { QStringLiteral("name") }))
+        queues += row.value(0).startsWith(QLatin1String("halvane_")) ? 1 : 0;
+    return queues;
+}
+
 } // namespace
 
 TEST(Journeys, AnUploadOnOneDeviceShowsInTheOthersOpenFolderAndItsDeleteRemovesIt)
@@ -214,16 +242,7 @@ TEST(Journeys, AnUploadOnOneDeviceShowsInTheOthersOpenFolderAndItsDeleteRemovesI
     }() << fail();
     ASSERT_TRUE(app.listingNames().isEmpty());
     // Both devices consume from queues of their own on the account's exchange.
-    ASSERT_TRUE(app.waitFor(
-        [&] {
-            int queues = 0;
-            for (const QStringList &row :
-                broker.list(QStringLiteral("list_queues"), { QStringLiteral("name") }))
-                queues += row.value(0).startsWith(QLatin1String("halvane_")) ? 1 : 0;
-            return queues == 2;
-        },
-        120000))
-        << fail();
+    ASSERT_TRUE(app.waitFor([&] { return halvaneQueues(broker) == 2; }, 120000)) << fail();
 
     mark(QStringLiteral("upload"));
     ASSERT_TRUE(waitForMark(QStringLiteral("uploaded"))) << fail();
@@ -236,6 +255,14 @@ TEST(Journeys, AnUploadOnOneDeviceShowsInTheOthersOpenFolderAndItsDeleteRemovesI
     EXPECT_EQ(bucketKeys(s3, bucket), QStringList {});
     EXPECT_TRUE(app.waitFor([&] { return app.listingNames().isEmpty(); }, 20000))
         << app.listingNames().join(u',').toStdString();
+
+    // Logging out of the account ends this device's part: its queue goes, the other's stays.
+    ASSERT_TRUE(app.click(QStringLiteral("Manage accounts")));
+    ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/profiles"); }));
+    app.answerButton(QStringLiteral("Log out"));
+    ASSERT_TRUE(clickRemoveOf(app, QStringLiteral("Halvane account")));
+    ASSERT_TRUE(app.waitFor([&] { return app.answered(); }));
+    EXPECT_TRUE(app.waitFor([&] { return halvaneQueues(broker) == 1; }, 30000)) << halvaneQueues(broker);
 
     mark(QStringLiteral("done"));
     ASSERT_TRUE(other.waitForFinished(60000)) << otherOutput();
