@@ -174,7 +174,8 @@ TEST(ConnectionRows, TheRemoveButtonIsNoTapOnTheRow)
     auto *list = page.findChild<QListView *>();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    const QPoint at = ConnectionListTile::removeButtonRect(list->visualRect(list->model()->index(0, 0))).center();
+    const QPoint at
+        = ConnectionListTile::removeButtonRect(list->visualRect(list->model()->index(0, 0))).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(recorded.confirmTitles, QStringList { QStringLiteral("Remove credentials?") });
     // Declined: nothing else happens, above all no switch to the row.
