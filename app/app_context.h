@@ -36,6 +36,7 @@ class ProfileController;
 class RcloneOAuthSignIn;
 class ReleaseInfoBox;
 class RootWindow;
+class ShareEntriesDatabase;
 class SingleInstance;
 class StorageOperations;
 class StorageReadyNotice;
@@ -75,6 +76,8 @@ struct AppContext
     std::unique_ptr<TransferManager> transfers;
     // The listing pages' objects.
     std::unique_ptr<StorageOperations> storageOperations;
+    // The listing of the received share opened last.
+    std::unique_ptr<ShareEntriesDatabase> shareEntries;
     std::unique_ptr<FileIndexModel> fileIndex;
     std::unique_ptr<BrowserController> browser;
     std::unique_ptr<EntryClipboard> clipboard;

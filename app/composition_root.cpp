@@ -46,6 +46,7 @@
 #include "s3/checks/storage_stats.h"
 #include "settings/ui/settings_routes.h"
 #include "shell/entryactions/ui/entry_action_routes.h"
+#include "storage/share_entries_database.h"
 #include "shell/filebrowser/ui/file_browser_routes.h"
 #include "shell/filebrowser/ui/file_browser_transfers.h"
 #include "shell/ui/feedback/confirm_dialog.h"
@@ -314,6 +315,7 @@ void tearDownRoot(AppContext &context)
     context.offlineFiles.reset();
     context.clipboard.reset();
     context.browser.reset();
+    context.shareEntries.reset();
     context.fileIndex.reset();
     context.storageOperations.reset();
     // The account's services hold the profile controller, which goes after this.

@@ -25,6 +25,7 @@
 #include "shell/filebrowser/file_browser_context.h"
 #include "shell/filebrowser/ui/file_browser_transfers.h"
 #include "storage/offline_files_database.h"
+#include "storage/share_entries_database.h"
 #include "transfers/offline/offline_files_controller.h"
 #include "transfers/opening/opened_files_watcher.h"
 #include "transfers/transfer_manager.h"
@@ -38,11 +39,13 @@ namespace halvane {
 void makeListingObjects(AppContext &context)
 {
     context.storageOperations = std::make_unique<StorageOperations>();
+    context.shareEntries = std::make_unique<ShareEntriesDatabase>(appSupportFolder());
     context.fileIndex = std::make_unique<FileIndexModel>(
         FileIndexModel::Services { .storageOperations = context.storageOperations.get() });
     context.browser = std::make_unique<BrowserController>(
         BrowserServices { .storageOperations = context.storageOperations.get(),
             .fileIndex = context.fileIndex.get(),
+            .shareEntries = context.shareEntries.get(),
             .offlineFiles = currentProfileOfflineTable });
     context.clipboard = std::make_unique<EntryClipboard>(context.browser.get());
     context.browser->setClipboard(context.clipboard.get());

@@ -3,6 +3,7 @@
 #include "app_context.h"
 
 #include "account/account_services.h"
+#include "account/account_state.h"
 #include "account/hosted_api.h"
 #include "account/replication/listing_replication.h"
 #include "account/replication/replication_publisher.h"
@@ -49,6 +50,17 @@ std::unique_ptr<ListingReplication> makeListingReplication(AppContext &context)
             return QtFuture::makeReadyFuture();
         });
     context.services.setReplication = [listing](bool on) { (void)listing->setReplication(on); };
+    // Sign-out and every profile removal end the receiver; it sets up again for what remains
+    // selected when that still may replicate (a hosted account stored, the option on).
+    AccountState &account = context.account->state();
+    AccountState::RemovalHooks removal = account.removalHooks();
+    removal.cancelNotifyReceiver = [guarded = QPointer<ListingReplication>(listing)] {
+        if (!guarded)
+            return;
+        (void)guarded->stop();
+        (void)guarded->restart();
+    };
+    account.setRemovalHooks(std::move(removal));
     (void)listing->restart();
     return replication;
 }

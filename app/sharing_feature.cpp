@@ -5,9 +5,11 @@
 #include "account/account_services.h"
 #include "account/hosted_service_config.h"
 #include "core/startup/delayed_jobs.h"
+#include "profiles/profile_controller.h"
 #include "profiles/profile_state.h"
 #include "s3/checks/bucket_cors.h"
 #include "sharing/sharing_services.h"
+#include "sharing/ui/custom_share_domain_dialog.h"
 #include "sharing/ui/share_ui_actions.h"
 #include "sharing/ui/sharing_routes.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
@@ -40,6 +42,13 @@ std::unique_ptr<SharingServices> makeSharingServices(AppContext &context)
     if (jobs)
         jobs->setShareKeyRewrapJob([services = sharing.get()] { (void)services->runShareKeyRewrap(); });
     SharingServices *services = sharing.get();
+    // The connection's settings offer the share links' domain too, with the same dialog.
+    context.services.editCustomShareDomain
+        = [profiles = context.profiles.get()](QWidget *parent, const StorageProfile &profile) {
+              auto *dialog = new CustomShareDomainDialog(profile, profiles, parent);
+              dialog->setAttribute(Qt::WA_DeleteOnClose);
+              dialog->open();
+          };
     context.listingPages.reportSharedContent = [services](QWidget *page, const ListingPageSource &source) {
         reportSharedContent(*services, page, source.shareRef);
     };

@@ -50,7 +50,7 @@ bool isAuthCallbackLink(const QUrl &link)
 
 bool matchUriAndRedirect(const NavigateFunction &navigate, const QString &link, HostedAuth *auth)
 {
-    instanceLog().info(QStringLiteral("matchUriAndRedirect: ") + redactUrl(link));
+    instanceLog().info(QStringLiteral("matchUriAndRedirect: ") + redactShareLink(link));
     QString trimmed = link;
     if (trimmed.endsWith(QLatin1Char('/')))
         trimmed.chop(1);

@@ -2,6 +2,7 @@
 
 #include "browser/entries/entry_completion.h"
 #include "browser/entries/entry_row_map.h"
+#include "browser/entries/share_entry_hooks.h"
 #include "browser/entries/entry_types.h"
 #include "browser/file_index_model.h"
 #include "browser/listings/s3_version_listings.h"
@@ -393,6 +394,8 @@ QFuture<ListingPageResult> BrowserController::startSource(const LoadRequest &req
             debugOutput(QStringLiteral("Loading shareData: ")
                 + QString::fromLatin1(
                     QCryptographicHash::hash(source.shareRef.toUtf8(), QCryptographicHash::Sha256).toHex().left(12)));
+            // Items are named in the profile of the opened link, whose key the route just gave.
+            shares->setEntryHooks(shareEntryHooks(request.profile));
             fetched = shares->fetchShareListingIntoDb(source.shareRef);
             m_currentShareData = source.shareRef;
         }

@@ -442,3 +442,20 @@ TEST_F(AuthClientTest, SessionRefreshesItselfNinetySecondsBeforeItExpires)
 }
 
 } // namespace
+
+TEST_F(AuthClientTest, EveryCallerOfARunningSetUpIsAnswered)
+{
+    // A sign-in page waits on the set-up that start-up began, and other callers wait too: each
+    // continuation runs, none replaces another's.
+    auto auth = makeAuth(clock);
+    QFuture<HostedAuthClient *> first = auth->initHostedAuth();
+    QFuture<HostedAuthClient *> second = auth->hostedServiceClient();
+    int answered = 0;
+    first.then(auth.get(), [&](HostedAuthClient *) { ++answered; });
+    second.then(auth.get(), [&](HostedAuthClient *) { ++answered; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }, 15000)) << answered;
+    EXPECT_EQ(first.result(), second.result());
+    EXPECT_NE(first.result(), nullptr);
+    // Once ready, a later caller is answered as well.
+    EXPECT_EQ(waitFor(auth->hostedServiceClient()), first.result());
+}

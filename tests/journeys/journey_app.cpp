@@ -2,6 +2,7 @@
 
 #include "ui_startup.h"
 
+#include "shell/filebrowser/ui/entry_item_delegate.h"
 #include "shell/filebrowser/ui/file_browser_page.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/window/root_window.h"
@@ -61,7 +62,7 @@ void pasteFileName(QLineEdit *name, const QString &path)
 
 } // namespace
 
-JourneyApp::JourneyApp()
+JourneyApp::JourneyApp(const QStringList &arguments)
 {
     // The start-up's outside calls stay on this machine: the release check goes to a closed
     // loopback port, the keyring is absent (the preferences fallback holds the secrets).
@@ -70,7 +71,7 @@ JourneyApp::JourneyApp()
     // The file dialog is Qt's own, which a journey can fill like a user.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     m_context = std::make_unique<AppContext>();
-    m_context->commandLineArguments = QStringList { QStringLiteral("halvane") };
+    m_context->commandLineArguments = QStringList { QStringLiteral("halvane") } + arguments;
     buildUiStartupSequence(*m_context).run();
 }
 
@@ -92,6 +93,16 @@ RootWindow &JourneyApp::window()
 QString JourneyApp::location() const
 {
     return m_context->rootWindow->router()->currentLocation();
+}
+
+QString JourneyApp::moveToFreshHome()
+{
+    const QString home = makeTempDir(QStringLiteral("home"));
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + QStringLiteral("/.cache")).toUtf8());
+    return home;
 }
 
 bool JourneyApp::waitFor(const std::function<bool()> &condition, int timeoutMs)
@@ -192,6 +203,31 @@ QStringList JourneyApp::listingNames()
     for (int i = 0; view && view->model() && i < view->model()->rowCount(); ++i)
         names << view->model()->index(i, 0).data(Qt::DisplayRole).toString();
     return names;
+}
+
+bool JourneyApp::openRowActions(const QString &row)
+{
+    auto *view = find<QAbstractItemView>(QStringLiteral("Entries"));
+    auto *delegate = view ? qobject_cast<EntryItemDelegate *>(view->itemDelegate()) : nullptr;
+    if (!delegate)
+        return false;
+    QModelIndex index;
+    waitFor([&] {
+        QAbstractItemModel *model = view->model();
+        for (int i = 0; model && i < model->rowCount(); ++i) {
+            if (model->index(i, 0).data(Qt::DisplayRole).toString() == row) {
+                index = model->index(i, 0);
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!index.isValid())
+        return false;
+    view->scrollTo(index);
+    const QPoint at = delegate->trailingRect(view->visualRect(index)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    return true;
 }
 
 bool JourneyApp::chooseMenuItem(const QString &text, int timeoutMs)

@@ -22,7 +22,9 @@ namespace halvane::test {
 class JourneyApp
 {
 public:
-    JourneyApp();
+    // `arguments` follow the program name on the command line (a link, a path), as a start
+    // from the desktop gives them.
+    explicit JourneyApp(const QStringList &arguments = {});
     ~JourneyApp();
     JourneyApp(const JourneyApp &) = delete;
     JourneyApp &operator=(const JourneyApp &) = delete;
@@ -30,6 +32,10 @@ public:
     AppContext &context() { return *m_context; }
     RootWindow &window();
     QString location() const;
+
+    // Points HOME and the XDG folders at a new empty folder, for an instance started after this
+    // one on another user's machine; gives that home.
+    static QString moveToFreshHome();
 
     // Waits on the event loop until the condition holds; false after the time-out (a safety net
     // for a busy machine, never a pause).
@@ -53,6 +59,8 @@ public:
     QStringList rowTexts(const QString &list);
     // The texts of the listing page on screen.
     QStringList listingNames();
+    // A pointer click on the "more" button of the listing's row that shows `row`: its actions.
+    bool openRowActions(const QString &row);
     // Picks and confirms the item of the open menu (a popup) with that text.
     bool chooseMenuItem(const QString &text, int timeoutMs = 30000);
     // Fills the open (non-native) file dialog with the path and accepts it.

@@ -11,6 +11,7 @@
 #include "settings/ui/settings_routes.h"
 #include "settings/ui/settings_rows.h"
 #include "settings/ui/upload_settings_section.h"
+#include "settings/ui/web_access_settings_section.h"
 #include "shell/ui/routing/app_router.h"
 #include "shell/ui/routing/app_services.h"
 #include "shell/ui/routing/route_table.h"
@@ -549,4 +550,25 @@ TEST(PasscodeSetupDialogTest, TheSamePinTwiceIsTheAnswer)
     QTest::keyClicks(edit, QStringLiteral("123456"));
     EXPECT_EQ(dialog.pin(), std::optional<QString>(QStringLiteral("123456")));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-}
+
+    TEST_F(SettingsPagesTest, WebSectionOffersTheShareDomainOnlyWhereShareLinksAreBuiltIn)
+    {
+        storeAndSelect(s3Profile());
+        {
+            WebAccessSettingsSection section(context, *state.current());
+            EXPECT_EQ(row<SettingsActionRow>(&section, QStringLiteral("Custom share domain")), nullptr);
+        }
+        std::optional<StorageProfile> edited;
+        context.editCustomShareDomain = [&](QWidget *, const StorageProfile &profile) { edited = profile; };
+        WebAccessSettingsSection section(context, *state.current());
+        // A domain saved since the section opened is the one the dialog shows.
+        (void)controller.saveProfileOption(*state.current(),
+            ProfileChanges().set(&StorageProfile::customDomain, QStringLiteral("cdn.example")));
+        waitUntilStored(
+            [](const StorageProfile &p) { return p.customDomain == QStringLiteral("cdn.example"); });
+        SettingsActionRow *domain = row<SettingsActionRow>(&section, QStringLiteral("Custom share domain"));
+        ASSERT_NE(domain, nullptr);
+        domain->trigger();
+        ASSERT_TRUE(edited.has_value());
+        EXPECT_EQ(edited->customDomain, QStringLiteral("cdn.example"));
+    }

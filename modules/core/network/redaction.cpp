@@ -335,4 +335,12 @@ QString redactUrl(const QString &url)
     return url.left(cut) + QStringLiteral("…");
 }
 
+QString redactShareLink(const QString &link)
+{
+    static const QRegularExpression grant(QStringLiteral("(/(?:s|link)/)[^/?#…]+"));
+    QString shown = redactUrl(link);
+    shown.replace(grant, QStringLiteral("\\1<redacted>"));
+    return shown;
+}
+
 } // namespace halvane

@@ -13,4 +13,9 @@ QString redactSecrets(const QString &text);
 // signatures live) and the fragment (where share keys live) are replaced by "…".
 QString redactUrl(const QString &url);
 
+// A share or app link for logging: as redactUrl, and the segment after "/s/" or "/link/" (a
+// direct link's data is the address of its presigned listing, a hosted link's the share's id)
+// becomes "<redacted>".
+QString redactShareLink(const QString &link);
+
 } // namespace halvane

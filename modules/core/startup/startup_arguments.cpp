@@ -14,10 +14,11 @@ Logger &instanceLogger()
     return Logger::get(QString::fromLatin1(kInstanceLoggerName));
 }
 
-// Sign-in links carry codes in their query: those never reach the log.
+// Sign-in links carry codes in their query, share links grants in their path and keys in their
+// fragment: those never reach the log.
 QString loggable(const QString &argument)
 {
-    return isHalvaneLink(argument) ? redactUrl(argument) : argument;
+    return isHalvaneLink(argument) ? redactShareLink(argument) : argument;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 namespace halvane {
 
 class AppSettings;
+struct StorageProfile;
 class ProfileController;
 
 // What the settings pages are given: the state they edit, the dialogs they open and the
@@ -47,6 +48,8 @@ struct SettingsContext
     // The hosted account's own section (user id, password, e-mail, 2FA, deletion) for the
     // hosted profile's page; not shown when unset.
     std::function<QWidget *(QWidget *parent)> hostedAccountSection;
+    // The share links' custom-domain dialog for the profile; the row is not shown when unset.
+    std::function<void(QWidget *parent, const StorageProfile &profile)> editCustomShareDomain;
 };
 
 // The toasts and listing reload of the context, shown over the widget.

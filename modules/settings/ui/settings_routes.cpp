@@ -48,6 +48,7 @@ SettingsContext appSettingsContext(const AppServices &services)
     context.reloadListing = services.reloadOpenListings;
     context.setSyncProcess = services.setSyncProcess;
     context.setReplication = services.setReplication;
+    context.editCustomShareDomain = services.editCustomShareDomain;
     context.dialogs = &dialogs;
     context.rcloneCertPath = rcloneCaCertPath();
     context.thumbnailCacheDir = thumbnailCacheFolder();

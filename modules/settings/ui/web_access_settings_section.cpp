@@ -1,9 +1,11 @@
 #include "settings/ui/web_access_settings_section.h"
 
+#include "profiles/profile_controller.h"
 #include "settings/profile_actions.h"
 #include "settings/ui/settings_rows.h"
 #include "settings/while_alive.h"
 
+#include <QLayout>
 #include <QPointer>
 
 namespace halvane {
@@ -16,6 +18,20 @@ WebAccessSettingsSection::WebAccessSettingsSection(
 {
     layOutSingleActionSection(this, QStringLiteral("Web"), QStringLiteral("Set up CORS"),
         QStringLiteral("Enables bucket access by a web client"), [this] { setUpCors(); });
+    if (m_context.editCustomShareDomain) {
+        auto *domain = new SettingsActionRow(QStringLiteral("Custom share domain"),
+            QStringLiteral("Shared links use this domain instead of the configured endpoint"), this);
+        domain->setAction([this] { editCustomShareDomain(); });
+        layout()->addWidget(domain);
+    }
+}
+
+void WebAccessSettingsSection::editCustomShareDomain()
+{
+    // The dialog saves into the stored record; the section's copy follows the latest version.
+    if (m_context.editCustomShareDomain)
+        m_context.editCustomShareDomain(
+            this, m_context.controller ? m_context.controller->latestVersionOf(m_profile) : m_profile);
 }
 
 void WebAccessSettingsSection::setUpCors()

@@ -18,6 +18,8 @@ public:
         const SettingsContext &context, const StorageProfile &profile, QWidget *parent = nullptr);
 
     void setUpCors();
+    // "Custom share domain": the share links' host, where share links are built in.
+    void editCustomShareDomain();
 
 private:
     SettingsContext m_context;

@@ -81,7 +81,8 @@ TEST(Redaction, OrdinaryTextIsKept)
     // A token is one word: the prose after it stays.
     EXPECT_EQ(redactSecrets(QStringLiteral("config failed to refresh token: failed to start auth webserver: "
                                            "address already in use")),
-        QStringLiteral("config failed to refresh token: *** to start auth webserver: address already in use"));
+        QStringLiteral(
+            "config failed to refresh token: *** to start auth webserver: address already in use"));
     EXPECT_EQ(redactSecrets(QStringLiteral("rcd ended: rclone exited with code 143")),
         QStringLiteral("rcd ended: rclone exited with code 143"));
     // An object's key is a name, not a secret, outside a query.
@@ -114,4 +115,17 @@ TEST(Redaction, UrlsLoseQueryAndFragment)
         redactUrl(QStringLiteral("https://h/b/k?X-Amz-Signature=abc")), QStringLiteral("https://h/b/k…"));
     EXPECT_EQ(redactUrl(QStringLiteral("https://h/s/abc#key")), QStringLiteral("https://h/s/abc…"));
     EXPECT_EQ(redactUrl(QStringLiteral("https://h/b/k")), QStringLiteral("https://h/b/k"));
+}
+
+TEST(Redaction, ShareLinksLoseTheirDataAndKey)
+{
+    const std::pair<QString, QString> cases[] = {
+        { QStringLiteral("halvane://s/aHR0cDovL2g=#a2V5"), QStringLiteral("halvane://s/<redacted>…") },
+        { QStringLiteral("https://web.h/s/aHR0cA==#k"), QStringLiteral("https://web.h/s/<redacted>…") },
+        { QStringLiteral("halvane://link/abc123#k"), QStringLiteral("halvane://link/<redacted>…") },
+        { QStringLiteral("halvane://folder/docs?shareData=x"), QStringLiteral("halvane://folder/docs…") },
+        { QStringLiteral("halvane://login-callback?code=x"), QStringLiteral("halvane://login-callback…") },
+    };
+    for (const auto &[link, shown] : cases)
+        EXPECT_EQ(redactShareLink(link), shown) << link.toStdString();
 }

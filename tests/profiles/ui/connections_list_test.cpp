@@ -2,10 +2,14 @@
 #include "core/settings/in_memory_secure_backend.h"
 #include "profiles/profile_controller.h"
 #include "profiles/ui/list/connection_list_model.h"
+#include "profiles/ui/list/connection_list_tile.h"
+#include "profiles/ui/list/connections_page.h"
 #include "profiles/ui/list/connections_page_state.h"
 #include "recording_host.h"
 
 #include <QJsonObject>
+#include <QListView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +158,27 @@ TEST(ConnectionRows, TheCurrentRowIsMarked)
     ConnectionListModel model(page);
     EXPECT_FALSE(model.index(0).data(ConnectionListModel::IsCurrentRole).toBool());
     EXPECT_TRUE(model.index(1).data(ConnectionListModel::IsCurrentRole).toBool());
+}
+
+TEST(ConnectionRows, TheRemoveButtonIsNoTapOnTheRow)
+{
+    setSecureBackend(std::make_shared<InMemorySecureBackend>());
+    ProfileState state;
+    ProfileController controller(state);
+    state.setProfilesAndCurrent({ s3Profile("a"), s3Profile("b") }, s3Profile("b"));
+    RecordingHost recorded;
+    recorded.confirmAnswer = false;
+    ConnectionsPage page(recorded.host(&controller));
+    page.resize(800, 600);
+    page.show();
+    auto *list = page.findChild<QListView *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const QPoint at
+        = ConnectionListTile::removeButtonRect(list->visualRect(list->model()->index(0, 0))).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(recorded.confirmTitles, QStringList { QStringLiteral("Remove credentials?") });
+    // Declined: nothing else happens, above all no switch to the row.
+    EXPECT_TRUE(recorded.overlays.isEmpty()) << recorded.overlays.join(u',').toStdString();
+    EXPECT_TRUE(recorded.routes.isEmpty());
 }

@@ -89,16 +89,20 @@ void ConnectionListTile::paint(
 bool ConnectionListTile::editorEvent(
     QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
+    if (event->type() == QEvent::MouseButtonPress)
+        m_handledRelease = false;
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             const QPoint at = mouse->position().toPoint();
             if (menuButtonRect(option.rect).contains(at)
                 && !index.data(ConnectionListModel::MenuToolTipRole).toString().isEmpty()) {
+                m_handledRelease = true;
                 Q_EMIT menuRequested(index, mouse->globalPosition().toPoint());
                 return true;
             }
             if (removeButtonRect(option.rect).contains(at)) {
+                m_handledRelease = true;
                 Q_EMIT removeRequested(index);
                 return true;
             }

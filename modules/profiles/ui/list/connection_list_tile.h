@@ -2,6 +2,8 @@
 
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 namespace halvane {
 
 // Paints one row of the connections page: the title with its account and encryption badges, the
@@ -24,10 +26,16 @@ public:
 
     static QRect menuButtonRect(const QRect &row);
     static QRect removeButtonRect(const QRect &row);
+    // Whether the last release went to a row's menu or remove button (the view still reports it
+    // as a click on the row afterwards); reading it clears it.
+    bool takeHandledRelease() { return std::exchange(m_handledRelease, false); }
 
 Q_SIGNALS:
     void menuRequested(const QModelIndex &index, const QPoint &globalPos);
     void removeRequested(const QModelIndex &index);
+
+private:
+    bool m_handledRelease = false;
 };
 
 } // namespace halvane

@@ -125,9 +125,14 @@ ConnectionsPage::ConnectionsPage(ConnectionScreenHost host, QWidget *parent)
     m_list->setUniformItemSizes(false);
     m_list->setAccessibleName(QStringLiteral("Connections"));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_list, &QListView::activated, this,
-        [this](const QModelIndex &index) { m_state->switchToConnection(m_state->rows().at(index.row())); });
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
+        if (index.row() < m_state->rows().size())
+            m_state->switchToConnection(m_state->rows().at(index.row()));
+    });
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        // The row's own buttons took the release; their dialog may have removed the row since.
+        if (m_tile->takeHandledRelease() || index.row() >= m_state->rows().size())
+            return;
         const QRect rect = m_list->visualRect(index);
         const QPoint at = m_list->viewport()->mapFromGlobal(QCursor::pos());
         if (ConnectionListTile::menuButtonRect(rect).contains(at)

@@ -69,6 +69,9 @@ struct AppServices
     std::function<void(bool)> setReplication;
     // The source of a "/folder/" location below an opened share link; none for other folders.
     std::function<std::shared_ptr<ListingPageSource>(const RouteMatch &match)> sharedFolderSource;
+    // Opens the dialog of the host that the profile's share links use ("Set custom domain");
+    // none without share links.
+    std::function<void(QWidget *parent, const StorageProfile &profile)> editCustomShareDomain;
     // The home screen's start-up checks, each time the root listing is made (the storage-ready
     // notice of a hosted account).
     std::function<void(QWidget *home)> homeStartChecks;
