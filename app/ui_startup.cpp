@@ -20,6 +20,7 @@
 #include "rclone/oauth/oauth_sign_in.h"
 #include "s3/checks/storage_stats.h"
 #include "startup_notices.h"
+#include "storage/share_entries_database.h"
 #include "transfers/offline/offline_files_controller.h"
 #include "transfers/opening/opened_files_watcher.h"
 

@@ -550,25 +550,25 @@ TEST(PasscodeSetupDialogTest, TheSamePinTwiceIsTheAnswer)
     QTest::keyClicks(edit, QStringLiteral("123456"));
     EXPECT_EQ(dialog.pin(), std::optional<QString>(QStringLiteral("123456")));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
 
-    TEST_F(SettingsPagesTest, WebSectionOffersTheShareDomainOnlyWhereShareLinksAreBuiltIn)
+TEST_F(SettingsPagesTest, WebSectionOffersTheShareDomainOnlyWhereShareLinksAreBuiltIn)
+{
+    storeAndSelect(s3Profile());
     {
-        storeAndSelect(s3Profile());
-        {
-            WebAccessSettingsSection section(context, *state.current());
-            EXPECT_EQ(row<SettingsActionRow>(&section, QStringLiteral("Custom share domain")), nullptr);
-        }
-        std::optional<StorageProfile> edited;
-        context.editCustomShareDomain = [&](QWidget *, const StorageProfile &profile) { edited = profile; };
         WebAccessSettingsSection section(context, *state.current());
-        // A domain saved since the section opened is the one the dialog shows.
-        (void)controller.saveProfileOption(*state.current(),
-            ProfileChanges().set(&StorageProfile::customDomain, QStringLiteral("cdn.example")));
-        waitUntilStored(
-            [](const StorageProfile &p) { return p.customDomain == QStringLiteral("cdn.example"); });
-        SettingsActionRow *domain = row<SettingsActionRow>(&section, QStringLiteral("Custom share domain"));
-        ASSERT_NE(domain, nullptr);
-        domain->trigger();
-        ASSERT_TRUE(edited.has_value());
-        EXPECT_EQ(edited->customDomain, QStringLiteral("cdn.example"));
+        EXPECT_EQ(row<SettingsActionRow>(&section, QStringLiteral("Custom share domain")), nullptr);
     }
+    std::optional<StorageProfile> edited;
+    context.editCustomShareDomain = [&](QWidget *, const StorageProfile &profile) { edited = profile; };
+    WebAccessSettingsSection section(context, *state.current());
+    // A domain saved since the section opened is the one the dialog shows.
+    (void)controller.saveProfileOption(
+        *state.current(), ProfileChanges().set(&StorageProfile::customDomain, QStringLiteral("cdn.example")));
+    waitUntilStored([](const StorageProfile &p) { return p.customDomain == QStringLiteral("cdn.example"); });
+    SettingsActionRow *domain = row<SettingsActionRow>(&section, QStringLiteral("Custom share domain"));
+    ASSERT_NE(domain, nullptr);
+    domain->trigger();
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->customDomain, QStringLiteral("cdn.example"));
+}
