@@ -291,7 +291,7 @@ QFuture<void> HostedApi::fetchAccountUsage(StorageStatsController &stats)
                             now->managedQuotaBytes = quota;
                             now->storageUsageCurrentBytes = used;
                             now->storageUsageTotalFiles = revisions;
-                            return profiles->saveAndSelectProfile(*now, options);
+                            return profiles->storeBackgroundUpdate(*now, options);
                         })
                     .unwrap();
             })

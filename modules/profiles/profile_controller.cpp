@@ -158,6 +158,13 @@ bool ProfileController::setCurrentProfileIfSameId(const StorageProfile &profile)
     return true;
 }
 
+QFuture<void> ProfileController::storeBackgroundUpdate(const StorageProfile &profile, MergeOptions options)
+{
+    return addProfilesToStore({ profile }, options).then(this, [this, profile] {
+        setCurrentProfileIfSameId(profile);
+    });
+}
+
 QFuture<void> ProfileController::deleteStoredProfile(const StorageProfile &profile)
 {
     const std::optional<StorageProfile> current = m_state.current();

@@ -43,6 +43,9 @@ public:
     // When the current profile has the same profileId, the given record replaces it and listeners
     // are notified; otherwise nothing happens. Returns whether it replaced.
     bool setCurrentProfileIfSameId(const StorageProfile &profile);
+    // Stores an update made in the background (usage figures, a refreshed key) and refreshes the
+    // current profile when it is still that one: the user's choice of profile meanwhile stands.
+    QFuture<void> storeBackgroundUpdate(const StorageProfile &profile, MergeOptions options = {});
     // Drops the profile (and the selection when it is the current one) from the store.
     QFuture<void> deleteStoredProfile(const StorageProfile &profile);
 

@@ -5,6 +5,7 @@
 #include "core/desktop/notification_service.h"
 #include "core/desktop/tray_progress.h"
 #include "core/logging/logger.h"
+#include "core/network/redaction.h"
 #include "crypto/name_cipher.h"
 #include "profiles/profile_encryption.h"
 #include "profiles/profile_options.h"
@@ -320,7 +321,7 @@ void TransferManager::applyTransferUpdate(const TransferItem &incoming, bool run
         if (notify)
             scheduleTransferNotification(item);
         notifyTransfersChanged();
-        qDebug().noquote() << "[" + id + "] Error";
+        qDebug().noquote() << "[" + id + "] Error: " + redactSecrets(item.error.value_or(QString()));
         break;
     default: {
         noteBatchActivity(item.batchId);

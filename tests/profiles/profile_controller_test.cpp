@@ -128,6 +128,31 @@ TEST_F(ProfileControllerTest, SetCurrentIfSameIdReplacesOnlyTheSameProfile)
     EXPECT_EQ(state.current()->bucketName, QStringLiteral("a"));
 }
 
+// Usage figures fetched for one profile come back after the user chose another: they are stored
+// with their profile and the choice stands.
+TEST_F(ProfileControllerTest, ABackgroundUpdateNeverTakesTheSelectionBack)
+{
+    await(controller.saveAndSelectProfile(s3("a")));
+    StorageProfile counted = s3("a");
+    counted.storageUsageCurrentBytes = 42;
+    // The user's switch is on its way to the store when the figures arrive.
+    const QFuture<void> switched = controller.saveAndSelectProfile(s3("b"));
+    const QFuture<void> stored = controller.storeBackgroundUpdate(counted, { .requireStoredList = true });
+    await(switched);
+    await(stored);
+    EXPECT_EQ(state.current()->bucketName, QStringLiteral("b"));
+    const auto a = std::find_if(state.profiles().cbegin(), state.profiles().cend(),
+        [](const StorageProfile &p) { return p.bucketName == QStringLiteral("a"); });
+    ASSERT_NE(a, state.profiles().cend());
+    EXPECT_EQ(a->storageUsageCurrentBytes, 42);
+
+    // While it is still the current one, the update reaches it.
+    counted.storageUsageCurrentBytes = 7;
+    await(controller.saveAndSelectProfile(s3("a")));
+    await(controller.storeBackgroundUpdate(counted, { .requireStoredList = true }));
+    EXPECT_EQ(state.current()->storageUsageCurrentBytes, 7);
+}
+
 TEST_F(ProfileControllerTest, OptionSaversStoreTheCopyAndRefreshTheCurrentProfile)
 {
     await(controller.saveAndSelectProfile(s3("a")));

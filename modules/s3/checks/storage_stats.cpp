@@ -152,7 +152,7 @@ StorageStatsController::Sources StorageStatsController::defaultSources(ProfileCo
     sources.saveProfile = [&profiles](const StorageProfile &profile) {
         MergeOptions options;
         options.requireStoredList = true;
-        return profiles.saveAndSelectProfile(profile, options);
+        return profiles.storeBackgroundUpdate(profile, options);
     };
     sources.nowSeconds = [] { return QDateTime::currentSecsSinceEpoch(); };
     return sources;
