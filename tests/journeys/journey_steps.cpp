@@ -3,10 +3,19 @@
 #include "support/aws_cli.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
 namespace halvane::test {
+
+bool acknowledgeSecureStorageNotice(JourneyApp &app)
+{
+    if (app.click(QStringLiteral("Use insecure mode")))
+        return app.waitFor([] { return QApplication::activeModalWidget() == nullptr; });
+    ADD_FAILURE() << "no secure storage notice at start";
+    return false;
+}
 
 bool connectS3FromFirstScreen(JourneyApp &app, const S3Peer &peer, const QString &bucket)
 {

@@ -11,6 +11,11 @@ namespace halvane::test {
 // Fails the calling test (ADD_FAILURE) and gives false where a step does not come.
 bool connectS3FromFirstScreen(JourneyApp &app, const S3Peer &peer, const QString &bucket);
 
+// The first start without a keyring (as in every journey's home) says that secrets fall back to a
+// file, in a modal box that holds the keyboard until it is answered: "Use insecure mode", as a
+// user answers it. Fails the calling test where it is not shown.
+bool acknowledgeSecureStorageNotice(JourneyApp &app);
+
 // The names `aws s3 ls` gives for the bucket's root (folders with their "/").
 QStringList awsRootNames(const S3Peer &peer, const QString &bucket);
 

@@ -43,14 +43,6 @@ QStringList awsAllKeys(const S3Peer &peer, const QString &bucket)
     return keys;
 }
 
-bool acknowledgeSecureStorageNotice(JourneyApp &app)
-{
-    if (app.click(QStringLiteral("Use insecure mode")))
-        return app.waitFor([] { return !QApplication::activeModalWidget(); });
-    ADD_FAILURE() << "no secure storage notice at start";
-    return false;
-}
-
 bool waitForListing(JourneyApp &app, QStringList expected, int timeoutMs)
 {
     expected.sort();

@@ -14,10 +14,6 @@ void awsPutObjects(const S3Peer &peer, const QString &bucket, const QStringList 
 // Every key of the bucket as `aws s3 ls --recursive` gives them, sorted.
 QStringList awsAllKeys(const S3Peer &peer, const QString &bucket);
 
-// The first start without a keyring tells that secrets fall back to a file, in a modal box
-// that holds the keyboard until the user answers it: "Use insecure mode".
-bool acknowledgeSecureStorageNotice(JourneyApp &app);
-
 // Waits until the listing on screen shows exactly these names (in any order).
 bool waitForListing(JourneyApp &app, QStringList expected, int timeoutMs = 60000);
 

@@ -68,13 +68,6 @@ bool pressKey(JourneyApp &app, Qt::Key key, Qt::KeyboardModifiers modifiers)
     return true;
 }
 
-bool acceptSecureStorageNotice(JourneyApp &app)
-{
-    if (!app.click(QStringLiteral("Use insecure mode")))
-        return false;
-    return app.waitFor([] { return QApplication::activeModalWidget() == nullptr; });
-}
-
 QString previewTitle(JourneyApp &app)
 {
     for (QLabel *label : app.window().findChildren<QLabel *>()) {

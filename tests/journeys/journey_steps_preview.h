@@ -11,11 +11,6 @@ namespace halvane::test {
 // offscreen platform leaves no window active then). False when nothing has the focus.
 bool pressKey(JourneyApp &app, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
-// The start-up's notice that the system keyring is absent (as in every journey's home): "Use
-// insecure mode", as a user answers it. Until then the notice is modal over the window, and the
-// window's shortcuts do nothing. False when it is not shown.
-bool acceptSecureStorageNotice(JourneyApp &app);
-
 // The title the preview's app bar shows (the file's name); empty without a preview.
 QString previewTitle(JourneyApp &app);
 

@@ -53,7 +53,7 @@ TEST(Journeys, AnEncryptedVideoPlaysThroughTheDecryptingProxy)
     ASSERT_FALSE(stored.contains(QStringLiteral("clip.mp4"))) << "the names should be encrypted";
 
     JourneyApp app;
-    ASSERT_TRUE(acceptSecureStorageNotice(app));
+    ASSERT_TRUE(acknowledgeSecureStorageNotice(app));
     ASSERT_TRUE(connectS3FromFirstScreen(app, peer, bucket));
     ASSERT_TRUE(app.waitFor([&] { return app.listingNames().size() == 3; }));
 

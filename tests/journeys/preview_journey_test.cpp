@@ -51,7 +51,7 @@ TEST(Journeys, PreviewsAPictureATextAndAVideoAndPagesThroughTheFolder)
         0);
 
     JourneyApp app;
-    ASSERT_TRUE(acceptSecureStorageNotice(app));
+    ASSERT_TRUE(acknowledgeSecureStorageNotice(app));
     ASSERT_TRUE(connectS3FromFirstScreen(app, peer, bucket));
     const QStringList files { QStringLiteral("album"), QStringLiteral("clip.mp4"),
         QStringLiteral("notes.txt"), QStringLiteral("picture.png") };
