@@ -3,6 +3,8 @@
 #include "account/async_steps.h"
 #include "core/settings/secure_settings_store.h"
 
+#include <QPointer>
+
 #include <chrono>
 #include <stdexcept>
 
@@ -62,15 +64,25 @@ QFuture<void> AuthSessionStore::write(const QString &value)
 
 QFuture<std::optional<QString>> AuthSessionStore::readAuthSession()
 {
+    // The steps run in the application's context and check that the store is still there: a
+    // step bound to the store itself, pending when the store goes, would end the chain behind it
+    // with no context at all.
+    QPointer<AuthSessionStore> guard(this);
     return readOnce()
-        .then(this,
-            [this](std::optional<QString> value) -> QFuture<std::optional<QString>> {
-                if (value)
+        .then(appContext(),
+            [guard](std::optional<QString> value) -> QFuture<std::optional<QString>> {
+                if (value || !guard)
                     return QtFuture::makeReadyFuture(value);
-                return retryDelay().then(this, [this] { return readOnce(); }).unwrap();
+                return guard->retryDelay()
+                    .then(appContext(),
+                        [guard] {
+                            return guard ? guard->readOnce()
+                                         : QtFuture::makeReadyFuture(std::optional<QString>());
+                        })
+                    .unwrap();
             })
         .unwrap()
-        .then(this, [](std::optional<QString> value) -> std::optional<QString> {
+        .then([](std::optional<QString> value) -> std::optional<QString> {
             if (value && *value == QLatin1String(kEmptyAuthSession))
                 return std::nullopt;
             return value;
@@ -79,8 +91,7 @@ QFuture<std::optional<QString>> AuthSessionStore::readAuthSession()
 
 QFuture<bool> AuthSessionStore::hasStoredAuthSession()
 {
-    return readAuthSession().then(
-        this, [](const std::optional<QString> &value) { return value.has_value(); });
+    return readAuthSession().then([](const std::optional<QString> &value) { return value.has_value(); });
 }
 
 QFuture<void> AuthSessionStore::clearAuthSession()

@@ -67,9 +67,12 @@ QFuture<HostedAuthClient *> HostedAuth::startSetUp()
     options.autoRefreshToken = m_dependencies.autoRefreshToken;
     m_store = new AuthSessionStore(m_dependencies.onSessionSaved, *m_dependencies.clock, this);
     m_client = new HostedAuthClient(options, m_store, *m_dependencies.clock, this);
-    return m_client->initialize().then(this, [this] {
-        m_ready = true;
-        return m_client.data();
+    QPointer<HostedAuth> guard(this);
+    return m_client->initialize().then(appContext(), [guard]() -> HostedAuthClient * {
+        if (!guard)
+            return nullptr;
+        guard->m_ready = true;
+        return guard->m_client.data();
     });
 }
 
@@ -96,20 +99,27 @@ QFuture<HostedAuthClient *> HostedAuth::initHostedAuth()
         started = QtFuture::makeExceptionalFuture<HostedAuthClient *>(std::current_exception());
     }
     // Every end of the set-up settles the waiters with a value, never a cancelled future.
+    // Torn down meanwhile: the destructor has told the waiters already.
+    QPointer<HostedAuth> guard(this);
     started
-        .then(this,
-            [this](QFuture<HostedAuthClient *> done) {
+        .then(appContext(),
+            [guard](QFuture<HostedAuthClient *> done) {
+                if (!guard)
+                    return;
                 try {
                     done.waitForFinished();
-                    settleSetUp(done.resultCount() > 0 ? done.result() : nullptr,
+                    guard->settleSetUp(done.resultCount() > 0 ? done.result() : nullptr,
                         QStringLiteral("the set-up ended without a client"));
                 } catch (const std::exception &error) {
-                    settleSetUp(nullptr, QString::fromUtf8(error.what()));
+                    guard->settleSetUp(nullptr, QString::fromUtf8(error.what()));
                 } catch (...) {
-                    settleSetUp(nullptr, QStringLiteral("unknown error"));
+                    guard->settleSetUp(nullptr, QStringLiteral("unknown error"));
                 }
             })
-        .onCanceled(this, [this] { settleSetUp(nullptr, QStringLiteral("the set-up was cancelled")); });
+        .onCanceled(appContext(), [guard] {
+            if (guard)
+                guard->settleSetUp(nullptr, QStringLiteral("the set-up was cancelled"));
+        });
     instanceLog().fine(QStringLiteral("Initializing auth"));
     return future;
 }

@@ -166,26 +166,35 @@ void HostedAuthClient::armRefreshTimer()
 QFuture<void> HostedAuthClient::initialize()
 {
     m_store->initialize();
+    // In the application's context with a guard: the client may go (a quit) while the store reads.
+    QPointer<HostedAuthClient> guard(this);
     return m_store->hasStoredAuthSession()
-        .then(this,
-            [this](bool stored) -> QFuture<void> {
-                if (!stored) {
-                    notify(AuthChangeEvent::initialSession);
+        .then(appContext(),
+            [guard](bool stored) -> QFuture<void> {
+                if (!guard)
+                    return QtFuture::makeReadyFuture();
+                HostedAuthClient *self = guard.data();
+                if (!stored || !self->m_store) {
+                    self->notify(AuthChangeEvent::initialSession);
                     return QtFuture::makeReadyFuture();
                 }
-                return m_store->readAuthSession().then(this, [this](const std::optional<QString> &text) {
-                    if (text) {
-                        try {
-                            m_session = AuthSession::fromJsonText(*text);
-                            armRefreshTimer();
-                        } catch (const std::exception &) {
-                            instanceLog().warning(QStringLiteral("Error while setting initial session"));
-                            m_session.reset();
+                return self->m_store->readAuthSession().then(
+                    appContext(), [guard](const std::optional<QString> &text) {
+                        if (!guard)
+                            return;
+                        HostedAuthClient *self = guard.data();
+                        if (text) {
+                            try {
+                                self->m_session = AuthSession::fromJsonText(*text);
+                                self->armRefreshTimer();
+                            } catch (const std::exception &) {
+                                instanceLog().warning(QStringLiteral("Error while setting initial session"));
+                                self->m_session.reset();
+                            }
                         }
-                    }
-                    notify(AuthChangeEvent::initialSession);
-                    recoverSession();
-                });
+                        self->notify(AuthChangeEvent::initialSession);
+                        self->recoverSession();
+                    });
             })
         .unwrap();
 }

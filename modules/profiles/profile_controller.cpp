@@ -3,6 +3,7 @@
 #include "core/settings/preferences_store.h"
 #include "profiles/profile_identity.h"
 
+#include <QPointer>
 #include <QPromise>
 #include <QtConcurrent>
 
@@ -160,8 +161,12 @@ bool ProfileController::setCurrentProfileIfSameId(const StorageProfile &profile)
 
 QFuture<void> ProfileController::storeBackgroundUpdate(const StorageProfile &profile, MergeOptions options)
 {
-    return addProfilesToStore({ profile }, options).then(this, [this, profile] {
-        setCurrentProfileIfSameId(profile);
+    // Runs where the store's answer reached the state (this thread); no second step bound to the
+    // controller, which would find no context when the controller goes with the answer pending.
+    QPointer<ProfileController> guard(this);
+    return addProfilesToStore({ profile }, options).then([guard, profile] {
+        if (guard)
+            guard->setCurrentProfileIfSameId(profile);
     });
 }
 

@@ -46,7 +46,7 @@ TEST(Journeys, FilesOnAVersionedBucketByPointer)
     EXPECT_TRUE(sameFiles(local, awsDownload(peer, bucket, QStringLiteral("report.bin"))));
 
     // Renamed from its row's actions.
-    ASSERT_TRUE(clickRowMore(app, QStringLiteral("report.bin")));
+    ASSERT_TRUE(app.openRowActions(QStringLiteral("report.bin")));
     ASSERT_TRUE(clickButton(app, QStringLiteral("Rename")));
     ASSERT_TRUE(app.type(QStringLiteral("New name"), QStringLiteral("summary.bin")));
     ASSERT_TRUE(clickButton(app, QStringLiteral("Rename")));
@@ -55,7 +55,7 @@ TEST(Journeys, FilesOnAVersionedBucketByPointer)
         waitForAwsKeys(peer, bucket, { QStringLiteral("docs/.blank"), QStringLiteral("summary.bin") }));
 
     // Moved into the folder: "Move / Copy", walk into it, "MOVE HERE".
-    ASSERT_TRUE(clickRowMore(app, QStringLiteral("summary.bin")));
+    ASSERT_TRUE(app.openRowActions(QStringLiteral("summary.bin")));
     ASSERT_TRUE(clickButton(app, QStringLiteral("Move / Copy")));
     ASSERT_TRUE(app.clickRow(QStringLiteral("Entries"), QStringLiteral("docs")));
     ASSERT_TRUE(app.waitFor([&] { return app.location().startsWith(QLatin1String("/folder/")); }));
@@ -67,7 +67,7 @@ TEST(Journeys, FilesOnAVersionedBucketByPointer)
         waitForAwsKeys(peer, bucket, { QStringLiteral("docs/.blank"), QStringLiteral("docs/summary.bin") }));
 
     // Deleted: on a versioned bucket a delete marker hides it.
-    ASSERT_TRUE(clickRowMore(app, QStringLiteral("summary.bin")));
+    ASSERT_TRUE(app.openRowActions(QStringLiteral("summary.bin")));
     ASSERT_TRUE(clickButton(app, QStringLiteral("Delete")));
     ASSERT_TRUE(clickButton(app, QStringLiteral("Delete")));
     ASSERT_TRUE(waitForListing(app, {}));
@@ -79,7 +79,7 @@ TEST(Journeys, FilesOnAVersionedBucketByPointer)
     // Restored from the trash.
     ASSERT_TRUE(app.click(QStringLiteral("Trash")));
     ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/trash"); }));
-    ASSERT_TRUE(clickRowMore(app, QStringLiteral("summary.bin")));
+    ASSERT_TRUE(app.openRowActions(QStringLiteral("summary.bin")));
     ASSERT_TRUE(clickButton(app, QStringLiteral("Restore")));
     EXPECT_TRUE(waitForListing(app, {}));
     ASSERT_TRUE(
@@ -91,7 +91,7 @@ TEST(Journeys, FilesOnAVersionedBucketByPointer)
     ASSERT_TRUE(app.waitFor([&] { return app.location() == QLatin1String("/"); }));
     ASSERT_TRUE(app.clickRow(QStringLiteral("Entries"), QStringLiteral("docs")));
     ASSERT_TRUE(waitForListing(app, { QStringLiteral("summary.bin") }));
-    ASSERT_TRUE(clickRowMore(app, QStringLiteral("summary.bin")));
+    ASSERT_TRUE(app.openRowActions(QStringLiteral("summary.bin")));
     ASSERT_TRUE(clickButton(app, QStringLiteral("Download")));
     ASSERT_TRUE(app.acceptFileDialog(downloads));
     const QString downloaded = downloads + QStringLiteral("/summary.bin");

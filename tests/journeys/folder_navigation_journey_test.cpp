@@ -44,7 +44,7 @@ TEST(Journeys, WorkAfterGoingBackLandsWhereTheVisiblePageIs)
 
     // A move started in beta through the row's actions, confirmed at the root after "Back".
     ASSERT_TRUE(openFolder(app, QStringLiteral("beta"), { QStringLiteral("b.txt") }));
-    ASSERT_TRUE(clickRowMore(app, QStringLiteral("b.txt")));
+    ASSERT_TRUE(app.openRowActions(QStringLiteral("b.txt")));
     ASSERT_TRUE(app.click(QStringLiteral("Move / Copy")));
     ASSERT_TRUE(app.find(QStringLiteral("MOVE HERE")));
     ASSERT_TRUE(goBackByKey(app, rootWithGamma));

@@ -37,6 +37,11 @@ bool connectS3FromFirstScreen(JourneyApp &app, const S3Peer &peer, const QString
         ADD_FAILURE() << "no \"S3 compatible\" provider";
         return false;
     }
+    return connectS3Form(app, peer, bucket);
+}
+
+bool connectS3Form(JourneyApp &app, const S3Peer &peer, const QString &bucket)
+{
     if (!app.waitFor([&] { return app.location() == QLatin1String("/logins3"); })) {
         ADD_FAILURE() << "the S3 form did not open: " << app.location().toStdString();
         return false;

@@ -182,31 +182,6 @@ bool waitForListing(JourneyApp &app, const QStringList &expected, int timeoutMs)
     return listed;
 }
 
-bool clickRowMore(JourneyApp &app, const QString &row)
-{
-    auto *view = app.find<QAbstractItemView>(QStringLiteral("Entries"));
-    if (!view)
-        return false;
-    QModelIndex index;
-    app.waitFor([&] {
-        for (int i = 0; view->model() && i < view->model()->rowCount(); ++i) {
-            if (view->model()->index(i, 0).data(Qt::DisplayRole).toString() == row) {
-                index = view->model()->index(i, 0);
-                return true;
-            }
-        }
-        return false;
-    });
-    if (!index.isValid())
-        return false;
-    view->scrollTo(index);
-    // The "⋮" sits at the row's end, 32 px wide, 16 px in from the edge.
-    const QRect rect = view->visualRect(index);
-    QTest::mouseClick(
-        view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.right() - 32, rect.center().y()));
-    return true;
-}
-
 QWidget *shownDialog(const QString &title)
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {

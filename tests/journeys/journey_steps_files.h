@@ -46,9 +46,6 @@ bool waitForAwsKeys(
 // The names the listing on screen shows, waited for until they are exactly these (sorted).
 bool waitForListing(JourneyApp &app, const QStringList &expected, int timeoutMs = 60000);
 
-// A pointer click on the "more" button painted at the end of the listing row that shows `row`.
-bool clickRowMore(JourneyApp &app, const QString &row);
-
 // The shown dialog with that window title, else null.
 QWidget *shownDialog(const QString &title);
 

@@ -61,31 +61,6 @@ bool waitForListing(JourneyApp &app, QStringList expected, int timeoutMs)
     return same;
 }
 
-bool clickRowMore(JourneyApp &app, const QString &row)
-{
-    auto *view = app.find<QAbstractItemView>(QStringLiteral("Entries"));
-    if (!view || !view->model())
-        return false;
-    QModelIndex index;
-    app.waitFor([&] {
-        for (int i = 0; i < view->model()->rowCount(); ++i) {
-            if (view->model()->index(i, 0).data(Qt::DisplayRole).toString() == row) {
-                index = view->model()->index(i, 0);
-                return true;
-            }
-        }
-        return false;
-    });
-    if (!index.isValid())
-        return false;
-    view->scrollTo(index);
-    // The "⋮" sits at the row's end, 32 px wide with a 16 px margin.
-    const QRect rect = view->visualRect(index);
-    QTest::mouseClick(
-        view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.right() - 32, rect.center().y()));
-    return true;
-}
-
 bool waitForLabel(JourneyApp &app, const QString &text, int timeoutMs)
 {
     return app.waitFor(

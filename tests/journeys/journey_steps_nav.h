@@ -17,10 +17,6 @@ QStringList awsAllKeys(const S3Peer &peer, const QString &bucket);
 // Waits until the listing on screen shows exactly these names (in any order).
 bool waitForListing(JourneyApp &app, QStringList expected, int timeoutMs = 60000);
 
-// A pointer click on the "more" button painted at the end of the listing's row that shows `row`:
-// the row's action sheet opens.
-bool clickRowMore(JourneyApp &app, const QString &row);
-
 // Waits for a label on screen with that text.
 bool waitForLabel(JourneyApp &app, const QString &text, int timeoutMs = 30000);
 

@@ -6,6 +6,7 @@
 // set): two application roots cannot share one process, whose current profile, router, settings
 // and account services are process-wide.
 #include "journey_app.h"
+#include "journey_steps.h"
 
 #include "profiles/ui/list/connection_list_tile.h"
 
@@ -115,25 +116,11 @@ bool signInAndConnect(JourneyApp &app, const S3Peer &s3, const QString &bucket, 
         return false;
     }
     if (!app.click(QStringLiteral("Manage accounts")) || !app.click(QStringLiteral("Add new connection"))
-        || !app.clickRow(QStringLiteral("Providers"), QStringLiteral("S3 compatible"))
-        || !app.waitFor([&] { return app.location() == QLatin1String("/logins3"); })) {
+        || !app.clickRow(QStringLiteral("Providers"), QStringLiteral("S3 compatible"))) {
         ADD_FAILURE() << "no way to a new S3 connection from " << app.location().toStdString();
         return false;
     }
-    const bool filled = app.type(QStringLiteral("Access key ID"), s3.accessKey())
-        && app.type(QStringLiteral("Secret access key"), s3.secretKey())
-        && app.type(QStringLiteral("S3 endpoint"), s3.endpoint())
-        && app.type(QStringLiteral("Bucket name"), bucket)
-        && app.click(QStringLiteral("I've read and accept Terms and Privacy Policy"));
-    if (!filled || !app.click(QStringLiteral("Connect"))) {
-        ADD_FAILURE() << "the S3 form could not be filled";
-        return false;
-    }
-    if (!app.waitFor([&] { return app.location() == QLatin1String("/"); }, 120000)) {
-        ADD_FAILURE() << "the connection did not reach the root listing: " << app.location().toStdString();
-        return false;
-    }
-    return true;
+    return connectS3Form(app, s3, bucket);
 }
 
 QStringList bucketKeys(const S3Peer &s3, const QString &bucket)
