@@ -4,13 +4,17 @@
 #include "profiles/profile_identity.h"
 #include "profiles/profile_list.h"
 #include "profiles/profile_options.h"
-#include "rclone/remotes/managed_remote_names.h"
-#include "rclone/remotes/managed_remote_parameters.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_error.h"
-#include "rclone/remotes/rclone_remote_config.h"
 #include "rclone/daemon/rclone_worker.h"
+#include "rclone/remotes/managed_remote_names.h"
+#include "rclone/remotes/managed_remote_parameters.h"
+#include "rclone/remotes/rclone_remote_config.h"
 #include "s3/replies/entry_name_order.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <mutex>
@@ -25,6 +29,39 @@ std::mutex &managedRemotesMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+// What this run last made each app-made remote from, by a digest of its type, parameters and
+// options. Making a remote anew drops its section before setting its keys one by one, so an
+// operation through it at that moment meets a remote without its endpoint (rclone's default
+// server, with these credentials): one that stands as it was made is left alone.
+QHash<QString, QByteArray> &madeRemotes()
+{
+    static QHash<QString, QByteArray> made;
+    return made;
+}
+
+QByteArray remoteDigest(
+    const QString &type, const QJsonObject &parameters, const RcloneConfigOptions &options)
+{
+    QJsonObject all = parameters;
+    all.insert(QStringLiteral("\ntype"), type);
+    all.insert(QStringLiteral("\nopt"), options.toJson());
+    return QCryptographicHash::hash(
+        QJsonDocument(all).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256);
+}
+
+// Called with the managed remotes' lock held.
+void makeRemoteUnlessMade(RcloneBridge &bridge, const QString &name, const QString &type,
+    const QJsonObject &parameters, const RcloneConfigOptions &options = {})
+{
+    const QByteArray digest = remoteDigest(type, parameters, options);
+    if (madeRemotes().value(name) == digest
+        && rcloneConfigGet(bridge, name).reply.value(QStringLiteral("type")).toString() == type)
+        return;
+    madeRemotes().remove(name);
+    rcloneConfigCreate(bridge, name, type, parameters, options);
+    madeRemotes().insert(name, digest);
 }
 
 } // namespace
@@ -67,15 +104,15 @@ QString ensureRcloneRemoteForProfile(RcloneBridge &bridge, const StorageProfile 
     const QJsonObject storage = managedStorageRemoteParameters(parsed);
 
     std::lock_guard lock(managedRemotesMutex());
-    rcloneConfigCreate(bridge, names.storage, QStringLiteral("s3"), storage);
+    makeRemoteUnlessMade(bridge, names.storage, QStringLiteral("s3"), storage);
     if (!parsed.encryptionKey) {
-        rcloneConfigCreate(bridge, names.plainView, QStringLiteral("alias"),
+        makeRemoteUnlessMade(bridge, names.plainView, QStringLiteral("alias"),
             managedPlainViewParameters(names.storage, parsed));
         return names.plainView + u':';
     }
     RcloneConfigOptions options;
     options.obscure = true;
-    rcloneConfigCreate(bridge, names.encryptedView, QStringLiteral("crypt"),
+    makeRemoteUnlessMade(bridge, names.encryptedView, QStringLiteral("crypt"),
         managedCryptViewParameters(names.storage, parsed), options);
     return names.encryptedView + u':';
 }
@@ -96,8 +133,10 @@ void deleteViewsOfProfile(RcloneBridge &bridge, const StorageProfile &profile, b
     std::lock_guard lock(managedRemotesMutex());
     const QJsonObject dump = rcloneRemotesConfig(bridge);
     for (const QString &name : views) {
-        if (dump.contains(name) && isAppManagedRemote(dump.value(name).toObject()))
+        if (dump.contains(name) && isAppManagedRemote(dump.value(name).toObject())) {
             rcloneConfigDelete(bridge, name);
+            madeRemotes().remove(name);
+        }
     }
 }
 
@@ -127,7 +166,8 @@ std::optional<QString> refreshRcloneRemotesForProfile(RcloneBridge &bridge, cons
 
 QFuture<std::optional<QString>> refreshRcloneRemotesForProfileAsync(const StorageProfile &profile)
 {
-    return runInRcloneWorker([profile] { return refreshRcloneRemotesForProfile(getRcloneBridge(), profile); });
+    return runInRcloneWorker(
+        [profile] { return refreshRcloneRemotesForProfile(getRcloneBridge(), profile); });
 }
 
 int deleteManagedRcloneRemotes(RcloneBridge &bridge)
@@ -139,6 +179,7 @@ int deleteManagedRcloneRemotes(RcloneBridge &bridge)
         if (!isAppManagedRemote(it.value().toObject()))
             continue;
         rcloneConfigDelete(bridge, it.key());
+        madeRemotes().remove(it.key());
         ++deleted;
     }
     return deleted;

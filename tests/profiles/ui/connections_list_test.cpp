@@ -5,6 +5,7 @@
 #include "profiles/ui/list/connection_list_tile.h"
 #include "profiles/ui/list/connections_page.h"
 #include "profiles/ui/list/connections_page_state.h"
+#include "rclone/daemon/rclone_worker.h"
 #include "recording_host.h"
 
 #include <QJsonObject>
@@ -181,4 +182,7 @@ TEST(ConnectionRows, TheRemoveButtonIsNoTapOnTheRow)
     // Declined: nothing else happens, above all no switch to the row.
     EXPECT_TRUE(recorded.overlays.isEmpty()) << recorded.overlays.join(u',').toStdString();
     EXPECT_TRUE(recorded.routes.isEmpty());
+    // The page's reading of the rclone remotes ends while the page and the application are there.
+    rcloneWorkerPool()->waitForDone(60000);
+    QCoreApplication::sendPostedEvents();
 }

@@ -3,10 +3,10 @@
 #include "crypto/content_encryptor.h"
 #include "crypto/key_material.h"
 #include "crypto/name_cipher.h"
-#include "rclone/remotes/managed_remote_names.h"
-#include "rclone/remotes/managed_remotes.h"
 #include "rclone/daemon/rclone_bridge.h"
 #include "rclone/daemon/rclone_error.h"
+#include "rclone/remotes/managed_remote_names.h"
+#include "rclone/remotes/managed_remotes.h"
 #include "rclone/remotes/rclone_remote_config.h"
 #include "rclone_test_remotes.h"
 #include "s3/peer_client.h"
@@ -93,6 +93,21 @@ TEST_F(ManagedRemoteDaemonTest, PlainProfileIsListedAndCopiedThroughItsRemotes)
     const QJsonObject retuned = rcloneRemotesConfig(bridge).value(names.storage).toObject();
     EXPECT_EQ(retuned.value("upload_cutoff"), QStringLiteral("5G"));
     EXPECT_FALSE(retuned.contains(QStringLiteral("chunk_size")));
+
+    // Asked again with the same settings (each sync run asks), the remote stands as it is: made
+    // anew, it would be without its endpoint for a moment while another operation goes through it.
+    // A key set since shows that it was not made again.
+    RcloneConfigOptions update;
+    update.update = true;
+    rcloneConfigCreate(
+        bridge, names.storage, QStringLiteral("s3"), QJsonObject { { "acl", "private" } }, update);
+    ensureRcloneRemoteForProfile(bridge, tuned);
+    EXPECT_EQ(
+        rcloneRemotesConfig(bridge).value(names.storage).toObject().value("acl"), QStringLiteral("private"));
+    // Removed behind its back, it is made again.
+    rcloneConfigDelete(bridge, names.plainView);
+    EXPECT_EQ(ensureRcloneRemoteForProfile(bridge, tuned), names.plainView + u':');
+    EXPECT_TRUE(rcloneRemotesConfig(bridge).contains(names.plainView));
 }
 
 TEST_F(ManagedRemoteDaemonTest, ObjectsEncryptedByUsReadBackThroughTheCryptView)
