@@ -2,10 +2,10 @@
 // own crypt remote, and an rclone profile on a local remote, both checked with rclone; the named
 // lock shared with another holder.
 #include "../transfers/transfer_peer_fixture.h"
-#include "backup/backup_controller.h"
-#include "backup/backup_runs.h"
 #include "backup/background_backup.h"
 #include "backup/background_service/background_service_state.h"
+#include "backup/backup_controller.h"
+#include "backup/backup_runs.h"
 #include "backup/folder_photo_library.h"
 #include "core/startup/named_lock.h"
 #include "rclone/rclone_test_remotes.h"
@@ -13,9 +13,8 @@
 #include "support/fake_clock.h"
 #include "support/rclone_cli.h"
 #include "support/s3rver_peer.h"
+#include "support/test_pictures.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -25,17 +24,6 @@ using namespace halvane::test;
 namespace {
 
 const QString kPassword = QStringLiteral("photo pass");
-
-QByteArray jpegBytes(QColor color)
-{
-    QImage image(24, 16, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
 
 // Picture folders, a store, a lock of its own and a controller over a transfer manager.
 struct BackupRig
@@ -267,7 +255,8 @@ TEST_F(S3Backup, TheBackgroundInstancesPassUploadsWhatTheStoreSelected)
     withFolder.autouploadPath = QStringLiteral("bg/");
     useProfile(withFolder);
     // The instance's process-wide store, where the UI stored the choice.
-    const auto store = openUploadedAssetStore(makeTempDir(QStringLiteral("bgsupport")), QStringLiteral("YmFja2dyb3VuZA"));
+    const auto store
+        = openUploadedAssetStore(makeTempDir(QStringLiteral("bgsupport")), QStringLiteral("YmFja2dyb3VuZA"));
     SelectableAlbum holiday = rig->albumNamed(QStringLiteral("Holiday"));
     holiday.selection = BackupSelection::select;
     ASSERT_TRUE(waitFor(store->putBackupRecord(holiday)));

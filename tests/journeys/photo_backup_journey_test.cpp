@@ -11,13 +11,12 @@
 #include "support/rclone_cli.h"
 #include "support/s3rver_peer.h"
 #include "support/test_env.h"
+#include "support/test_pictures.h"
 
 #include "shell/ui/window/app_drawer.h"
 #include "shell/ui/window/root_window.h"
 
-#include <QBuffer>
 #include <QCheckBox>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,17 +32,6 @@ using namespace halvane::test;
 namespace {
 
 const QString kPassword = QStringLiteral("journey photo pass");
-
-QByteArray jpegBytes(QColor color)
-{
-    QImage image(32, 24, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
 
 // Each object of the bucket with what changes when it is written again (a new upload of an
 // encrypted file has a new nonce, so a new ETag, and a new time).
@@ -112,9 +100,9 @@ TEST(Journeys, PhotoBackupToAnEncryptedS3ConnectionThenOnlyTheNewPicture)
     const QString pictures = makeTempDir(QStringLiteral("pictures"));
     const QString phone = makeTempDir(QStringLiteral("phone"));
     const QMap<QString, QByteArray> first {
-        { QStringLiteral("beach.jpg"), jpegBytes(Qt::red) },
-        { QStringLiteral("sunset.jpg"), jpegBytes(Qt::green) },
-        { QStringLiteral("cat.jpg"), jpegBytes(Qt::blue) },
+        { QStringLiteral("beach.jpg"), jpegBytes(Qt::red, QSize(32, 24)) },
+        { QStringLiteral("sunset.jpg"), jpegBytes(Qt::green, QSize(32, 24)) },
+        { QStringLiteral("cat.jpg"), jpegBytes(Qt::blue, QSize(32, 24)) },
     };
     writeFile(pictures + QStringLiteral("/Holiday/beach.jpg"), first[QStringLiteral("beach.jpg")]);
     writeFile(pictures + QStringLiteral("/Holiday/sunset.jpg"), first[QStringLiteral("sunset.jpg")]);
@@ -183,7 +171,7 @@ TEST(Journeys, PhotoBackupToAnEncryptedS3ConnectionThenOnlyTheNewPicture)
 
     // A new picture: the next run writes it alone.
     const QMap<QString, QString> before = bucketObjects(peer, bucket);
-    const QByteArray dog = jpegBytes(Qt::magenta);
+    const QByteArray dog = jpegBytes(Qt::magenta, QSize(32, 24));
     writeFile(phone + QStringLiteral("/Camera/dog.jpg"), dog);
     // The page counts it (a folder changed under it) and offers the run again.
     ASSERT_TRUE(statsRead(app, QStringLiteral("Backed up 3 out of 4\nRemaining: 1")));
